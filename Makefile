@@ -1,0 +1,31 @@
+# The two commands a new user needs: `make run` and `make test`.
+PRESET ?= default
+BUILD_DIR := build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build test run bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	cmake --preset $(PRESET)
+
+build: configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+test: build
+	scripts/run-tests $(BUILD_DIR)
+
+run: build
+	scripts/run-program $(BUILD_DIR)
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	scripts/run-benchmarks build-release
+
+clean:
+	rm -rf build build-release
