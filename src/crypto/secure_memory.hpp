@@ -1,0 +1,31 @@
+#pragma once
+
+// Byte buffers and the wiping of secrets held in ordinary containers.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tavrenok::crypto {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Overwrites the whole buffer (its spare capacity too) and leaves it empty.
+void wipe(std::string& secret) noexcept;
+void wipe(Bytes& secret) noexcept;
+void wipe(std::span<std::uint8_t> secret) noexcept;
+
+// Wipes a string when the scope ends, whichever way it ends.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& secret) noexcept : secret_(secret) {}
+  ~WipeOnExit() { wipe(secret_); }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::string& secret_;
+};
+
+}  // namespace tavrenok::crypto
