@@ -1,0 +1,49 @@
+#pragma once
+
+// The disk changes of one vault operation, kept so that they can be put back: an operation that
+// fails part-way leaves the vault folder as it found it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vault/file_system.hpp"
+
+namespace tavrenok::vault {
+
+class FileChanges {
+ public:
+  explicit FileChanges(FileSystem& file_system) : fs_(file_system) {}
+  FileChanges(const FileChanges&) = delete;
+  FileChanges& operator=(const FileChanges&) = delete;
+  // Puts everything back unless commit() was called.
+  ~FileChanges();
+
+  Status<VaultError> create_directories(const std::string& path);
+  // Writes the file atomically, keeping its former content (if any) to restore.
+  Status<VaultError> write_file(const std::string& path, std::string_view content);
+  // Moves the file or folder aside under a temporary name; it is deleted on commit().
+  Status<VaultError> remove(const std::string& path);
+  Status<VaultError> rename(const std::string& from, const std::string& to);
+
+  // Keeps the changes and deletes what was moved aside. A deletion that fails leaves a
+  // temporary-named entry that every operation ignores.
+  void commit();
+  // Undoes the changes, newest first.
+  void roll_back();
+
+ private:
+  enum class StepKind { CreatedFolder, WroteFile, MovedAside, Renamed };
+  struct Step {
+    StepKind kind;
+    std::string path;   // the folder made, the file written, the entry moved, the rename's source
+    std::string other;  // the aside name, the rename's target
+    std::optional<std::string> previous;  // a written file's former content
+  };
+
+  FileSystem& fs_;
+  std::vector<Step> steps_;
+};
+
+}  // namespace tavrenok::vault

@@ -1,0 +1,85 @@
+#pragma once
+
+// The vault's only way to the disk. Every operation goes through a FileSystem so that tests can
+// put one in place that fails where they need it to.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/result.hpp"
+#include "vault/vault_error.hpp"
+
+namespace tavrenok::vault {
+
+enum class LockMode { Shared, Exclusive };
+
+// An advisory lock held on a folder; released when destroyed (or when the process ends).
+class FolderLock {
+ public:
+  FolderLock() = default;
+  explicit FolderLock(int fd) : fd_(fd) {}
+  FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+ private:
+  int fd_ = -1;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Whether the entry's status can be read, following links. Never fails: anything else is "missing".
+  virtual bool exists(const std::string& path) const = 0;
+  // Creates the folder with every missing folder above it (0777 less the umask). Returns the folders
+  // it made, outermost first, so that they can be taken away again.
+  virtual Result<std::vector<std::string>, VaultError> create_directories(const std::string& path) = 0;
+  // Replaces the file whole and atomically: a temporary file beside it, flushed, renamed over it, the
+  // folder flushed. The folder must exist. On failure the file is as it was.
+  virtual Status<VaultError> write_file(const std::string& path, std::string_view content) = 0;
+  // The whole file as bytes (no text check).
+  virtual Result<std::string, VaultError> read_file(const std::string& path) const = 0;
+  virtual Status<VaultError> remove_file(const std::string& path) = 0;
+  virtual Status<VaultError> rename(const std::string& from, const std::string& to) = 0;
+  // Removes a folder and everything in it.
+  virtual Status<VaultError> remove_tree(const std::string& path) = 0;
+  // Removes a folder only when it is empty.
+  virtual Status<VaultError> remove_empty_directory(const std::string& path) = 0;
+  // Takes an advisory lock (flock) on the folder itself, waiting for other holders.
+  virtual Result<FolderLock, VaultError> lock_folder(const std::string& path, LockMode mode) = 0;
+};
+
+// Temporary and staged-removal names start with "..": no vault file or folder can have such a name,
+// since every name that goes into a path is refused when it holds "..".
+bool is_temporary_name(std::string_view file_name);
+
+class PosixFileSystem : public FileSystem {
+ public:
+  bool exists(const std::string& path) const override;
+  Result<std::vector<std::string>, VaultError> create_directories(const std::string& path) override;
+  Status<VaultError> write_file(const std::string& path, std::string_view content) override;
+  Result<std::string, VaultError> read_file(const std::string& path) const override;
+  Status<VaultError> remove_file(const std::string& path) override;
+  Status<VaultError> rename(const std::string& from, const std::string& to) override;
+  Status<VaultError> remove_tree(const std::string& path) override;
+  Status<VaultError> remove_empty_directory(const std::string& path) override;
+  Result<FolderLock, VaultError> lock_folder(const std::string& path, LockMode mode) override;
+
+ protected:
+  // The one write(2) of the atomic writer; a test overrides it to cut a write short.
+  virtual ssize_t write_some(int fd, const char* data, size_t size);
+};
+
+// The process-wide PosixFileSystem that a Vault uses unless given another.
+FileSystem& default_file_system();
+
+// A name in the path's folder that no vault entry can have, for a temporary or staged file.
+std::string sibling_temporary_path(const std::string& path, std::string_view purpose);
+
+}  // namespace tavrenok::vault

@@ -1,0 +1,26 @@
+#pragma once
+
+// The test that guards every name that becomes part of a path or file name, and the ASCII-only
+// comparison by which the manifest tells names apart.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrenok::vault {
+
+// True when the name holds no "/", no backslash, no "..", and no NUL (which would cut the path
+// short at the file interface).
+bool passes_name_check(std::string_view name);
+
+enum class NameKind { Project, Environment, User };
+
+// The AccessRefused text for a name that may not become a path component, or nothing when it may.
+// Project and environment names must also add a folder level of their own (not empty, not ".");
+// user names must not be empty.
+std::optional<std::string> name_refusal(NameKind kind, std::string_view name);
+
+// The manifest's name comparison: equal length, equal bytes after folding only A to Z to a to z.
+bool names_match(std::string_view a, std::string_view b);
+
+}  // namespace tavrenok::vault

@@ -1,0 +1,65 @@
+#include "vault/unicode_text.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tavrenok::vault {
+
+std::string lower_case(std::string_view text) {
+  icu::UnicodeString s =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  s.toLower(icu::Locale::getRoot());
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+std::string trim_white_space(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t begin = 0;
+  while (begin < length) {
+    int32_t next = begin;
+    UChar32 c = 0;
+    U8_NEXT(bytes, next, length, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) {
+      break;
+    }
+    begin = next;
+  }
+  int32_t end = length;
+  while (end > begin) {
+    int32_t previous = end;
+    UChar32 c = 0;
+    U8_PREV(bytes, begin, previous, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) {
+      break;
+    }
+    end = previous;
+  }
+  return std::string(text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t offset = 0;
+  while (offset < bytes.size()) {
+    // One sequence is at most four bytes, so a four-byte window keeps the offsets small.
+    const auto window = static_cast<int32_t>(std::min<size_t>(bytes.size() - offset, 4));
+    int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(data + offset, i, window, c);
+    if (c < 0) {
+      return false;
+    }
+    offset += static_cast<size_t>(i);
+  }
+  return true;
+}
+
+}  // namespace tavrenok::vault

@@ -1,0 +1,137 @@
+#pragma once
+
+// A handle on one vault folder; every operation on the vault is a method of it.
+//
+// Layout under the vault folder:
+//   .vault/                                  its presence makes the folder a vault
+//   .vault/manifest_<user>.enc               one sealed manifest copy per user
+//   .vault/configs/<project>/<environment>/  config.enc (shared-key form) or config_<user>.enc
+//
+// Changing operations take the signed-in user's stored name and passphrase: the acting user is the
+// user of that name, provided the passphrase's fingerprint is theirs. They work on a copy of the
+// manifest and hand it back only on success, and put back what they changed on disk when a later
+// step fails. They hold an exclusive flock on .vault while they touch files; reading operations
+// hold a shared one, so two processes never interleave a change.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/config_entry.hpp"
+#include "models/records.hpp"
+#include "models/result.hpp"
+#include "models/role.hpp"
+#include "vault/file_system.hpp"
+#include "vault/search_result.hpp"
+#include "vault/vault_error.hpp"
+
+namespace tavrenok::vault {
+
+class Vault {
+ public:
+  // The path is kept exactly as given: not trimmed, not made absolute, not resolved.
+  explicit Vault(std::string path);
+  // For tests: the same handle reaching the disk through `file_system`.
+  Vault(std::string path, FileSystem& file_system);
+
+  const std::string& path() const noexcept { return path_; }
+
+  // --- paths (touch no file, cannot fail) ---------------------------------------------------
+
+  std::string vault_dir() const;    // <vault folder>/.vault
+  std::string configs_dir() const;  // <vault folder>/.vault/configs
+  // <configs>/<project lower-cased>/<environment lower-cased>
+  std::string config_dir(std::string_view project, std::string_view environment) const;
+  // <vault folder>/.vault/manifest_<username>.enc, the name unchanged
+  std::string manifest_path(std::string_view username) const;
+  // config_dir(project, environment)/config_<username>.enc, the name unchanged
+  std::string user_config_path(std::string_view project, std::string_view environment,
+                               std::string_view username) const;
+
+  // True when the status of .vault can be read (following links). Never fails.
+  bool exists() const;
+
+  // --- creation and manifest copies -----------------------------------------------------------
+
+  // Creates the vault in the shared-key form with `admin_name` (lower-cased) as its only user.
+  Result<models::VaultManifest, VaultError> initialize(std::string_view admin_name,
+                                                       std::string_view passphrase) const;
+  // Opens the copy of `username` (as stored; not lower-cased here).
+  Result<models::VaultManifest, VaultError> load_manifest(std::string_view username,
+                                                          std::string_view passphrase) const;
+  // Writes the acting user's copy of `manifest`.
+  Status<VaultError> save_manifest(const models::VaultManifest& manifest, std::string_view acting_username,
+                                   std::string_view acting_passphrase) const;
+  // The user stored as `acting_username` when the passphrase's fingerprint is theirs; otherwise
+  // InvalidPassphrase. The pointer is into `manifest`'s user list.
+  static Result<const models::User*, VaultError> find_user_by_passphrase(
+      const models::VaultManifest& manifest, std::string_view acting_username,
+      std::string_view acting_passphrase);
+
+  // --- configuration files --------------------------------------------------------------------
+
+  // Seals `entry_json` and writes it: config.enc under the vault key when `vault_key` is not empty,
+  // else config_<username>.enc under the passphrase.
+  Status<VaultError> write_config(std::string_view project, std::string_view environment,
+                                  std::string_view entry_json, std::string_view vault_key,
+                                  std::string_view username, std::string_view passphrase) const;
+  // Reads a configuration for the user stored as `username` (exact match).
+  Result<models::ConfigEntry, VaultError> get_config(std::string_view project, std::string_view environment,
+                                                     std::string_view username, std::string_view passphrase,
+                                                     const models::VaultManifest& manifest) const;
+  // Admin only: stores the document and adds the project and environment to the index if new.
+  Result<models::ConfigEntry, VaultError> store_config(std::string_view project, std::string_view environment,
+                                                       nlohmann::json document,
+                                                       models::VaultManifest& manifest,
+                                                       std::string_view acting_username,
+                                                       std::string_view acting_passphrase) const;
+  // Admin or Editor: rewrites the document; updates an index entry only when it exists.
+  Result<models::ConfigEntry, VaultError> replace_config(std::string_view project,
+                                                         std::string_view environment,
+                                                         nlohmann::json document,
+                                                         models::VaultManifest& manifest,
+                                                         std::string_view acting_username,
+                                                         std::string_view acting_passphrase) const;
+
+  // --- projects and environments --------------------------------------------------------------
+
+  // Admin only: renames the project (new name trimmed) and moves its folder.
+  Status<VaultError> rename_project(std::string_view old_name, std::string_view new_name,
+                                    models::VaultManifest& manifest, std::string_view acting_username,
+                                    std::string_view acting_passphrase) const;
+  // Admin only: removes the environment's folder and index entry, and the project when it is left empty.
+  Status<VaultError> delete_environment(std::string_view project, std::string_view environment,
+                                        models::VaultManifest& manifest, std::string_view acting_username,
+                                        std::string_view acting_passphrase) const;
+
+  // --- search ---------------------------------------------------------------------------------
+
+  // Every property whose lower-cased key path contains the lower-cased query, over the
+  // configurations that the user stored as `username` may read, in manifest order.
+  Result<std::vector<SearchResult>, VaultError> search_property(std::string_view query,
+                                                                std::string_view username,
+                                                                std::string_view passphrase,
+                                                                const models::VaultManifest& manifest) const;
+
+  // --- users ----------------------------------------------------------------------------------
+
+  // Admin only: adds the user (name lower-cased) and writes their manifest copy; in the per-user
+  // form also re-seals for them the acting admin's files of the environments the new role may read.
+  Result<models::User, VaultError> add_user(std::string_view new_username, models::Role role,
+                                            std::string_view new_passphrase, models::VaultManifest& manifest,
+                                            std::string_view acting_username,
+                                            std::string_view acting_passphrase) const;
+  // Admin only: removes the user (name lower-cased) with their per-user files and manifest copy.
+  // An admin who removes themself gets no copy written.
+  Status<VaultError> remove_user(std::string_view username, models::VaultManifest& manifest,
+                                 std::string_view acting_username, std::string_view acting_passphrase) const;
+
+ private:
+  friend class VaultInternals;
+
+  std::string path_;
+  FileSystem* fs_;
+};
+
+}  // namespace tavrenok::vault

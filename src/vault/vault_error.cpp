@@ -1,0 +1,78 @@
+#include "vault/vault_error.hpp"
+
+#include <system_error>
+#include <utility>
+
+namespace tavrenok::vault {
+
+VaultError::VaultError(VaultErrorKind kind, std::string first, std::string second,
+                       std::optional<int> os_error)
+    : kind_(kind), first_(std::move(first)), second_(std::move(second)), os_error_(os_error) {}
+
+VaultError VaultError::vault_not_found(std::string path) {
+  return {VaultErrorKind::VaultNotFound, std::move(path)};
+}
+VaultError VaultError::vault_already_exists(std::string path) {
+  return {VaultErrorKind::VaultAlreadyExists, std::move(path)};
+}
+VaultError VaultError::invalid_passphrase() { return {VaultErrorKind::InvalidPassphrase, {}}; }
+VaultError VaultError::access_refused(std::string text) {
+  return {VaultErrorKind::AccessRefused, std::move(text)};
+}
+VaultError VaultError::config_not_found(std::string project, std::string environment) {
+  return {VaultErrorKind::ConfigNotFound, std::move(project), std::move(environment)};
+}
+VaultError VaultError::user_not_found(std::string text) {
+  return {VaultErrorKind::UserNotFound, std::move(text)};
+}
+VaultError VaultError::user_already_exists(std::string text) {
+  return {VaultErrorKind::UserAlreadyExists, std::move(text)};
+}
+VaultError VaultError::invalid_json(std::string text) {
+  return {VaultErrorKind::InvalidJson, std::move(text)};
+}
+VaultError VaultError::io_failed(int os_error) {
+  return {VaultErrorKind::IoFailed,
+          std::system_category().message(os_error) + " (os error " + std::to_string(os_error) + ")",
+          {},
+          os_error};
+}
+VaultError VaultError::io_failed(std::string text) { return {VaultErrorKind::IoFailed, std::move(text)}; }
+VaultError VaultError::crypto_failed(std::string crypto_message) {
+  return {VaultErrorKind::CryptoFailed, std::move(crypto_message)};
+}
+VaultError VaultError::serialization_failed(std::string message) {
+  return {VaultErrorKind::SerializationFailed, std::move(message)};
+}
+
+std::string VaultError::message() const {
+  switch (kind_) {
+    case VaultErrorKind::VaultNotFound:
+      return "Vault not found at: " + first_;
+    case VaultErrorKind::VaultAlreadyExists:
+      return "Vault already exists at: " + first_;
+    case VaultErrorKind::InvalidPassphrase:
+      return "Invalid passphrase";
+    case VaultErrorKind::AccessRefused:
+      return "Access denied: " + first_;
+    case VaultErrorKind::ConfigNotFound:
+      return "Config not found: " + first_ + "/" + second_;
+    case VaultErrorKind::UserNotFound:
+      return "User not found: " + first_;
+    case VaultErrorKind::UserAlreadyExists:
+      return "User already exists: " + first_;
+    case VaultErrorKind::InvalidJson:
+      return "Invalid JSON: " + first_;
+    case VaultErrorKind::IoFailed:
+      return "IO error: " + first_;
+    case VaultErrorKind::CryptoFailed:
+      return "Crypto error: " + first_;
+    case VaultErrorKind::SerializationFailed:
+      return "Serialization error: " + first_;
+  }
+  return first_;
+}
+
+nlohmann::json VaultError::to_json() const { return message(); }
+
+}  // namespace tavrenok::vault

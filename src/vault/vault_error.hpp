@@ -1,0 +1,69 @@
+#pragma once
+
+// The one error of every vault operation: eleven kinds, each with one message template.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace tavrenok::vault {
+
+enum class VaultErrorKind {
+  VaultNotFound,        // "Vault not found at: {}"
+  VaultAlreadyExists,   // "Vault already exists at: {}"
+  InvalidPassphrase,    // "Invalid passphrase"
+  AccessRefused,        // "Access denied: {}"
+  ConfigNotFound,       // "Config not found: {}/{}"
+  UserNotFound,         // "User not found: {}"
+  UserAlreadyExists,    // "User already exists: {}"
+  InvalidJson,          // "Invalid JSON: {}"
+  IoFailed,             // "IO error: {}"
+  CryptoFailed,         // "Crypto error: {}"
+  SerializationFailed,  // "Serialization error: {}"
+};
+
+class VaultError {
+ public:
+  static VaultError vault_not_found(std::string path);
+  static VaultError vault_already_exists(std::string path);
+  static VaultError invalid_passphrase();
+  static VaultError access_refused(std::string text);
+  static VaultError config_not_found(std::string project, std::string environment);
+  static VaultError user_not_found(std::string text);
+  static VaultError user_already_exists(std::string text);
+  static VaultError invalid_json(std::string text);
+  // An operating-system error number: "<system description> (os error N)".
+  static VaultError io_failed(int os_error);
+  // A file-work failure that carries no error number, e.g. "stream did not contain valid UTF-8".
+  static VaultError io_failed(std::string text);
+  // The message text of the CryptoError that sealing gave.
+  static VaultError crypto_failed(std::string crypto_message);
+  // The message of the JSON reader or writer, its position already appended where it has one.
+  static VaultError serialization_failed(std::string message);
+
+  VaultErrorKind kind() const noexcept { return kind_; }
+  // The payload text (for ConfigNotFound the project name); empty for InvalidPassphrase.
+  const std::string& detail() const noexcept { return first_; }
+  // The environment name of ConfigNotFound; empty for every other kind.
+  const std::string& second_detail() const noexcept { return second_; }
+  // The system error number of an IoFailed made from one.
+  std::optional<int> os_error() const noexcept { return os_error_; }
+
+  // The template with the payload filled in: the text that reaches the user.
+  std::string message() const;
+  // The error as JSON: one string holding the message text, nothing else.
+  nlohmann::json to_json() const;
+
+  friend bool operator==(const VaultError&, const VaultError&) = default;
+
+ private:
+  VaultError(VaultErrorKind kind, std::string first, std::string second = {},
+             std::optional<int> os_error = {});
+
+  VaultErrorKind kind_;
+  std::string first_;
+  std::string second_;
+  std::optional<int> os_error_;
+};
+
+}  // namespace tavrenok::vault

@@ -1,0 +1,45 @@
+#include <utility>
+
+#include "vault/unicode_text.hpp"
+#include "vault/vault.hpp"
+
+namespace tavrenok::vault {
+
+namespace {
+
+// Exactly one "/" between two components, also when the left one already ends in "/".
+std::string join(std::string_view base, std::string_view component) {
+  std::string out(base);
+  if (!out.empty() && out.back() != '/') {
+    out += '/';
+  }
+  out += component;
+  return out;
+}
+
+}  // namespace
+
+Vault::Vault(std::string path) : Vault(std::move(path), default_file_system()) {}
+
+Vault::Vault(std::string path, FileSystem& file_system) : path_(std::move(path)), fs_(&file_system) {}
+
+std::string Vault::vault_dir() const { return join(path_, ".vault"); }
+
+std::string Vault::configs_dir() const { return join(vault_dir(), "configs"); }
+
+std::string Vault::config_dir(std::string_view project, std::string_view environment) const {
+  return join(join(configs_dir(), lower_case(project)), lower_case(environment));
+}
+
+std::string Vault::manifest_path(std::string_view username) const {
+  return join(vault_dir(), "manifest_" + std::string(username) + ".enc");
+}
+
+std::string Vault::user_config_path(std::string_view project, std::string_view environment,
+                                    std::string_view username) const {
+  return join(config_dir(project, environment), "config_" + std::string(username) + ".enc");
+}
+
+bool Vault::exists() const { return fs_->exists(vault_dir()); }
+
+}  // namespace tavrenok::vault
