@@ -1,0 +1,279 @@
+#include "models/json_events.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace tavrenok::models::detail {
+
+namespace {
+
+// Walks the text and leaves, in `mark`, how far the JSON lexer has read: the place of a
+// record-level fault that the lexer itself does not report.
+class TrackingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  TrackingIterator(const char* at, const char** mark) : at_(at), mark_(mark) {}
+
+  reference operator*() const { return *at_; }
+  TrackingIterator& operator++() {
+    ++at_;
+    *mark_ = at_;
+    return *this;
+  }
+  TrackingIterator operator++(int) {
+    TrackingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  friend bool operator==(const TrackingIterator& a, const TrackingIterator& b) { return a.at_ == b.at_; }
+  friend bool operator!=(const TrackingIterator& a, const TrackingIterator& b) { return a.at_ != b.at_; }
+
+ private:
+  const char* at_;
+  const char** mark_;
+};
+
+// The part of nlohmann's message after its own "parse error at line L, column C: " prefix;
+// the position is reported separately.
+std::string strip_position_prefix(const std::string& what) {
+  const auto column = what.find("column ");
+  const auto colon = what.find(": ", column == std::string::npos ? 0 : column);
+  return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+class EventRecorder {
+ public:
+  using json = nlohmann::json;
+
+  EventRecorder(const char* begin, std::size_t max_depth)
+      : begin_(begin), mark_(begin), max_depth_(max_depth) {}
+
+  const char** mark() { return &mark_; }
+  std::vector<JsonEvent> take() { return std::move(events_); }
+  bool failed() const { return !events_.empty() && events_.back().kind == EventKind::Error; }
+
+  bool null() {
+    push(EventKind::Null);
+    return true;
+  }
+  bool boolean(bool value) {
+    push(EventKind::Boolean).boolean = value;
+    return true;
+  }
+  bool number_integer(json::number_integer_t value) {
+    push(EventKind::Integer).integer_value = value;
+    return true;
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    push(EventKind::Unsigned).unsigned_value = value;
+    return true;
+  }
+  bool number_float(json::number_float_t value, const json::string_t&) {
+    push(EventKind::Float).float_value = value;
+    return true;
+  }
+  bool string(json::string_t& value) {
+    push(EventKind::String).text = std::move(value);
+    return true;
+  }
+  bool binary(json::binary_t&) { return true; }
+  bool key(json::string_t& value) {
+    push(EventKind::Key).text = std::move(value);
+    return true;
+  }
+  bool start_object(std::size_t) { return open(EventKind::StartObject); }
+  bool end_object() {
+    --depth_;
+    push(EventKind::EndObject);
+    return true;
+  }
+  bool start_array(std::size_t) { return open(EventKind::StartArray); }
+  bool end_array() {
+    --depth_;
+    push(EventKind::EndArray);
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    JsonEvent& event = push_at(EventKind::Error, position);
+    event.text = strip_position_prefix(ex.what());
+    return false;
+  }
+
+ private:
+  std::size_t offset() const { return static_cast<std::size_t>(mark_ - begin_); }
+
+  JsonEvent& push_at(EventKind kind, std::size_t at) {
+    JsonEvent& event = events_.emplace_back();
+    event.kind = kind;
+    event.offset = at;
+    return event;
+  }
+  JsonEvent& push(EventKind kind) { return push_at(kind, offset()); }
+
+  bool open(EventKind kind) {
+    if (++depth_ > max_depth_) {
+      push(EventKind::Error).text = "recursion limit exceeded";
+      return false;
+    }
+    push(kind);
+    return true;
+  }
+
+  const char* begin_;
+  const char* mark_;
+  std::size_t max_depth_;
+  std::size_t depth_ = 0;
+  std::vector<JsonEvent> events_;
+};
+
+std::string number_text(double value) { return nlohmann::json(value).dump(); }
+
+}  // namespace
+
+std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_depth) {
+  EventRecorder recorder(text.data(), max_depth);
+  const char* end = text.data() + text.size();
+  const bool ok = nlohmann::json::sax_parse(TrackingIterator(text.data(), recorder.mark()),
+                                            TrackingIterator(end, recorder.mark()), &recorder);
+  const bool failed = recorder.failed();
+  std::vector<JsonEvent> events = recorder.take();
+  if (ok && !failed) {
+    JsonEvent& last = events.emplace_back();
+    last.kind = EventKind::End;
+    last.offset = text.size();
+  }
+  return events;
+}
+
+std::string describe(const JsonEvent& event) {
+  switch (event.kind) {
+    case EventKind::Null:
+      return "null";
+    case EventKind::Boolean:
+      return event.boolean ? "boolean `true`" : "boolean `false`";
+    case EventKind::Unsigned:
+      return "integer `" + std::to_string(event.unsigned_value) + "`";
+    case EventKind::Integer:
+      // The lexer gives "-0" as a signed zero integer; it is a floating-point minus zero.
+      if (event.integer_value == 0) return "floating point `-0.0`";
+      return "integer `" + std::to_string(event.integer_value) + "`";
+    case EventKind::Float:
+      return "floating point `" + number_text(event.float_value) + "`";
+    case EventKind::String:
+      return "string " + json_string(event.text);
+    case EventKind::StartObject:
+      return "map";
+    case EventKind::StartArray:
+      return "sequence";
+    case EventKind::Key:
+    case EventKind::EndObject:
+    case EventKind::EndArray:
+    case EventKind::Error:
+    case EventKind::End:
+      break;
+  }
+  return "unexpected input";
+}
+
+JsonError EventCursor::error_at(const JsonEvent& event, std::string message) const {
+  const std::size_t offset = std::min(event.offset, text_.size());
+  const std::string_view read = text_.substr(0, offset);
+  const std::size_t line_start = read.rfind('\n') == std::string_view::npos ? 0 : read.rfind('\n') + 1;
+  JsonError error;
+  error.message = std::move(message);
+  error.line = 1 + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
+  error.column = offset - line_start;
+  return error;
+}
+
+Status<JsonError> read_value(EventCursor& cursor, nlohmann::json& out) {
+  const JsonEvent& event = cursor.next();
+  switch (event.kind) {
+    case EventKind::Null:
+      out = nullptr;
+      return Unit{};
+    case EventKind::Boolean:
+      out = event.boolean;
+      return Unit{};
+    case EventKind::Unsigned:
+      out = event.unsigned_value;
+      return Unit{};
+    case EventKind::Integer:
+      out = event.integer_value;
+      return Unit{};
+    case EventKind::Float:
+      out = event.float_value;
+      return Unit{};
+    case EventKind::String:
+      out = event.text;
+      return Unit{};
+    case EventKind::StartObject:
+      out = nlohmann::json::object();
+      for (;;) {
+        const JsonEvent& key = cursor.next();
+        if (key.kind == EventKind::EndObject) return Unit{};
+        if (key.kind != EventKind::Key) return Err{cursor.error_at(key, key.text)};
+        // Assigning through operator[] keeps the last of repeated member names.
+        auto status = read_value(cursor, out[key.text]);
+        if (!status) return status;
+      }
+    case EventKind::StartArray:
+      out = nlohmann::json::array();
+      for (;;) {
+        if (cursor.peek().kind == EventKind::EndArray) {
+          cursor.next();
+          return Unit{};
+        }
+        out.push_back(nullptr);
+        auto status = read_value(cursor, out.back());
+        if (!status) return status;
+      }
+    case EventKind::Error:
+      return Err{cursor.error_at(event, event.text)};
+    case EventKind::Key:
+    case EventKind::EndObject:
+    case EventKind::EndArray:
+    case EventKind::End:
+      break;
+  }
+  return Err{cursor.error_at(event, "expected value")};
+}
+
+Status<JsonError> skip_value(EventCursor& cursor) {
+  std::size_t depth = 0;
+  do {
+    const JsonEvent& event = cursor.next();
+    switch (event.kind) {
+      case EventKind::StartObject:
+      case EventKind::StartArray:
+        ++depth;
+        break;
+      case EventKind::EndObject:
+      case EventKind::EndArray:
+        if (depth == 0) return Err{cursor.error_at(event, "expected value")};
+        --depth;
+        break;
+      case EventKind::Error:
+        return Err{cursor.error_at(event, event.text)};
+      case EventKind::End:
+        return Err{cursor.error_at(event, "expected value")};
+      default:
+        break;
+    }
+  } while (depth > 0);
+  return Unit{};
+}
+
+Status<JsonError> expect_end(EventCursor& cursor) {
+  const JsonEvent& event = cursor.next();
+  if (event.kind == EventKind::End) return Unit{};
+  return Err{cursor.error_at(event, event.kind == EventKind::Error ? event.text : "trailing characters")};
+}
+
+}  // namespace tavrenok::models::detail

@@ -1,0 +1,78 @@
+#pragma once
+
+// Internal to the models module: a JSON text as the sequence of its parse events, so that
+// the record readers see keys in text order, repeated keys and where each one stood.
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/json_io.hpp"
+#include "models/result.hpp"
+
+namespace tavrenok::models::detail {
+
+enum class EventKind {
+  Null,
+  Boolean,
+  Unsigned,
+  Integer,  // negative, or minus zero
+  Float,
+  String,
+  Key,
+  StartObject,
+  EndObject,
+  StartArray,
+  EndArray,
+  Error,  // the reader's own fault; `text` holds its description
+  End,    // the whole text was one value followed by white space only
+};
+
+struct JsonEvent {
+  EventKind kind = EventKind::End;
+  std::size_t offset = 0;  // bytes of the text read when the event was reported
+  bool boolean = false;
+  std::uint64_t unsigned_value = 0;
+  std::int64_t integer_value = 0;
+  double float_value = 0.0;
+  std::string text;  // string, key or error description
+};
+
+// Reads `text` into events. Nesting deeper than `max_depth` stops the read with an Error
+// event, as does any syntax error; the last event is End or Error.
+std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_depth);
+
+// "null", "boolean `true`", "integer `-1`", "floating point `1.5`", "string \"x\"", "map",
+// "sequence": what a value was, for "invalid type" messages.
+std::string describe(const JsonEvent& event);
+
+class EventCursor {
+ public:
+  EventCursor(std::string_view text, std::vector<JsonEvent> events)
+      : text_(text), events_(std::move(events)) {}
+
+  const JsonEvent& peek() const { return events_[index_]; }
+  const JsonEvent& next() { return events_[index_ < events_.size() - 1 ? index_++ : index_]; }
+
+  // An error reported at the place of `event`.
+  JsonError error_at(const JsonEvent& event, std::string message) const;
+
+ private:
+  std::string_view text_;
+  std::vector<JsonEvent> events_;
+  std::size_t index_ = 0;
+};
+
+// Reads one whole value from the cursor as a JSON tree.
+Status<JsonError> read_value(EventCursor& cursor, nlohmann::json& out);
+
+// Passes over one whole value.
+Status<JsonError> skip_value(EventCursor& cursor);
+
+// Succeeds when nothing but white space followed the value.
+Status<JsonError> expect_end(EventCursor& cursor);
+
+}  // namespace tavrenok::models::detail
