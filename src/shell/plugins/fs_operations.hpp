@@ -1,0 +1,40 @@
+#pragma once
+
+// The file-system plug-in's operations on already resolved, scope-checked paths.
+// Each error is a text for the page: "{what} {path}: {reason}".
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "models/result.hpp"
+
+namespace tavrenok::shell::plugins {
+
+struct DirectoryEntry {
+  std::string name;
+  bool is_directory = false;
+  bool is_file = false;
+  bool is_symlink = false;
+};
+
+Result<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::filesystem::path& path);
+
+// The bytes of a file that must be UTF-8 text; any other content is an error, so the
+// page never shows a decoding's replacement characters as if they were the file.
+Result<std::vector<std::uint8_t>, std::string> read_text_file_bytes(const std::filesystem::path& path);
+
+bool path_exists(const std::filesystem::path& path);
+
+Status<std::string> make_directory(const std::filesystem::path& path, bool recursive);
+
+// Entries sorted by name.
+Result<std::vector<DirectoryEntry>, std::string> read_directory(const std::filesystem::path& path);
+
+// Without `recursive`, only a file or an empty folder.
+Status<std::string> remove_path(const std::filesystem::path& path, bool recursive);
+
+bool is_utf8(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace tavrenok::shell::plugins

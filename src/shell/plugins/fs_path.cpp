@@ -1,0 +1,44 @@
+#include "shell/plugins/fs_path.hpp"
+
+#include <glib.h>
+
+#include <memory>
+
+namespace tavrenok::shell::plugins {
+
+Result<std::filesystem::path, std::string> resolve_fs_path(std::string_view text) {
+  std::filesystem::path path;
+  if (text.starts_with("file:")) {
+    const std::string uri(text);
+    GError* error = nullptr;
+    char* host = nullptr;
+    std::unique_ptr<char, decltype(&g_free)> local(g_filename_from_uri(uri.c_str(), &host, &error), g_free);
+    // Another machine's file cannot be reached by a local path.
+    const bool remote = host != nullptr && std::string_view(host) != "localhost";
+    g_free(host);
+    g_clear_error(&error);
+    if (!local || remote) {
+      return Err{"Invalid file URL: " + uri};
+    }
+    path = local.get();
+  } else {
+    path = std::string(text);
+  }
+  if (path.empty() || !path.is_absolute()) {
+    return Err{"Path must be absolute: " + std::string(text)};
+  }
+  return path.lexically_normal();
+}
+
+Result<std::filesystem::path, std::string> resolve_scoped_path(std::string_view text, const Scope& scope) {
+  auto path = resolve_fs_path(text);
+  if (!path) {
+    return path;
+  }
+  if (!scope_admits(scope, path->string(), GlobMode::Path)) {
+    return Err{"Path not allowed: " + path->string()};
+  }
+  return path;
+}
+
+}  // namespace tavrenok::shell::plugins

@@ -1,0 +1,107 @@
+#include "shell/plugins/fs_operations.hpp"
+
+#include <gtest/gtest.h>
+
+#include "plugins/temp_folder.hpp"
+
+namespace tavrenok::shell::plugins {
+namespace {
+
+using testing_support::bytes_of;
+using testing_support::TempFolder;
+using testing_support::write_plain;
+
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  bool valid;
+};
+
+class Utf8Check : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Check, AcceptsOnlyWellFormedText) {
+  const Utf8Case& c = GetParam();
+  EXPECT_EQ(is_utf8(bytes_of(c.bytes)), c.valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8Check,
+                         testing::Values(Utf8Case{"empty", "", true}, Utf8Case{"ascii", "{\"a\": 1}", true},
+                                         Utf8Case{"two_to_four_bytes", "é € 𝄞", true},
+                                         Utf8Case{"nul_inside", std::string("a\0b", 3), true},
+                                         Utf8Case{"latin1", "caf\xe9", false},
+                                         Utf8Case{"cut_sequence", "\xe2\x82", false},
+                                         Utf8Case{"overlong_slash", "\xc0\xaf", false},
+                                         Utf8Case{"surrogate", "\xed\xa0\x80", false},
+                                         Utf8Case{"beyond_unicode", "\xf4\x90\x80\x80", false},
+                                         Utf8Case{"lone_continuation", "\x80", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ReadTextFileBytes, ReturnsTheBytesOfTextAndRefusesOtherContent) {
+  TempFolder folder;
+  write_plain(folder / "ok.json", "{\"ключ\": \"значение\"}");
+  write_plain(folder / "latin1.json", "{\"k\": \"caf\xe9\"}");
+  EXPECT_EQ(*read_text_file_bytes(folder / "ok.json"), bytes_of("{\"ключ\": \"значение\"}"));
+  EXPECT_EQ(read_text_file_bytes(folder / "latin1.json").error(),
+            "Cannot read file " + (folder / "latin1.json").string() + ": not valid UTF-8 text");
+  // The byte reader takes any content.
+  EXPECT_EQ(*read_file_bytes(folder / "latin1.json"), bytes_of("{\"k\": \"caf\xe9\"}"));
+}
+
+TEST(ReadFileBytes, ReportsMissingFilesAndFolders) {
+  TempFolder folder;
+  EXPECT_EQ(read_file_bytes(folder / "none").error(),
+            "Cannot read file " + (folder / "none").string() + ": No such file or directory");
+  EXPECT_EQ(read_file_bytes(folder.path()).error(),
+            "Cannot read file " + folder.path().string() + ": Is a directory");
+}
+
+TEST(ReadDirectory, ListsEntriesByNameWithTheirKinds) {
+  TempFolder folder;
+  write_plain(folder / "b.json", "");
+  std::filesystem::create_directory(folder / "a dir");
+  std::filesystem::create_symlink(folder / "b.json", folder / "c-link");
+  const auto entries = read_directory(folder.path());
+  ASSERT_TRUE(entries.ok());
+  ASSERT_EQ(entries->size(), 3U);
+  EXPECT_EQ((*entries)[0].name, "a dir");
+  EXPECT_TRUE((*entries)[0].is_directory);
+  EXPECT_EQ((*entries)[1].name, "b.json");
+  EXPECT_TRUE((*entries)[1].is_file);
+  EXPECT_FALSE((*entries)[1].is_symlink);
+  EXPECT_EQ((*entries)[2].name, "c-link");
+  EXPECT_TRUE((*entries)[2].is_symlink);
+  EXPECT_EQ(read_directory(folder / "none").error(),
+            "Cannot read folder " + (folder / "none").string() + ": No such file or directory");
+}
+
+TEST(MakeDirectory, CreatesMissingParentsOnlyWhenRecursive) {
+  TempFolder folder;
+  const auto deep = folder / "x" / "y";
+  EXPECT_EQ(make_directory(deep, false).error(),
+            "Cannot create folder " + deep.string() + ": No such file or directory");
+  ASSERT_TRUE(make_directory(deep, true).ok());
+  EXPECT_TRUE(std::filesystem::is_directory(deep));
+  EXPECT_TRUE(make_directory(deep, true).ok());
+  EXPECT_EQ(make_directory(deep, false).error(), "Cannot create folder " + deep.string() + ": File exists");
+}
+
+TEST(RemovePath, RemovesAFolderWithContentOnlyWhenRecursive) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder / "d" / "e");
+  EXPECT_FALSE(remove_path(folder / "d", false).ok());
+  EXPECT_TRUE(path_exists(folder / "d" / "e"));
+  ASSERT_TRUE(remove_path(folder / "d", true).ok());
+  EXPECT_FALSE(path_exists(folder / "d"));
+  EXPECT_EQ(remove_path(folder / "d", false).error(),
+            "Cannot remove " + (folder / "d").string() + ": No such file or directory");
+}
+
+TEST(PathExists, CountsADanglingLinkAsPresent) {
+  TempFolder folder;
+  std::filesystem::create_symlink(folder / "gone", folder / "dangling");
+  EXPECT_TRUE(path_exists(folder / "dangling"));
+  EXPECT_FALSE(path_exists(folder / "gone"));
+}
+
+}  // namespace
+}  // namespace tavrenok::shell::plugins
