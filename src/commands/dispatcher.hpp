@@ -4,13 +4,12 @@
 // the test driver both call dispatch() with a command name and its body.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tavrenok::commands {
 

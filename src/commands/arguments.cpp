@@ -1,0 +1,76 @@
+#include "commands/arguments.hpp"
+
+#include "crypto/secure_memory.hpp"
+
+namespace tavrenok::commands {
+
+Arguments::~Arguments() {
+  for (auto& text : texts_) crypto::wipe(text);
+}
+
+std::string describe_json_kind(const nlohmann::json& value) {
+  using Type = nlohmann::json::value_t;
+  switch (value.type()) {
+    case Type::null:
+      return "null";
+    case Type::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Type::number_integer:
+    case Type::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case Type::number_float:
+      return "floating point `" + value.dump() + "`";
+    case Type::string:
+      return "string " + value.dump();
+    case Type::array:
+      return "sequence";
+    case Type::object:
+      return "map";
+    case Type::binary:
+      return "byte array";
+    case Type::discarded:
+      break;
+  }
+  return "unit value";
+}
+
+namespace {
+
+std::string invalid_args(std::string_view key, std::string_view command, const std::string& reason) {
+  std::string text = "invalid args `";
+  text.append(key).append("` for command `").append(command).append("`: ").append(reason);
+  return text;
+}
+
+}  // namespace
+
+Result<Arguments, std::string> decode_arguments(std::string_view command,
+                                                std::span<const std::string_view> keys,
+                                                const CallBody& body) {
+  Arguments decoded;
+  for (const auto key : keys) {
+    const auto* json = std::get_if<nlohmann::json>(&body);
+    if (json == nullptr) {
+      std::string reason = "command ";
+      reason.append(command)
+          .append(" expected a value for key ")
+          .append(key)
+          .append(" but the IPC call used a bytes payload");
+      return Err{invalid_args(key, command, reason)};
+    }
+    const auto member = json->is_object() ? json->find(key) : json->end();
+    if (!json->is_object() || member == json->end()) {
+      std::string reason = "command ";
+      reason.append(command).append(" missing required key ").append(key);
+      return Err{invalid_args(key, command, reason)};
+    }
+    if (!member->is_string()) {
+      return Err{
+          invalid_args(key, command, "invalid type: " + describe_json_kind(*member) + ", expected a string")};
+    }
+    decoded.push_back(member->get<std::string>());
+  }
+  return decoded;
+}
+
+}  // namespace tavrenok::commands

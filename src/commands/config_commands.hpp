@@ -1,0 +1,36 @@
+#pragma once
+
+// Reading, storing and replacing whole configurations.
+
+#include <string_view>
+
+#include "commands/app_state.hpp"
+#include "commands/replies.hpp"
+#include "models/config_entry.hpp"
+#include "models/result.hpp"
+#include "vault/vault_error.hpp"
+
+namespace tavrenok::commands {
+
+Result<ConfigResponse, vault::VaultError> get_config(AppState& state, std::string_view project,
+                                                     std::string_view environment);
+
+// Stores any JSON document; only an admin may (the vault operation decides).
+Result<StoreResponse, vault::VaultError> store_config(AppState& state, std::string_view project,
+                                                      std::string_view environment,
+                                                      std::string_view json_content);
+
+// Replaces the whole document with a JSON object; admins and editors only.
+Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, std::string_view project,
+                                                            std::string_view environment,
+                                                            std::string_view json_content);
+
+// Reads a configuration document typed by the user: exactly one JSON value, or InvalidJson
+// with the reader's description and position.
+Result<nlohmann::json, vault::VaultError> read_document(std::string_view json_content);
+
+// The reply for an entry, under the given names.
+ConfigResponse config_response(std::string project, std::string environment,
+                               const models::ConfigEntry& entry);
+
+}  // namespace tavrenok::commands

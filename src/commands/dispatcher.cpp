@@ -1,0 +1,112 @@
+#include "commands/dispatcher.hpp"
+
+#include <array>
+#include <span>
+
+#include "commands/app_state.hpp"
+#include "commands/arguments.hpp"
+#include "commands/config_commands.hpp"
+#include "commands/project_commands.hpp"
+#include "commands/property_commands.hpp"
+#include "commands/replies.hpp"
+#include "commands/session_commands.hpp"
+#include "commands/user_commands.hpp"
+#include "models/json_io.hpp"
+
+namespace tavrenok::commands {
+
+namespace {
+
+CallReply failure(std::string_view message) { return {false, models::json_string(message)}; }
+
+template <typename T>
+CallReply reply_with(const Result<T, vault::VaultError>& result) {
+  if (!result) return failure(result.error().message());
+  return {true, reply_json(result.value())};
+}
+
+template <typename T>
+CallReply reply_with(const Result<T, std::string>& result) {
+  if (!result) return failure(result.error());
+  return {true, reply_json(result.value())};
+}
+
+using Handler = CallReply (*)(AppState&, const Arguments&);
+
+struct Command {
+  std::string_view name;
+  std::span<const std::string_view> keys;
+  Handler run;
+};
+
+constexpr std::array<std::string_view, 0> kNoKeys{};
+constexpr std::array<std::string_view, 1> kVaultPath{"vaultPath"};
+constexpr std::array<std::string_view, 3> kVaultUserPassphrase{"vaultPath", "username", "passphrase"};
+constexpr std::array<std::string_view, 2> kProjectEnvironment{"project", "environment"};
+constexpr std::array<std::string_view, 3> kProjectEnvironmentJson{"project", "environment", "jsonContent"};
+constexpr std::array<std::string_view, 4> kUpdateProperty{"project", "environment", "propertyKey",
+                                                          "newValue"};
+constexpr std::array<std::string_view, 3> kDeleteProperty{"project", "environment", "propertyKey"};
+constexpr std::array<std::string_view, 2> kRename{"oldName", "newName"};
+constexpr std::array<std::string_view, 1> kQuery{"query"};
+constexpr std::array<std::string_view, 3> kAddUser{"username", "role", "newPassphrase"};
+constexpr std::array<std::string_view, 1> kUsername{"username"};
+
+// The sixteen commands; names match byte for byte, nothing else.
+const std::array<Command, 16> kCommands{{
+    {"check_vault", kVaultPath,
+     [](AppState&, const Arguments& a) {
+       return CallReply{true, check_vault(a[0]) ? "true" : "false"};
+     }},
+    {"unlock_vault", kVaultUserPassphrase,
+     [](AppState& s, const Arguments& a) { return reply_with(unlock_vault(s, a[0], a[1], a[2])); }},
+    {"lock_vault", kNoKeys,
+     [](AppState& s, const Arguments&) {
+       lock_vault(s);
+       return CallReply{true, "null"};
+     }},
+    {"get_session", kNoKeys, [](AppState& s, const Arguments&) { return reply_with(get_session(s)); }},
+    {"get_config", kProjectEnvironment,
+     [](AppState& s, const Arguments& a) { return reply_with(get_config(s, a[0], a[1])); }},
+    {"store_config", kProjectEnvironmentJson,
+     [](AppState& s, const Arguments& a) { return reply_with(store_config(s, a[0], a[1], a[2])); }},
+    {"update_property", kUpdateProperty,
+     [](AppState& s, const Arguments& a) { return reply_with(update_property(s, a[0], a[1], a[2], a[3])); }},
+    {"delete_property", kDeleteProperty,
+     [](AppState& s, const Arguments& a) { return reply_with(delete_property(s, a[0], a[1], a[2])); }},
+    {"update_config_raw", kProjectEnvironmentJson,
+     [](AppState& s, const Arguments& a) { return reply_with(update_config_raw(s, a[0], a[1], a[2])); }},
+    {"rename_project", kRename,
+     [](AppState& s, const Arguments& a) { return reply_with(rename_project(s, a[0], a[1])); }},
+    {"delete_environment", kProjectEnvironment,
+     [](AppState& s, const Arguments& a) { return reply_with(delete_environment(s, a[0], a[1])); }},
+    {"init_vault", kVaultUserPassphrase,
+     [](AppState& s, const Arguments& a) { return reply_with(init_vault(s, a[0], a[1], a[2])); }},
+    {"search_configs", kQuery,
+     [](AppState& s, const Arguments& a) { return reply_with(search_configs(s, a[0])); }},
+    {"add_user", kAddUser,
+     [](AppState& s, const Arguments& a) { return reply_with(add_user(s, a[0], a[1], a[2])); }},
+    {"remove_user", kUsername,
+     [](AppState& s, const Arguments& a) { return reply_with(remove_user(s, a[0])); }},
+    {"list_users", kNoKeys, [](AppState& s, const Arguments&) { return reply_with(list_users(s)); }},
+}};
+
+}  // namespace
+
+std::optional<CallReply> dispatch(AppState& state, std::string_view name, const CallBody& body) {
+  for (const auto& command : kCommands) {
+    if (command.name != name) continue;
+    auto arguments = decode_arguments(command.name, command.keys, body);
+    if (!arguments) return failure(arguments.error());
+    return command.run(state, arguments.value());
+  }
+  return std::nullopt;
+}
+
+std::string command_not_found_json(std::string_view name) {
+  std::string text = "Command ";
+  text.append(name).append(" not found");
+  return models::json_string(text);
+}
+
+}  // namespace tavrenok::commands

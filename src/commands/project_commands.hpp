@@ -1,0 +1,30 @@
+#pragma once
+
+// Commands on the vault's project index, and the property search.
+
+#include <string_view>
+#include <vector>
+
+#include "commands/app_state.hpp"
+#include "models/records.hpp"
+#include "models/result.hpp"
+#include "vault/search_result.hpp"
+#include "vault/vault_error.hpp"
+
+namespace tavrenok::commands {
+
+// The session's project list after the rename.
+Result<std::vector<models::ProjectMeta>, vault::VaultError> rename_project(AppState& state,
+                                                                           std::string_view old_name,
+                                                                           std::string_view new_name);
+
+// The session's project list after the deletion.
+Result<std::vector<models::ProjectMeta>, vault::VaultError> delete_environment(AppState& state,
+                                                                               std::string_view project,
+                                                                               std::string_view environment);
+
+// Every property whose key path matches `query`, over what the session's user may read.
+Result<std::vector<vault::SearchResult>, vault::VaultError> search_configs(AppState& state,
+                                                                           std::string_view query);
+
+}  // namespace tavrenok::commands

@@ -1,0 +1,69 @@
+#include "commands/property_commands.hpp"
+
+#include "commands/command_checks.hpp"
+#include "commands/config_commands.hpp"
+#include "commands/property_edit.hpp"
+#include "models/json_io.hpp"
+
+namespace tavrenok::commands {
+
+namespace {
+
+enum class ReplyNames { AsStoredBefore, AsReceived };
+
+// What both commands share: the lock, the session, the role check, reading the stored entry,
+// storing the edited document and answering with what was stored. `edit` changes the document
+// in place or refuses; a refusal stores nothing.
+template <typename Edit>
+Result<ConfigResponse, vault::VaultError> edit_stored_document(AppState& state, std::string_view project,
+                                                               std::string_view environment, ReplyNames names,
+                                                               Edit&& edit) {
+  auto session = state.lock_session();
+  if (!session->has_value()) return Err{vault_locked()};
+  auto& open = session->value();
+  if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
+  auto working = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
+  if (!working) return Err{std::move(working.error())};
+
+  if (auto edited = edit(working->data); !edited) return Err{std::move(edited.error())};
+
+  auto stored = open.vault.replace_config(project, environment, std::move(working->data), open.manifest,
+                                          open.username, open.passphrase);
+  if (!stored) return Err{std::move(stored.error())};
+  if (names == ReplyNames::AsStoredBefore) {
+    return config_response(std::move(working->project), std::move(working->environment), stored.value());
+  }
+  return config_response(std::string(project), std::string(environment), stored.value());
+}
+
+}  // namespace
+
+Result<ConfigResponse, vault::VaultError> update_property(AppState& state, std::string_view project,
+                                                          std::string_view environment,
+                                                          std::string_view property_key,
+                                                          std::string_view new_value) {
+  return edit_stored_document(state, project, environment, ReplyNames::AsStoredBefore,
+                              [&](nlohmann::json& document) -> Status<vault::VaultError> {
+                                // Text that is not one JSON value is meant as a plain string.
+                                auto parsed = models::parse_json(new_value);
+                                auto value = parsed ? std::move(parsed.value())
+                                                    : nlohmann::json(std::string(new_value));
+                                auto set = set_property(document, property_key, std::move(value));
+                                if (!set) return Err{vault::VaultError::invalid_json(std::move(set.error()))};
+                                return Unit{};
+                              });
+}
+
+Result<ConfigResponse, vault::VaultError> delete_property(AppState& state, std::string_view project,
+                                                          std::string_view environment,
+                                                          std::string_view property_key) {
+  return edit_stored_document(
+      state, project, environment, ReplyNames::AsReceived,
+      [&](nlohmann::json& document) -> Status<vault::VaultError> {
+        if (remove_property(document, property_key)) return Unit{};
+        return Err{vault::VaultError::config_not_found(
+            std::string(project), std::string("property '").append(property_key).append("' not found"))};
+      });
+}
+
+}  // namespace tavrenok::commands

@@ -1,0 +1,55 @@
+#pragma once
+
+// The records that commands answer with, and the compact JSON text of every reply.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "models/records.hpp"
+#include "models/result.hpp"
+#include "models/timestamp.hpp"
+#include "vault/search_result.hpp"
+
+namespace tavrenok::commands {
+
+// The reply of "unlock_vault", "init_vault" and "get_session".
+struct UnlockResponse {
+  models::User user;
+  std::vector<models::ProjectMeta> projects;
+};
+
+// One configuration as the interface shows it.
+struct ConfigResponse {
+  std::string project;
+  std::string environment;
+  nlohmann::json data;
+  nlohmann::json flattened = nlohmann::json::object();
+  std::uint64_t property_count = 0;
+  models::Timestamp updated_at{};
+};
+
+// The reply of "store_config".
+struct StoreResponse {
+  std::string project;
+  std::string environment;
+  std::uint64_t property_count = 0;
+};
+
+// The reply of "list_users".
+struct UserListResponse {
+  std::vector<models::User> users;
+};
+
+// Compact JSON, keys in field order; "updated_at" with the "+00:00" offset.
+std::string reply_json(const UnlockResponse& reply);
+std::string reply_json(const ConfigResponse& reply);
+std::string reply_json(const StoreResponse& reply);
+std::string reply_json(const UserListResponse& reply);
+std::string reply_json(const models::User& user);
+std::string reply_json(const std::vector<models::ProjectMeta>& projects);
+std::string reply_json(const std::vector<vault::SearchResult>& results);
+std::string reply_json(Unit);  // null
+
+}  // namespace tavrenok::commands

@@ -1,0 +1,33 @@
+#pragma once
+
+// The commands that find, open, create, report and end the session.
+
+#include <string>
+#include <string_view>
+
+#include "commands/app_state.hpp"
+#include "commands/replies.hpp"
+#include "models/result.hpp"
+#include "vault/vault_error.hpp"
+
+namespace tavrenok::commands {
+
+// Whether the folder holds a vault; takes no lock and cannot fail.
+bool check_vault(std::string_view vault_path);
+
+// Opens the user's manifest copy and, only once all of that succeeded, replaces the open session.
+Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::string_view vault_path,
+                                                       std::string_view username,
+                                                       std::string_view passphrase);
+
+// Creates the vault with the user as its first admin and opens a session on it.
+Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::string_view vault_path,
+                                                     std::string_view username, std::string_view passphrase);
+
+// The open session's user and project list; "Vault is locked" without one.
+Result<UnlockResponse, std::string> get_session(AppState& state);
+
+// Ends the open session, if any.
+void lock_vault(AppState& state);
+
+}  // namespace tavrenok::commands

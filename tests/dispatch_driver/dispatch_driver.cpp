@@ -1,0 +1,68 @@
+// Reads {"cmd": NAME, "args": VALUE} or {"cmd": NAME, "bytes": BASE64} lines and
+// answers each with exactly one {"ok": REPLY} or {"err": ERROR} line, holding one
+// AppState for the whole run, exactly as the window would.
+
+#include <iostream>
+#include <string>
+
+#include "commands/app_state.hpp"
+#include "commands/dispatcher.hpp"
+#include "crypto/base64.hpp"
+#include "models/json_io.hpp"
+
+namespace {
+
+using tavrenok::commands::CallBody;
+
+std::string error_line(const std::string& message) {
+  return "{\"err\":" + tavrenok::models::json_string(message) + "}";
+}
+
+// Turns one request line into its body, or the text of why it is not a request.
+std::string answer(tavrenok::commands::AppState& state, const std::string& line) {
+  const auto request = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (request.is_discarded() || !request.is_object()) {
+    return error_line("request is not a JSON object");
+  }
+  const auto cmd = request.find("cmd");
+  if (cmd == request.end() || !cmd->is_string()) {
+    return error_line("request has no string \"cmd\"");
+  }
+  const auto args = request.find("args");
+  const auto bytes = request.find("bytes");
+  if ((args == request.end()) == (bytes == request.end())) {
+    return error_line("request needs exactly one of \"args\" and \"bytes\"");
+  }
+  CallBody body;
+  if (args != request.end()) {
+    body = *args;
+  } else {
+    if (!bytes->is_string()) return error_line("\"bytes\" is not a Base64 string");
+    auto decoded = tavrenok::crypto::base64_decode(bytes->get<std::string>());
+    if (!decoded) return error_line("\"bytes\" is not canonical Base64");
+    body = std::vector<std::uint8_t>(decoded->begin(), decoded->end());
+  }
+  const auto& name = cmd->get_ref<const std::string&>();
+  const auto reply = tavrenok::commands::dispatch(state, name, body);
+  if (!reply) return "{\"err\":" + tavrenok::commands::command_not_found_json(name) + "}";
+  return std::string(reply->ok ? "{\"ok\":" : "{\"err\":") + reply->json + "}";
+}
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  tavrenok::commands::AppState state;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::string out;
+    try {
+      out = answer(state, line);
+    } catch (const std::exception& e) {
+      // A bug, not an answer: say so on this line and keep serving.
+      out = error_line(std::string("internal error: ") + e.what());
+    }
+    std::cout << out << '\n' << std::flush;
+  }
+  return 0;
+}
