@@ -1,0 +1,30 @@
+// The page-side core of the command bridge. The desktop shell injects its own
+// bridge object into every page before any page script runs; this module is the
+// only place that knows where to find it, and the binding scripts take `call`
+// from here (the main script) rather than looking for the shell themselves.
+
+const SHELL_BRIDGE = '__TAVRENOK_BRIDGE__';
+
+function shellCall() {
+  const bridge = globalThis[SHELL_BRIDGE];
+  return bridge && typeof bridge.call === 'function' ? bridge.call.bind(bridge) : null;
+}
+
+/**
+ * Sends one command: `args` is an argument object or raw bytes (Uint8Array /
+ * ArrayBuffer); `options.headers` are optional call headers. Resolves with the
+ * reply value, rejects with the error value (a string for every command error).
+ * Without a shell the call fails with an Error, which screens treat as a failure
+ * that carries no text.
+ */
+export function call(command, args = {}, options = undefined) {
+  const send = shellCall();
+  if (!send) {
+    return Promise.reject(new Error('Command bridge is not available'));
+  }
+  try {
+    return Promise.resolve(send(command, args, options));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}

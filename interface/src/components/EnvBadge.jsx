@@ -1,0 +1,27 @@
+import { Lock } from 'lucide-preact';
+import { envBadgeClass, lockedBadgeClass } from '../lib/environments.js';
+
+// Display only: the name keeps its stored form everywhere else.
+const capitalizeWords = (name) => name.replace(/(^|\s)(\S)/g, (_, space, letter) => space + letter.toUpperCase());
+
+export function EnvBadge({ name, locked = false, propertyCount, selected = false, onClick }) {
+  const state = locked
+    ? `${lockedBadgeClass} opacity-60 cursor-not-allowed`
+    : `${envBadgeClass(name)} cursor-pointer hover:scale-[1.02] active:scale-[0.98]${
+        selected ? ' ring-2 ring-accent shadow-md shadow-accent/30' : ''
+      }`;
+  return (
+    <button
+      type="button"
+      disabled={locked}
+      onClick={locked ? undefined : onClick}
+      class={`inline-flex items-center gap-2 px-3 py-1.5 rounded-lg border text-sm font-medium transition-all duration-200 ${state}`}
+    >
+      {locked && <Lock size={12} class="animate-shimmer" aria-hidden="true" />}
+      <span>{capitalizeWords(name)}</span>
+      {!locked && propertyCount !== undefined && propertyCount !== null && (
+        <span class="text-xs opacity-70">({propertyCount})</span>
+      )}
+    </button>
+  );
+}

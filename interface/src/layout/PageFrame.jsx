@@ -1,0 +1,22 @@
+const contentWidths = {
+  '64rem': 'max-w-5xl',
+  '56rem': 'max-w-4xl',
+  '48rem': 'max-w-3xl',
+  '42rem': 'max-w-2xl',
+};
+
+/** The layout every unlocked page repeats: a sticky drag-region header and its content. */
+export function PageFrame({ title, actions, maxWidth, children }) {
+  return (
+    <div class="flex-1 min-w-0 h-full overflow-y-auto">
+      <header
+        data-window-drag
+        class="sticky top-0 z-10 h-14 px-6 flex items-center justify-between gap-4 border-b border-vault-800/40 bg-vault-950/90 backdrop-blur-[4px]"
+      >
+        <h1 class="text-lg font-semibold text-vault-100 truncate">{title}</h1>
+        {actions && <div class="flex items-center gap-3">{actions}</div>}
+      </header>
+      <div class={`p-6 ${contentWidths[maxWidth]}`}>{children}</div>
+    </div>
+  );
+}

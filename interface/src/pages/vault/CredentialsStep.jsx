@@ -1,0 +1,156 @@
+import { Eye, EyeOff, X } from 'lucide-preact';
+import { useEffect, useRef } from 'preact/hooks';
+import { ErrorBox } from '../../components/ErrorBox.jsx';
+import { fieldClass, labelClass, primaryButtonClass, textButtonClass } from '../../components/ui.js';
+
+const texts = {
+  unlock: {
+    heading: 'Unlock Vault',
+    passphrasePlaceholder: 'Enter your passphrase',
+    submit: 'Unlock',
+  },
+  create: {
+    heading: 'Create New Vault',
+    passphrasePlaceholder: 'Set a strong passphrase (min 8 chars)',
+    submit: 'Create Vault',
+  },
+};
+
+const onEnter = (action) => (event) => {
+  if (event.key === 'Enter') {
+    event.preventDefault();
+    action();
+  }
+};
+
+const focusById = (id) => () => document.getElementById(id)?.focus();
+
+/** The unlock and create steps: user name, passphrase and, for a new vault, its confirmation. */
+export function CredentialsStep({
+  mode,
+  path,
+  canForget,
+  fields,
+  setters,
+  showPassphrase,
+  onToggleShow,
+  error,
+  busy,
+  actions,
+}) {
+  const text = texts[mode];
+  const usernameInput = useRef(null);
+  const passphraseInput = useRef(null);
+
+  // An empty user name takes the focus; with one filled in, the unlock step goes
+  // straight to the passphrase.
+  useEffect(() => {
+    if (!fields.username) usernameInput.current?.focus();
+    else if (mode === 'unlock') passphraseInput.current?.focus();
+  }, [mode]);
+
+  const inputType = showPassphrase ? 'text' : 'password';
+  const bind = (name) => ({
+    value: fields[name],
+    onInput: (event) => setters[name](event.currentTarget.value),
+  });
+
+  return (
+    <div class="flex flex-col gap-4">
+      <div class="flex items-center justify-between gap-3">
+        <h2 class="text-lg font-semibold text-vault-100">{text.heading}</h2>
+        <button type="button" onClick={actions.back} class={textButtonClass}>
+          Back
+        </button>
+      </div>
+
+      <div class="flex items-center justify-between gap-3 -mt-2">
+        <span class="min-w-0 font-mono text-xs text-vault-400 truncate" title={path}>
+          {path}
+        </span>
+        {canForget && (
+          <button
+            type="button"
+            onClick={actions.differentVault}
+            title="Forget this vault and pick a different one"
+            class={`${textButtonClass} shrink-0`}
+          >
+            <X size={12} aria-hidden="true" />
+            Different vault
+          </button>
+        )}
+      </div>
+
+      <div>
+        <label for="username-input" class={labelClass}>
+          Username
+        </label>
+        <input
+          id="username-input"
+          ref={usernameInput}
+          type="text"
+          class={fieldClass}
+          placeholder="Enter your username"
+          autocomplete="username"
+          spellcheck={false}
+          onKeyDown={onEnter(focusById('passphrase-input'))}
+          {...bind('username')}
+        />
+      </div>
+
+      <div>
+        <label for="passphrase-input" class={labelClass}>
+          Passphrase
+        </label>
+        <div class="relative">
+          <input
+            id="passphrase-input"
+            ref={passphraseInput}
+            type={inputType}
+            class={`${fieldClass} pr-10`}
+            placeholder={text.passphrasePlaceholder}
+            autocomplete={mode === 'create' ? 'new-password' : 'current-password'}
+            onKeyDown={onEnter(mode === 'unlock' ? actions.submit : focusById('confirm-input'))}
+            {...bind('passphrase')}
+          />
+          <button
+            type="button"
+            onClick={onToggleShow}
+            aria-label={showPassphrase ? 'Hide passphrase' : 'Show passphrase'}
+            title={showPassphrase ? 'Hide passphrase' : 'Show passphrase'}
+            class="absolute right-2 top-1/2 -translate-y-1/2 p-1 rounded text-vault-400 hover:text-vault-100 transition-colors"
+          >
+            {showPassphrase ? <EyeOff size={16} aria-hidden="true" /> : <Eye size={16} aria-hidden="true" />}
+          </button>
+        </div>
+      </div>
+
+      {mode === 'create' && (
+        <div>
+          <label for="confirm-input" class={labelClass}>
+            Confirm Passphrase
+          </label>
+          <input
+            id="confirm-input"
+            type={inputType}
+            class={fieldClass}
+            placeholder="Confirm your passphrase"
+            autocomplete="new-password"
+            onKeyDown={onEnter(actions.submit)}
+            {...bind('confirmation')}
+          />
+        </div>
+      )}
+
+      {error && <ErrorBox>{error}</ErrorBox>}
+
+      <button type="button" onClick={actions.submit} disabled={busy} class={primaryButtonClass(busy)}>
+        {busy ? 'Decrypting...' : text.submit}
+      </button>
+
+      {mode === 'create' && (
+        <p class="text-xs text-center text-vault-400">Remember your passphrase — there is no recovery.</p>
+      )}
+    </div>
+  );
+}

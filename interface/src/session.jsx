@@ -1,0 +1,24 @@
+import { createContext } from 'preact';
+import { useCallback, useContext, useMemo, useState } from 'preact/hooks';
+
+// The page's own record of the open session: { user, projects, vaultPath }. It
+// never holds a passphrase or a configuration value.
+
+const noop = () => {};
+const SessionContext = createContext({ session: null, setSession: noop, updateProjects: noop, isLocked: true });
+
+export function SessionProvider({ children }) {
+  const [session, replaceSession] = useState(null);
+  const setSession = useCallback((record) => replaceSession(record ?? null), []);
+  const updateProjects = useCallback(
+    (projects) => replaceSession((current) => (current ? { ...current, projects } : current)),
+    [],
+  );
+  const value = useMemo(
+    () => ({ session, setSession, updateProjects, isLocked: session === null }),
+    [session, setSession, updateProjects],
+  );
+  return <SessionContext.Provider value={value}>{children}</SessionContext.Provider>;
+}
+
+export const useSession = () => useContext(SessionContext);
