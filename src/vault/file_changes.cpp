@@ -6,15 +6,16 @@ namespace tavrenok::vault {
 
 FileChanges::~FileChanges() { roll_back(); }
 
-Status<VaultError> FileChanges::create_directories(const std::string& path) {
+Result<bool, VaultError> FileChanges::create_directories(const std::string& path) {
   auto created = fs_.create_directories(path);
   if (!created) {
     return Err{std::move(created).error()};
   }
+  const bool made_itself = !created->empty() && created->back() == path;
   for (auto& folder : *created) {
     steps_.push_back({StepKind::CreatedFolder, std::move(folder), {}, std::nullopt});
   }
-  return Unit{};
+  return made_itself;
 }
 
 Status<VaultError> FileChanges::write_file(const std::string& path, std::string_view content) {

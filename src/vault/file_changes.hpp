@@ -20,7 +20,8 @@ class FileChanges {
   // Puts everything back unless commit() was called.
   ~FileChanges();
 
-  Status<VaultError> create_directories(const std::string& path);
+  // True when the folder itself was made by this call (false when it was already there).
+  Result<bool, VaultError> create_directories(const std::string& path);
   // Writes the file atomically, keeping its former content (if any) to restore.
   Status<VaultError> write_file(const std::string& path, std::string_view content);
   // Moves the file or folder aside under a temporary name; it is deleted on commit().

@@ -1,0 +1,137 @@
+#include <algorithm>
+
+#include "vault/name_check.hpp"
+#include "vault/unicode_text.hpp"
+#include "vault/vault_internals.hpp"
+
+namespace tavrenok::vault {
+
+namespace {
+
+Status<VaultError> require_admin(const models::VaultManifest& manifest, std::string_view acting_username,
+                                 std::string_view acting_passphrase, const char* refusal) {
+  auto acting = Vault::find_user_by_passphrase(manifest, acting_username, acting_passphrase);
+  if (!acting) {
+    return Err{std::move(acting).error()};
+  }
+  if ((*acting)->role != models::Role::Admin) {
+    return Err{VaultError::access_refused(refusal)};
+  }
+  return Unit{};
+}
+
+}  // namespace
+
+Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_view new_name,
+                                         models::VaultManifest& manifest, std::string_view acting_username,
+                                         std::string_view acting_passphrase) const {
+  if (auto allowed =
+          require_admin(manifest, acting_username, acting_passphrase, "Only Admin can rename projects");
+      !allowed) {
+    return allowed;
+  }
+  const std::string trimmed = trim_white_space(new_name);
+  if (trimmed.empty()) {
+    return Err{VaultError::invalid_json("Project name cannot be empty")};
+  }
+  if (auto refusal = name_refusal(NameKind::Project, trimmed)) {
+    return Err{VaultError::access_refused(std::move(*refusal))};
+  }
+  if (auto refusal = name_refusal(NameKind::Project, old_name)) {
+    return Err{VaultError::access_refused(std::move(*refusal))};
+  }
+  ManifestDraft draft(manifest);
+  models::ProjectMeta* project = find_project(draft.get(), old_name);
+  if (project == nullptr) {
+    return Err{VaultError::config_not_found(std::string(old_name), {})};
+  }
+  for (const auto& other : draft.get().projects) {
+    if (&other != project && names_match(other.name, trimmed)) {
+      return Err{VaultError::user_already_exists("A project named '" + trimmed + "' already exists")};
+    }
+  }
+
+  auto lock = VaultInternals::lock_for_change(*this);
+  if (!lock) {
+    return Err{std::move(lock).error()};
+  }
+  FileChanges changes(*fs_);
+  const std::string old_dir = VaultInternals::project_dir(*this, old_name);
+  const std::string new_dir = VaultInternals::project_dir(*this, trimmed);
+  if (old_dir != new_dir && fs_->exists(old_dir)) {
+    if (fs_->exists(new_dir)) {
+      return Err{VaultError::access_refused("Target project directory already exists on disk")};
+    }
+    if (auto moved = changes.rename(old_dir, new_dir); !moved) {
+      return moved;
+    }
+  }
+  project->name = trimmed;
+  if (auto saved =
+          VaultInternals::save_manifest(*this, changes, draft.get(), acting_username, acting_passphrase);
+      !saved) {
+    return saved;
+  }
+  changes.commit();
+  draft.commit_to(manifest);
+  return Unit{};
+}
+
+Status<VaultError> Vault::delete_environment(std::string_view project_name, std::string_view environment_name,
+                                             models::VaultManifest& manifest,
+                                             std::string_view acting_username,
+                                             std::string_view acting_passphrase) const {
+  if (auto allowed =
+          require_admin(manifest, acting_username, acting_passphrase, "Only Admin can delete environments");
+      !allowed) {
+    return allowed;
+  }
+  if (auto refused = refuse_names(project_name, environment_name)) {
+    return Err{std::move(*refused)};
+  }
+  ManifestDraft draft(manifest);
+  models::ProjectMeta* project = find_project(draft.get(), project_name);
+  if (project == nullptr) {
+    return Err{VaultError::config_not_found(std::string(project_name), {})};
+  }
+  if (find_environment(*project, environment_name) == nullptr) {
+    return Err{VaultError::config_not_found(std::string(project_name), std::string(environment_name))};
+  }
+
+  auto lock = VaultInternals::lock_for_change(*this);
+  if (!lock) {
+    return Err{std::move(lock).error()};
+  }
+  FileChanges changes(*fs_);
+  // Moved aside rather than removed at once, so that a failed save can put it back.
+  const std::string folder = config_dir(project_name, environment_name);
+  if (fs_->exists(folder)) {
+    if (auto removed = changes.remove(folder); !removed) {
+      return removed;
+    }
+  }
+  std::erase_if(project->environments,
+                [&](const models::EnvironmentMeta& env) { return names_match(env.name, environment_name); });
+  const bool project_emptied = project->environments.empty();
+  if (project_emptied) {
+    auto& projects = draft.get().projects;
+    projects.erase(projects.begin() + (project - projects.data()));
+  }
+  if (auto saved =
+          VaultInternals::save_manifest(*this, changes, draft.get(), acting_username, acting_passphrase);
+      !saved) {
+    return saved;
+  }
+  changes.commit();
+  draft.commit_to(manifest);
+  if (project_emptied) {
+    // Only an empty folder goes; one that still holds something stays, and that is no error.
+    const std::string project_folder = VaultInternals::project_dir(*this, project_name);
+    if (fs_->exists(project_folder)) {
+      (void)fs_->remove_empty_directory(project_folder);
+    }
+  }
+  return Unit{};
+}
+
+}  // namespace tavrenok::vault

@@ -1,0 +1,65 @@
+#include <optional>
+
+#include "models/role.hpp"
+#include "vault/unicode_text.hpp"
+#include "vault/vault_internals.hpp"
+#include "vault/worker_pool.hpp"
+
+namespace tavrenok::vault {
+
+Result<std::vector<SearchResult>, VaultError> Vault::search_property(
+    std::string_view query, std::string_view username, std::string_view passphrase,
+    const models::VaultManifest& manifest) const {
+  const models::User* user = nullptr;
+  for (const auto& candidate : manifest.users) {
+    if (candidate.username == username) {
+      user = &candidate;
+      break;
+    }
+  }
+  if (user == nullptr) {
+    return Err{VaultError::user_not_found(std::string(username))};
+  }
+  const std::string needle = lower_case(query);
+
+  struct Readable {
+    const models::ProjectMeta* project;
+    const models::EnvironmentMeta* environment;
+  };
+  std::vector<Readable> readable;
+  for (const auto& project : manifest.projects) {
+    for (const auto& environment : project.environments) {
+      if (models::can_access_environment(user->role, environment.name)) {
+        readable.push_back({&project, &environment});
+      }
+    }
+  }
+
+  FolderLock lock = VaultInternals::lock_for_reading(*this);
+  // In the per-user form every opening is a key derivation; they are independent, so they run
+  // side by side and the hits are put together in manifest order afterwards.
+  std::vector<std::vector<SearchResult>> hits(readable.size());
+  run_parallel(readable.size(), [&](std::size_t i) {
+    const auto& [project, environment] = readable[i];
+    auto entry =
+        VaultInternals::get_config(*this, project->name, environment->name, username, passphrase, manifest);
+    if (!entry) {
+      return;  // a configuration that cannot be read gives no hits
+    }
+    for (const auto& [key, value] : entry->flattened.items()) {
+      if (lower_case(key).find(needle) != std::string::npos) {
+        hits[i].push_back({project->name, environment->name, key, value});
+      }
+    }
+  });
+
+  std::vector<SearchResult> results;
+  for (auto& list : hits) {
+    for (auto& hit : list) {
+      results.push_back(std::move(hit));
+    }
+  }
+  return results;
+}
+
+}  // namespace tavrenok::vault
