@@ -182,12 +182,15 @@ std::string describe(const JsonEvent& event) {
 }
 
 JsonError EventCursor::error_at(const JsonEvent& event, std::string message) const {
-  const std::size_t offset = std::min(event.offset, text_.size());
-  const std::string_view read = text_.substr(0, offset);
-  const std::size_t line_start = read.rfind('\n') == std::string_view::npos ? 0 : read.rfind('\n') + 1;
   JsonError error;
   error.message = std::move(message);
-  error.line = 1 + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
+  const std::size_t offset = std::min(event.offset, text_.size());
+  if (offset == 0) return error;
+  // The place of the last byte read; a line break read last still belongs to its own line.
+  const std::string_view before = text_.substr(0, offset - 1);
+  const std::size_t newline = before.rfind('\n');
+  const std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
+  error.line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   error.column = offset - line_start;
   return error;
 }
