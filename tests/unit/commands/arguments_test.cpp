@@ -1,0 +1,107 @@
+#include "commands/arguments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace tavrenok::commands {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::string_view, 3> kUnlockKeys{"vaultPath", "username", "passphrase"};
+
+struct DecodeCase {
+  const char* label;
+  CallBody body;
+  const char* error;  // nullptr: decodes
+};
+
+class DecodeArguments : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeArguments, GivesTheFirstFailingKeyOrEveryText) {
+  const auto& c = GetParam();
+  auto decoded = decode_arguments("unlock_vault", kUnlockKeys, c.body);
+  if (c.error == nullptr) {
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    ASSERT_EQ(decoded->size(), 3u);
+    const auto& body = std::get<json>(c.body);
+    for (std::size_t i = 0; i < kUnlockKeys.size(); ++i) {
+      EXPECT_EQ((*decoded)[i], body[std::string(kUnlockKeys[i])].get<std::string>());
+    }
+  } else {
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.error(), c.error);
+  }
+}
+
+const json kFull = {{"vaultPath", " /v "}, {"username", "Alice"}, {"passphrase", ""}};
+
+json with(const char* key, json value) {
+  auto body = kFull;
+  body[key] = std::move(value);
+  return body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeArguments,
+    testing::Values(
+        DecodeCase{"texts_exactly_as_sent", kFull, nullptr},
+        DecodeCase{"extra_members_ignored", with("other", 5), nullptr},
+        DecodeCase{"bytes_payload", std::vector<std::uint8_t>{1, 2},
+                   "invalid args `vaultPath` for command `unlock_vault`: command unlock_vault expected a "
+                   "value for key "
+                   "vaultPath but the IPC call used a bytes payload"},
+        DecodeCase{
+            "missing_first", json::object(),
+            "invalid args `vaultPath` for command `unlock_vault`: command unlock_vault missing required key "
+            "vaultPath"},
+        DecodeCase{
+            "body_not_an_object", json::array({"/v", "a", "b"}),
+            "invalid args `vaultPath` for command `unlock_vault`: command unlock_vault missing required key "
+            "vaultPath"},
+        DecodeCase{
+            "names_only_the_first_missing", json{{"vaultPath", "/v"}},
+            "invalid args `username` for command `unlock_vault`: command unlock_vault missing required key "
+            "username"},
+        DecodeCase{"unsigned", with("username", 5),
+                   "invalid args `username` for command `unlock_vault`: invalid type: integer `5`, expected "
+                   "a string"},
+        DecodeCase{
+            "negative", with("username", -7),
+            "invalid args `username` for command `unlock_vault`: invalid type: integer `-7`, expected a "
+            "string"},
+        DecodeCase{
+            "null_is_not_empty_text", with("username", nullptr),
+            "invalid args `username` for command `unlock_vault`: invalid type: null, expected a string"},
+        DecodeCase{
+            "boolean", with("passphrase", true),
+            "invalid args `passphrase` for command `unlock_vault`: invalid type: boolean `true`, expected a "
+            "string"},
+        DecodeCase{
+            "float", with("passphrase", 1.5),
+            "invalid args `passphrase` for command `unlock_vault`: invalid type: floating point `1.5`, "
+            "expected a string"},
+        DecodeCase{
+            "array", with("vaultPath", json::array({"x"})),
+            "invalid args `vaultPath` for command `unlock_vault`: invalid type: sequence, expected a string"},
+        DecodeCase{
+            "object", with("vaultPath", json::object()),
+            "invalid args `vaultPath` for command `unlock_vault`: invalid type: map, expected a string"},
+        DecodeCase{
+            "earlier_key_wins_over_later", json{{"username", 1}, {"passphrase", 2}},
+            "invalid args `vaultPath` for command `unlock_vault`: command unlock_vault missing required key "
+            "vaultPath"}),
+    [](const testing::TestParamInfo<DecodeCase>& param_info) { return std::string(param_info.param.label); });
+
+TEST(DecodeArguments, CommandWithoutKeysIgnoresAnyBody) {
+  for (const CallBody& body : {CallBody{json::object()}, CallBody{json(nullptr)}, CallBody{json::array()},
+                               CallBody{std::vector<std::uint8_t>{0xff}}}) {
+    auto decoded = decode_arguments("lock_vault", {}, body);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded->size(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace tavrenok::commands
