@@ -1,0 +1,27 @@
+// A stand-in for the shell's injected bridge: records every call and answers from
+// a handler the test supplies.
+const BRIDGE = '__TAVRENOK_BRIDGE__';
+
+export function installBridge(handler = () => null) {
+  const calls = [];
+  globalThis[BRIDGE] = {
+    call(command, args, options) {
+      calls.push({ command, args, options });
+      return Promise.resolve().then(() => handler(command, args, options));
+    },
+  };
+  return calls;
+}
+
+export function removeBridge() {
+  delete globalThis[BRIDGE];
+}
+
+/** A handler answering by command name; a thrown value becomes the rejection. */
+export function answers(table) {
+  return (command, args) => {
+    if (!(command in table)) throw `Command ${command} not found`;
+    const answer = table[command];
+    return typeof answer === 'function' ? answer(args) : answer;
+  };
+}
