@@ -1,0 +1,155 @@
+#include "vault/file_system.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "unit/vault/vault_test_support.hpp"
+#include "vault/file_changes.hpp"
+
+namespace tavrenok::vault {
+namespace {
+
+using testing::FaultyFileSystem;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+mode_t current_umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+TEST(AtomicWriteTest, CreatesWithModeLessUmaskAndReplacesWhole) {
+  TempDir dir;
+  PosixFileSystem files;
+  const std::string target = dir / "config.enc";
+  ASSERT_TRUE(files.write_file(target, "first version, longer"));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~current_umask());
+
+  ASSERT_TRUE(files.write_file(target, "second"));
+  EXPECT_EQ(testing::read_file(target), "second");
+  EXPECT_EQ(testing::list_tree(dir.path()), std::vector<std::string>{"config.enc"});
+}
+
+TEST(AtomicWriteTest, PlantedLinkIsReplacedNotWrittenThrough) {
+  TempDir dir;
+  PosixFileSystem files;
+  testing::write_file(dir / "elsewhere", "keep me");
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "config.enc").c_str()), 0);
+  ASSERT_TRUE(files.write_file(dir / "config.enc", "sealed"));
+  EXPECT_EQ(testing::read_file(dir / "elsewhere"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(dir / "config.enc"));
+  EXPECT_EQ(testing::read_file(dir / "config.enc"), "sealed");
+}
+
+TEST(AtomicWriteTest, WriteCutShortLeavesOldFileAndNoTemporary) {
+  for (std::size_t cut : {0, 1, 5, 4095}) {
+    TempDir dir;
+    FaultyFileSystem files;
+    const std::string target = dir / "manifest_alice.enc";
+    ASSERT_TRUE(files.write_file(target, "old content"));
+    files.cut_writes_after("manifest_alice", cut);
+    auto written = files.write_file(target, std::string(8192, 'n'));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message(), "IO error: No space left on device (os error 28)");
+    EXPECT_EQ(testing::read_file(target), "old content") << cut;
+    EXPECT_EQ(testing::list_tree(dir.path()), std::vector<std::string>{"manifest_alice.enc"}) << cut;
+  }
+}
+
+TEST(AtomicWriteTest, NeedsItsFolderAndCreatesNothing) {
+  TempDir dir;
+  PosixFileSystem files;
+  auto written = files.write_file(dir / "no/such/file.enc", "x");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(), "IO error: No such file or directory (os error 2)");
+  EXPECT_TRUE(testing::list_tree(dir.path()).empty());
+}
+
+TEST(FileSystemTest, CreateDirectoriesReportsWhatItMade) {
+  TempDir dir;
+  PosixFileSystem files;
+  auto made = files.create_directories(dir / "a/b/c");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(*made, (std::vector<std::string>{dir / "a", dir / "a/b", dir / "a/b/c"}));
+  auto again = files.create_directories(dir / "a/b/c");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->empty());
+
+  testing::write_file(dir / "file", "x");
+  auto onto_file = files.create_directories(dir / "file");
+  ASSERT_FALSE(onto_file);
+  EXPECT_EQ(onto_file.error().message(), "IO error: File exists (os error 17)");
+  auto below_file = files.create_directories(dir / "file/x/y");
+  ASSERT_FALSE(below_file);
+  EXPECT_EQ(below_file.error().message(), "IO error: Not a directory (os error 20)");
+}
+
+TEST(FileSystemTest, NulInAPathIsRefusedEverywhere) {
+  TempDir dir;
+  PosixFileSystem files;
+  const std::string bad = dir.path() + std::string("/x\0y", 4);
+  const std::string text = "IO error: path contains a NUL character";
+  EXPECT_FALSE(files.exists(bad));
+  EXPECT_EQ(files.create_directories(bad).error().message(), text);
+  EXPECT_EQ(files.write_file(bad, "x").error().message(), text);
+  EXPECT_EQ(files.read_file(bad).error().message(), text);
+  EXPECT_EQ(files.lock_folder(bad, LockMode::Shared).error().message(), text);
+  EXPECT_TRUE(testing::list_tree(dir.path()).empty());
+}
+
+TEST(FileChangesTest, RollBackPutsEverythingBack) {
+  TempDir dir;
+  PosixFileSystem files;
+  fs::create_directories(dir / "keep/gone");
+  testing::write_file(dir / "keep/old.enc", "old");
+  testing::write_file(dir / "keep/gone/file.enc", "inside");
+  testing::write_file(dir / "keep/moved.enc", "moved");
+  const auto before = testing::list_tree(dir.path());
+  {
+    FileChanges changes(files);
+    ASSERT_TRUE(changes.create_directories(dir / "new/deeper"));
+    ASSERT_TRUE(changes.write_file(dir / "new/deeper/file.enc", "new"));
+    ASSERT_TRUE(changes.write_file(dir / "keep/old.enc", "replaced"));
+    ASSERT_TRUE(changes.remove(dir / "keep/gone"));
+    ASSERT_TRUE(changes.rename(dir / "keep/moved.enc", dir / "keep/renamed.enc"));
+    EXPECT_FALSE(fs::exists(dir / "keep/gone"));
+  }  // not committed
+  EXPECT_EQ(testing::list_tree(dir.path()), before);
+  EXPECT_EQ(testing::read_file(dir / "keep/old.enc"), "old");
+  EXPECT_EQ(testing::read_file(dir / "keep/gone/file.enc"), "inside");
+}
+
+TEST(FileChangesTest, CommitKeepsChangesAndDeletesWhatWasMovedAside) {
+  TempDir dir;
+  PosixFileSystem files;
+  fs::create_directories(dir / "gone");
+  testing::write_file(dir / "gone/file.enc", "inside");
+  {
+    FileChanges changes(files);
+    auto made = changes.create_directories(dir / "new");
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(*made);
+    ASSERT_TRUE(changes.write_file(dir / "new/file.enc", "new"));
+    ASSERT_TRUE(changes.remove(dir / "gone"));
+    changes.commit();
+  }
+  EXPECT_EQ(testing::list_tree(dir.path()), (std::vector<std::string>{"new", "new/file.enc"}));
+}
+
+TEST(FileSystemTest, TemporaryNamesAreNamesNoVaultEntryCanHave) {
+  const std::string temporary = sibling_temporary_path("/v/.vault/manifest_alice.enc", "tmp");
+  EXPECT_TRUE(temporary.starts_with("/v/.vault/..tmp-"));
+  EXPECT_TRUE(is_temporary_name(fs::path(temporary).filename().string()));
+  EXPECT_FALSE(is_temporary_name("manifest_alice.enc"));
+  EXPECT_FALSE(is_temporary_name(".env"));
+  EXPECT_NE(sibling_temporary_path("/x/a", "tmp"), sibling_temporary_path("/x/a", "tmp"));
+}
+
+}  // namespace
+}  // namespace tavrenok::vault

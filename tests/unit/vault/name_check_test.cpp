@@ -1,0 +1,97 @@
+#include "vault/name_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include "vault/unicode_text.hpp"
+
+namespace tavrenok::vault {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(NameCheckTest, RefusesSeparatorsDoubleDotsAndNul) {
+  for (std::string name : {"a/b"s, "a\\b"s, "a..b"s, ".."s, "../x"s, "x/"s, "a\0b"s, "\0"s}) {
+    EXPECT_FALSE(passes_name_check(name)) << name;
+  }
+  for (std::string name : {"a.b"s, ".env"s, "prod-eu 1"s, "."s, ""s, "ärger"s}) {
+    EXPECT_TRUE(passes_name_check(name)) << name;
+  }
+}
+
+TEST(NameCheckTest, RefusalTextsPerKind) {
+  struct Case {
+    NameKind kind;
+    std::string name;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {NameKind::Project, "a/b", "Project name contains invalid characters"},
+      {NameKind::Project, "pay\0ments"s, "Project name contains invalid characters"},
+      {NameKind::Project, "", "Project name cannot be empty or \".\""},
+      {NameKind::Project, ".", "Project name cannot be empty or \".\""},
+      {NameKind::Project, "Payments", std::nullopt},
+      {NameKind::Environment, "a..b", "Environment name contains invalid characters"},
+      {NameKind::Environment, "", "Environment name cannot be empty or \".\""},
+      {NameKind::Environment, ".", "Environment name cannot be empty or \".\""},
+      {NameKind::Environment, ".env", std::nullopt},
+      {NameKind::User, "bob\\x", "User name contains invalid characters"},
+      {NameKind::User, "bob\0"s, "User name contains invalid characters"},
+      {NameKind::User, "", "User name cannot be empty"},
+      {NameKind::User, ".", std::nullopt},
+      {NameKind::User, "Alice", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(name_refusal(c.kind, c.name), c.refusal) << c.name;
+  }
+}
+
+TEST(NameCheckTest, ManifestNamesFoldOnlyAsciiLetters) {
+  EXPECT_TRUE(names_match("Payments", "PAYMENTS"));
+  EXPECT_TRUE(names_match("", ""));
+  EXPECT_FALSE(names_match("ÉTÉ", "été"));
+  EXPECT_FALSE(names_match("Payments", "Payments "));
+  EXPECT_FALSE(names_match("a", "b"));
+  EXPECT_FALSE(names_match("[", "{"));  // '[' + 32 is '{': only A to Z fold
+}
+
+TEST(UnicodeTextTest, LowerCaseIsTheFullDefaultMapping) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"Payments", "payments"},
+      {"ÄRGER", "ärger"},
+      {"\u0130stanbul", "i\u0307stanbul"},  // one character becomes two
+      {"ΟΔΟΣ", "οδος"},                     // final sigma
+      {"ΣΑΣ ΟΔΟΣ", "σας οδος"},
+      {"", ""},
+      {"already lower", "already lower"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lower_case(c.in), c.out) << c.in;
+  }
+  EXPECT_EQ(lower_case("ΟΔΟΣ"), "\u03bf\u03b4\u03bf\u03c2");
+}
+
+TEST(UnicodeTextTest, TrimsUnicodeWhiteSpaceOnly) {
+  EXPECT_EQ(trim_white_space("  Billing  "), "Billing");
+  EXPECT_EQ(trim_white_space("\t\n\u00a0\u2003Billing\u3000"), "Billing");
+  EXPECT_EQ(trim_white_space("a b"), "a b");
+  EXPECT_EQ(trim_white_space("   "), "");
+  EXPECT_EQ(trim_white_space("\u200bx"), "\u200bx");  // zero-width space is not White_Space
+}
+
+TEST(UnicodeTextTest, Utf8Check) {
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8("plain"));
+  EXPECT_TRUE(is_valid_utf8("ärger \xF0\x9F\x94\x91"));
+  EXPECT_FALSE(is_valid_utf8("\xff"));
+  EXPECT_FALSE(is_valid_utf8("\xC3"));            // cut short
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));        // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));    // surrogate
+  EXPECT_FALSE(is_valid_utf8("ok\xF0\x9F\x94"));  // cut at the end
+}
+
+}  // namespace
+}  // namespace tavrenok::vault

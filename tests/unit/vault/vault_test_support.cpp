@@ -1,0 +1,186 @@
+#include "unit/vault/vault_test_support.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tavrenok::vault::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tavrenok-vault-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void FaultyFileSystem::fail(Op op, std::string fragment, int error) {
+  std::lock_guard guard(mutex_);
+  rules_.push_back({op, std::move(fragment), error});
+}
+
+void FaultyFileSystem::cut_writes_after(std::string fragment, std::size_t bytes) {
+  std::lock_guard guard(mutex_);
+  cut_fragment_ = std::move(fragment);
+  cut_after_ = bytes;
+}
+
+void FaultyFileSystem::clear() {
+  std::lock_guard guard(mutex_);
+  rules_.clear();
+  cut_fragment_.clear();
+}
+
+std::vector<std::string> FaultyFileSystem::written_paths() const {
+  std::lock_guard guard(mutex_);
+  return written_;
+}
+
+std::optional<int> FaultyFileSystem::failure(Op op, const std::string& path) const {
+  std::lock_guard guard(mutex_);
+  for (const auto& rule : rules_) {
+    if (rule.op == op && path.find(rule.fragment) != std::string::npos) {
+      return rule.error;
+    }
+  }
+  return std::nullopt;
+}
+
+Result<std::vector<std::string>, VaultError> FaultyFileSystem::create_directories(const std::string& path) {
+  if (auto error = failure(Op::CreateDirectories, path)) {
+    return Err{VaultError::io_failed(*error)};
+  }
+  return PosixFileSystem::create_directories(path);
+}
+
+Status<VaultError> FaultyFileSystem::write_file(const std::string& path, std::string_view content) {
+  if (auto error = failure(Op::Write, path)) {
+    return Err{VaultError::io_failed(*error)};
+  }
+  {
+    std::lock_guard guard(mutex_);
+    cutting_ = !cut_fragment_.empty() && path.find(cut_fragment_) != std::string::npos;
+    budget_ = cut_after_;
+  }
+  auto written = PosixFileSystem::write_file(path, content);
+  std::lock_guard guard(mutex_);
+  cutting_ = false;
+  if (written) {
+    written_.push_back(path);
+  }
+  return written;
+}
+
+ssize_t FaultyFileSystem::write_some(int fd, const char* data, size_t size) {
+  {
+    std::lock_guard guard(mutex_);
+    if (cutting_) {
+      if (budget_ == 0) {
+        errno = ENOSPC;
+        return -1;
+      }
+      size = std::min(size, budget_);
+      budget_ -= size;
+    }
+  }
+  return PosixFileSystem::write_some(fd, data, size);
+}
+
+Result<std::string, VaultError> FaultyFileSystem::read_file(const std::string& path) const {
+  if (auto error = failure(Op::Read, path)) {
+    return Err{VaultError::io_failed(*error)};
+  }
+  return PosixFileSystem::read_file(path);
+}
+
+Status<VaultError> FaultyFileSystem::remove_file(const std::string& path) {
+  if (auto error = failure(Op::Remove, path)) {
+    return Err{VaultError::io_failed(*error)};
+  }
+  return PosixFileSystem::remove_file(path);
+}
+
+Status<VaultError> FaultyFileSystem::rename(const std::string& from, const std::string& to) {
+  if (auto error = failure(Op::Rename, from)) {
+    return Err{VaultError::io_failed(*error)};
+  }
+  return PosixFileSystem::rename(from, to);
+}
+
+Status<VaultError> FaultyFileSystem::remove_tree(const std::string& path) {
+  if (auto error = failure(Op::RemoveTree, path)) {
+    return Err{VaultError::io_failed(*error)};
+  }
+  return PosixFileSystem::remove_tree(path);
+}
+
+Result<FolderLock, VaultError> FaultyFileSystem::lock_folder(const std::string& path, LockMode mode) {
+  if (auto error = failure(Op::Lock, path)) {
+    return Err{VaultError::io_failed(*error)};
+  }
+  return PosixFileSystem::lock_folder(path, mode);
+}
+
+std::vector<std::string> list_tree(const std::string& root) {
+  std::vector<std::string> entries;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    entries.push_back(fs::relative(it->path(), root).string());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::vector<std::string> temporary_entries(const std::string& root) {
+  std::vector<std::string> found;
+  for (const auto& entry : list_tree(root)) {
+    if (is_temporary_name(fs::path(entry).filename().string())) {
+      found.push_back(entry);
+    }
+  }
+  return found;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const std::string& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+models::VaultManifest create_vault(const Vault& vault) {
+  auto manifest = vault.initialize("Alice", kAdminPass);
+  if (!manifest) {
+    ADD_FAILURE() << manifest.error().message();
+    return {};
+  }
+  return std::move(*manifest);
+}
+
+models::VaultManifest create_per_user_vault(const Vault& vault) {
+  models::VaultManifest manifest = create_vault(vault);
+  manifest.vault_key.clear();
+  if (auto saved = vault.save_manifest(manifest, "alice", kAdminPass); !saved) {
+    ADD_FAILURE() << saved.error().message();
+  }
+  return manifest;
+}
+
+}  // namespace tavrenok::vault::testing

@@ -1,0 +1,93 @@
+#pragma once
+
+// Shared fixtures of the vault tests: temporary vault folders, a file system that fails where a
+// test asks it to, and helpers that look at what a vault folder holds.
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "models/records.hpp"
+#include "vault/file_system.hpp"
+#include "vault/vault.hpp"
+
+namespace tavrenok::vault::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+// The real file system, with failures injected by path. A rule matches when the path contains
+// its fragment; each rule fails with its errno.
+class FaultyFileSystem : public PosixFileSystem {
+ public:
+  enum class Op { CreateDirectories, Write, Read, Remove, Rename, RemoveTree, Lock };
+
+  void fail(Op op, std::string fragment, int error = EACCES);
+  // The atomic writer's data stops after `bytes` bytes of any file whose path contains the fragment.
+  void cut_writes_after(std::string fragment, std::size_t bytes);
+  void clear();
+
+  // The paths of the whole-file writes that succeeded, in order.
+  std::vector<std::string> written_paths() const;
+
+  Result<std::vector<std::string>, VaultError> create_directories(const std::string& path) override;
+  Status<VaultError> write_file(const std::string& path, std::string_view content) override;
+  Result<std::string, VaultError> read_file(const std::string& path) const override;
+  Status<VaultError> remove_file(const std::string& path) override;
+  Status<VaultError> rename(const std::string& from, const std::string& to) override;
+  Status<VaultError> remove_tree(const std::string& path) override;
+  Result<FolderLock, VaultError> lock_folder(const std::string& path, LockMode mode) override;
+
+ protected:
+  ssize_t write_some(int fd, const char* data, size_t size) override;
+
+ private:
+  struct Rule {
+    Op op;
+    std::string fragment;
+    int error;
+  };
+  std::optional<int> failure(Op op, const std::string& path) const;
+
+  mutable std::mutex mutex_;
+  std::vector<Rule> rules_;
+  std::vector<std::string> written_;
+  std::string cut_fragment_;
+  std::size_t cut_after_ = 0;
+  std::size_t budget_ = 0;  // bytes left of the write in progress
+  bool cutting_ = false;
+};
+
+// Every entry under `root` as a path relative to it, sorted ("a", "a/b", ...).
+std::vector<std::string> list_tree(const std::string& root);
+// The entries of `root` whose name marks them temporary.
+std::vector<std::string> temporary_entries(const std::string& root);
+
+// The whole file, or "" when it cannot be read.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, std::string_view content);
+
+// Names and passphrases used across the tests.
+inline constexpr const char* kAdminPass = "correct horse";
+
+// A vault created by "Alice" with kAdminPass, returning its manifest.
+models::VaultManifest create_vault(const Vault& vault);
+// The same vault turned into the per-user form (empty vault key, saved to the admin's copy).
+models::VaultManifest create_per_user_vault(const Vault& vault);
+
+}  // namespace tavrenok::vault::testing
