@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "models/secret_text.hpp"
+
 namespace tavrenok::models::detail {
 
 namespace {
@@ -179,6 +181,10 @@ std::string describe(const JsonEvent& event) {
       break;
   }
   return "unexpected input";
+}
+
+EventCursor::~EventCursor() {
+  for (JsonEvent& event : events_) wipe(event.text);
 }
 
 JsonError EventCursor::error_at(const JsonEvent& event, std::string message) const {

@@ -53,6 +53,10 @@ class EventCursor {
  public:
   EventCursor(std::string_view text, std::vector<JsonEvent> events)
       : text_(text), events_(std::move(events)) {}
+  // A manifest's strings include the vault key; the copies held here are wiped.
+  ~EventCursor();
+  EventCursor(const EventCursor&) = delete;
+  EventCursor& operator=(const EventCursor&) = delete;
 
   const JsonEvent& peek() const { return events_[index_]; }
   const JsonEvent& next() { return events_[index_ < events_.size() - 1 ? index_++ : index_]; }

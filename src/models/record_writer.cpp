@@ -1,6 +1,7 @@
 #include <string>
 
 #include "models/json_io.hpp"
+#include "models/secret_text.hpp"
 
 namespace tavrenok::models {
 
@@ -89,7 +90,19 @@ std::string write_compact(const ConfigEntry& entry) {
 }
 
 std::string write_pretty(const VaultManifest& manifest) {
-  return to_ordered_json(manifest).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // The vault key goes in last, into a buffer already large enough, so that neither the
+  // tree nor a reallocation leaves a copy of it behind.
+  ordered_json tree = to_ordered_json(manifest);
+  detail::wipe(tree["vault_key"].get_ref<std::string&>());
+  tree["vault_key"] = "";
+  std::string text = tree.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+  constexpr std::string_view kTail = "\"\"\n}";  // the empty key's quotes and the closing brace
+  std::string out;
+  out.reserve(text.size() + detail::json_string_bound(manifest.vault_key));
+  out.append(text, 0, text.size() - kTail.size());
+  detail::append_json_string(out, manifest.vault_key);
+  out += "\n}";
+  return out;
 }
 
 }  // namespace tavrenok::models

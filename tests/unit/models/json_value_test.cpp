@@ -62,6 +62,8 @@ TEST(ParseJson, ReportsTheFirstFaultWithItsPosition) {
       {"{a:1}", 1, 2},
       {"[1,]", 1, 4},
       {"{\"a\":\"line\nbreak\"}", 1, 11},
+      {"[\"\xFF\"]", 1, 3},
+      {"[\"\\ud800\"]", 1, 9},
   };
   for (const Case& c : cases) {
     auto value = parse_json(c.text);

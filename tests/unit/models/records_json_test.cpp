@@ -152,9 +152,13 @@ TEST(RecordWriters, TextsEscapeOnlyQuoteBackslashAndControlCharacters) {
       << written;
   VaultManifest manifest;
   manifest.users.push_back(user);
-  auto back = read_vault_manifest(write_pretty(manifest));
+  manifest.vault_key = "k\"\\\x02\n\xC3\xA9";
+  const std::string pretty = write_pretty(manifest);
+  EXPECT_EQ(pretty.substr(pretty.find("\"vault_key\"")), "\"vault_key\": \"k\\\"\\\\\\u0002\\n\xC3\xA9\"\n}");
+  auto back = read_vault_manifest(pretty);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->users[0].username, user.username);
+  EXPECT_EQ(back->vault_key, manifest.vault_key);
 }
 
 TEST(RecordReaders, ManifestRoundTrip) {
