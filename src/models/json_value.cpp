@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "models/json_events.hpp"
 #include "models/json_io.hpp"
@@ -23,6 +26,19 @@ Result<nlohmann::json, JsonError> parse_json(std::string_view text) {
   if (auto status = detail::read_value(cursor, value); !status) return Err{std::move(status).error()};
   if (auto status = detail::expect_end(cursor); !status) return Err{std::move(status).error()};
   return value;
+}
+
+std::size_t nesting_depth(const nlohmann::json& value) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (!node->is_structured()) continue;
+    deepest = std::max(deepest, depth + 1);
+    for (const nlohmann::json& child : *node) pending.emplace_back(&child, depth + 1);
+  }
+  return deepest;
 }
 
 std::string dump_compact(const nlohmann::json& value) { return value.dump(-1, ' ', false, kOnInvalidUtf8); }
