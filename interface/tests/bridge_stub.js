@@ -1,11 +1,11 @@
 // A stand-in for the shell's injected bridge: records every call and answers from
 // a handler the test supplies.
-const BRIDGE = '__TAVRENOK_BRIDGE__';
+const BRIDGE = '__TAVRENOK__';
 
 export function installBridge(handler = () => null) {
   const calls = [];
   globalThis[BRIDGE] = {
-    call(command, args, options) {
+    invoke(command, args, options) {
       calls.push({ command, args, options });
       return Promise.resolve().then(() => handler(command, args, options));
     },

@@ -3,11 +3,11 @@
 // only place that knows where to find it, and the binding scripts take `call`
 // from here (the main script) rather than looking for the shell themselves.
 
-const SHELL_BRIDGE = '__TAVRENOK_BRIDGE__';
+const SHELL_BRIDGE = '__TAVRENOK__';
 
 function shellCall() {
   const bridge = globalThis[SHELL_BRIDGE];
-  return bridge && typeof bridge.call === 'function' ? bridge.call.bind(bridge) : null;
+  return bridge && typeof bridge.invoke === 'function' ? bridge.invoke : null;
 }
 
 /**

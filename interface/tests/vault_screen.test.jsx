@@ -1,0 +1,342 @@
+import { fireEvent, screen, waitFor } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { removeBridge } from './bridge_stub.js';
+import { commandsSent, pathInput, startPage, type, unlockThroughScreen, user, waitForPath } from './app_harness.jsx';
+
+const remembered = { path: '/vaults/team', username: 'alice', lastUsed: '2026-12-01T10:00:00.000Z' };
+const remember = (record = remembered) => localStorage.setItem('tavrenok:recent-vault', JSON.stringify(record));
+const unlockReply = (role = 'admin', username = 'alice') => ({ user: user(role, username), projects: [] });
+
+beforeEach(() => localStorage.clear());
+afterEach(() => {
+  removeBridge();
+  vi.restoreAllMocks();
+});
+
+describe('opening the screen', () => {
+  it('a first start shows the select step, no Recent card, no error and calls nothing', async () => {
+    const calls = startPage('/');
+    expect(screen.getByText('Open or Create a Vault')).toBeTruthy();
+    expect(screen.queryByText('Recent')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(calls).toEqual([]);
+  });
+
+  it('a remembered vault that checks true goes to the unlock step with the name filled in', async () => {
+    remember();
+    const calls = startPage('/', { check_vault: true });
+    expect(screen.getByText('Recent')).toBeTruthy();
+    await screen.findByText('Unlock Vault');
+    expect(calls).toEqual([{ command: 'check_vault', args: { vaultPath: '/vaults/team' }, options: undefined }]);
+    expect(screen.getByPlaceholderText('Enter your username').value).toBe('alice');
+    await waitFor(() => expect(document.activeElement.id).toBe('passphrase-input'));
+    expect(screen.getByText('Different vault')).toBeTruthy();
+  });
+
+  it('a remembered folder without a vault is forgotten silently', async () => {
+    remember();
+    startPage('/', { check_vault: false });
+    await waitFor(() => expect(screen.queryByText('Recent')).toBeNull());
+    expect(localStorage.getItem('tavrenok:recent-vault')).toBeNull();
+    expect(screen.getByText('Open or Create a Vault')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('a failed check keeps the Recent card', async () => {
+    remember();
+    const calls = startPage('/', {});
+    await waitFor(() => expect(calls).toHaveLength(1));
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(screen.getByText('Recent')).toBeTruthy();
+    expect(screen.getByText('Open or Create a Vault')).toBeTruthy();
+  });
+});
+
+describe('the Recent card', () => {
+  // The check at opening fails, so the card stays for the click.
+  const startWithCard = (clickAnswer) => {
+    remember();
+    let checks = 0;
+    return startPage('/', {
+      check_vault: () => {
+        checks += 1;
+        if (checks === 1) throw 'busy';
+        return clickAnswer();
+      },
+    });
+  };
+
+  it.each([
+    ['That vault folder no longer exists', 'false', () => false, true],
+    ['Unable to check vault', 'a failure', () => {
+      throw new Error('bridge down');
+    }, false],
+  ])('shows %j when the check gives %s', async (message, _, answer, forgotten) => {
+    startWithCard(answer);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    fireEvent.click(screen.getByText('Recent'));
+    expect((await screen.findByRole('alert')).textContent).toBe(message);
+    expect(screen.queryByText('Recent') === null).toBe(forgotten);
+    expect(localStorage.getItem('tavrenok:recent-vault') === null).toBe(forgotten);
+  });
+
+  it('a check answering true fills the fields and opens the unlock step', async () => {
+    startWithCard(() => true);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    fireEvent.click(screen.getByText('Recent'));
+    await screen.findByText('Unlock Vault');
+    expect(screen.getByText('/vaults/team')).toBeTruthy();
+    expect(screen.getByPlaceholderText('Enter your username').value).toBe('alice');
+  });
+});
+
+describe('the select step', () => {
+  it.each([
+    ['Open Vault', '   ', {}, 'Select a vault folder first', 'Open or Create a Vault'],
+    ['New Vault', '   ', {}, 'Select a folder for the new vault first', 'Open or Create a Vault'],
+    ['Open Vault', '/empty', { check_vault: false }, 'No vault found at this path', 'Open or Create a Vault'],
+    ['Open Vault', ' /v ', { check_vault: true }, null, 'Unlock Vault'],
+    ['Open Vault', '/v', {}, null, 'Unlock Vault'],
+    ['New Vault', '/new', {}, null, 'Create New Vault'],
+  ])('%s with the path %j', async (button, path, table, message, heading) => {
+    const calls = startPage('/', table);
+    type(pathInput(), path);
+    fireEvent.click(screen.getByText(button));
+    await screen.findByText(heading);
+    if (message) expect((await screen.findByRole('alert')).textContent).toBe(message);
+    else expect(screen.queryByRole('alert')).toBeNull();
+    const checked = calls.filter((call) => call.command === 'check_vault').map((call) => call.args.vaultPath);
+    expect(checked).toEqual(button === 'Open Vault' && path.trim() ? [path] : []);
+  });
+
+  it('an error is cleared by moving to another step and Back keeps the fields', async () => {
+    startPage('/', { check_vault: false });
+    fireEvent.click(screen.getByText('Open Vault'));
+    await screen.findByRole('alert');
+    type(pathInput(), '/new');
+    fireEvent.click(screen.getByText('New Vault'));
+    await screen.findByText('Create New Vault');
+    expect(screen.queryByRole('alert')).toBeNull();
+    type(screen.getByPlaceholderText('Enter your username'), 'bob');
+    fireEvent.click(screen.getByText('Back'));
+    expect(pathInput().value).toBe('/new');
+    fireEvent.click(screen.getByText('New Vault'));
+    await screen.findByText('Create New Vault');
+    expect(screen.getByPlaceholderText('Enter your username').value).toBe('bob');
+  });
+});
+
+describe('Browse', () => {
+  it.each([
+    ['a folder with a vault', '/picked', true, 'Unlock Vault'],
+    ['a folder without one', '/picked', false, 'Create New Vault'],
+  ])('picking %s moves on', async (_, picked, found, heading) => {
+    const calls = startPage('/', { 'plugin:dialog|open': picked, check_vault: found });
+    fireEvent.click(screen.getByTitle('Browse'));
+    await screen.findByText(heading);
+    expect(screen.getByText(picked)).toBeTruthy();
+    expect(calls[0]).toEqual({
+      command: 'plugin:dialog|open',
+      args: { options: { directory: true, multiple: false } },
+      options: undefined,
+    });
+    expect(calls[1].args).toEqual({ vaultPath: picked });
+  });
+
+  it('a cancelled picker changes nothing', async () => {
+    const calls = startPage('/', { 'plugin:dialog|open': null });
+    type(pathInput(), '/typed');
+    fireEvent.click(screen.getByTitle('Browse'));
+    await waitFor(() => expect(calls).toHaveLength(1));
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(pathInput().value).toBe('/typed');
+    expect(commandsSent(calls)).toEqual(['plugin:dialog|open']);
+  });
+
+  it.each([
+    ['the picker cannot be opened', {}, '/typed'],
+    ['the check after a pick fails', { 'plugin:dialog|open': '/picked' }, '/picked'],
+  ])('when %s the path is typed by hand', async (_, table, path) => {
+    const info = vi.spyOn(console, 'info').mockImplementation(() => {});
+    startPage('/', table);
+    type(pathInput(), '/typed');
+    fireEvent.click(screen.getByTitle('Browse'));
+    await waitFor(() => expect(info).toHaveBeenCalledWith('Dialog not available, using manual entry'));
+    expect(pathInput().value).toBe(path);
+    expect(screen.getByText('Open or Create a Vault')).toBeTruthy();
+  });
+});
+
+describe('create', () => {
+  const openCreate = (table) => {
+    const calls = startPage('/', table);
+    type(pathInput(), '/new');
+    fireEvent.click(screen.getByText('New Vault'));
+    return calls;
+  };
+  const fill = async (username, passphrase, confirmation) => {
+    await screen.findByText('Create New Vault');
+    type(screen.getByPlaceholderText('Enter your username'), username);
+    type(screen.getByPlaceholderText('Set a strong passphrase (min 8 chars)'), passphrase);
+    type(screen.getByPlaceholderText('Confirm your passphrase'), confirmation);
+    fireEvent.click(screen.getByRole('button', { name: 'Create Vault' }));
+  };
+
+  it.each([
+    ['   ', '12345678', '12345678', 'Username and passphrase are required'],
+    ['bob', '', '', 'Username and passphrase are required'],
+    ['bob', '1234567', '1234567', 'Passphrase must be at least 8 characters'],
+    ['bob', '1234567', 'other', 'Passphrase must be at least 8 characters'],
+    ['bob', 'ä'.repeat(7), 'ä'.repeat(7), 'Passphrase must be at least 8 characters'],
+    ['bob', '12345678', '12345679', 'Passphrases do not match'],
+  ])('%j / %j / %j is refused with %j and no call', async (username, passphrase, confirmation, message) => {
+    const calls = openCreate({});
+    await fill(username, passphrase, confirmation);
+    expect((await screen.findByRole('alert')).textContent).toBe(message);
+    expect(calls).toEqual([]);
+  });
+
+  it('creates with eight spaces, lands on the dashboard as Admin and remembers the lower-cased name', async () => {
+    const calls = openCreate({ init_vault: () => unlockReply('admin', 'ödön') });
+    await fill('  Ödön ', ' '.repeat(8), ' '.repeat(8));
+    await waitForPath('/dashboard');
+    expect(calls).toEqual([
+      { command: 'init_vault', args: { vaultPath: '/new', username: 'Ödön', passphrase: ' '.repeat(8) }, options: undefined },
+    ]);
+    expect(JSON.parse(localStorage.getItem('tavrenok:recent-vault'))).toMatchObject({ path: '/new', username: 'ödön' });
+    expect(screen.getByRole('heading', { name: 'Dashboard' })).toBeTruthy();
+    expect(screen.getAllByText('Admin').length).toBeGreaterThan(0);
+    expect(screen.getByText('/new')).toBeTruthy();
+  });
+
+  it.each([
+    ['the back end text', 'Vault already exists at: /new', 'Vault already exists at: /new'],
+    ['the fallback', new Error('bridge down'), 'Failed to create vault'],
+  ])('a failed creation shows %s and keeps the fields', async (_, failure, message) => {
+    openCreate({
+      init_vault: () => {
+        throw failure;
+      },
+    });
+    await fill('bob', '12345678', '12345678');
+    expect((await screen.findByRole('alert')).textContent).toBe(message);
+    expect(screen.getByPlaceholderText('Enter your username').value).toBe('bob');
+    expect(localStorage.getItem('tavrenok:recent-vault')).toBeNull();
+    expect(window.location.pathname).toBe('/');
+  });
+
+  it('Enter moves from the passphrase to the confirmation and submits from there', async () => {
+    const calls = openCreate({ init_vault: () => unlockReply() });
+    await screen.findByText('Create New Vault');
+    const name = screen.getByPlaceholderText('Enter your username');
+    await waitFor(() => expect(document.activeElement).toBe(name));
+    type(name, 'alice');
+    fireEvent.keyDown(name, { key: 'Enter' });
+    expect(document.activeElement.id).toBe('passphrase-input');
+    type(document.activeElement, 'abcdefgh');
+    fireEvent.keyDown(document.activeElement, { key: 'Enter' });
+    expect(document.activeElement.id).toBe('confirm-input');
+    expect(calls).toEqual([]);
+    type(document.activeElement, 'abcdefgh');
+    fireEvent.keyDown(document.activeElement, { key: 'Enter' });
+    await waitForPath('/dashboard');
+    expect(commandsSent(calls)).toEqual(['init_vault']);
+  });
+
+  it('the eye button shows and hides both passphrase fields', async () => {
+    openCreate({});
+    await screen.findByText('Create New Vault');
+    const fields = () => ['passphrase-input', 'confirm-input'].map((id) => document.getElementById(id).type);
+    expect(fields()).toEqual(['password', 'password']);
+    fireEvent.click(screen.getByLabelText('Show passphrase'));
+    expect(fields()).toEqual(['text', 'text']);
+    fireEvent.click(screen.getByLabelText('Hide passphrase'));
+    expect(fields()).toEqual(['password', 'password']);
+  });
+});
+
+describe('unlock', () => {
+  it('sends the trimmed name, remembers it lower-cased and opens the dashboard', async () => {
+    const calls = startPage('/', { check_vault: true, unlock_vault: () => unlockReply('viewer') });
+    await unlockThroughScreen(' /v ', '  Alice ', ' secret ');
+    await waitForPath('/dashboard');
+    expect(calls[1]).toEqual({
+      command: 'unlock_vault',
+      args: { vaultPath: ' /v ', username: 'Alice', passphrase: ' secret ' },
+      options: undefined,
+    });
+    const stored = JSON.parse(localStorage.getItem('tavrenok:recent-vault'));
+    expect(Object.keys(stored)).toEqual(['path', 'username', 'lastUsed']);
+    expect(stored).toMatchObject({ path: ' /v ', username: 'alice' });
+  });
+
+  it.each([
+    ['   ', 'secret', 'Username and passphrase are required'],
+    ['alice', '', 'Username and passphrase are required'],
+  ])('%j / %j is refused without a call', async (username, passphrase, message) => {
+    const calls = startPage('/', { check_vault: true });
+    await unlockThroughScreen('/v', username, passphrase);
+    expect((await screen.findByRole('alert')).textContent).toBe(message);
+    expect(commandsSent(calls)).toEqual(['check_vault']);
+  });
+
+  it.each([
+    ['Invalid passphrase', 'Invalid passphrase'],
+    ['User not found: mallory', 'User not found: mallory'],
+    [{ code: 1 }, 'Invalid passphrase or username'],
+  ])('a failure %j shows %j', async (failure, message) => {
+    startPage('/', {
+      check_vault: true,
+      unlock_vault: () => {
+        throw failure;
+      },
+    });
+    await unlockThroughScreen('/v', 'alice', 'wrong');
+    expect((await screen.findByRole('alert')).textContent).toBe(message);
+    expect(screen.getByRole('button', { name: 'Unlock' }).disabled).toBe(false);
+  });
+
+  it('reads "Decrypting..." and is disabled while the call is under way', async () => {
+    let finish;
+    const calls = startPage('/', {
+      check_vault: true,
+      unlock_vault: () =>
+        new Promise((resolve) => {
+          finish = resolve;
+        }),
+    });
+    await unlockThroughScreen('/v', 'alice', 'secret');
+    const button = await screen.findByRole('button', { name: 'Decrypting...' });
+    expect(button.disabled).toBe(true);
+    fireEvent.keyDown(document.getElementById('passphrase-input'), { key: 'Enter' });
+    expect(commandsSent(calls)).toEqual(['check_vault', 'unlock_vault']);
+    finish(unlockReply());
+    await waitForPath('/dashboard');
+  });
+
+  it('"Different vault" forgets the vault and empties the fields', async () => {
+    remember();
+    startPage('/', { check_vault: true });
+    await screen.findByText('Unlock Vault');
+    type(document.getElementById('passphrase-input'), 'typed');
+    fireEvent.click(screen.getByTitle('Forget this vault and pick a different one'));
+    await screen.findByText('Open or Create a Vault');
+    expect(localStorage.getItem('tavrenok:recent-vault')).toBeNull();
+    expect(screen.queryByText('Recent')).toBeNull();
+    expect(pathInput().value).toBe('');
+    fireEvent.click(screen.getByText('New Vault'));
+    expect((await screen.findByRole('alert')).textContent).toBe('Select a folder for the new vault first');
+  });
+
+  it('offers "Different vault" only for the remembered path', async () => {
+    remember();
+    startPage('/', { check_vault: true });
+    await screen.findByText('Unlock Vault');
+    fireEvent.click(screen.getByText('Back'));
+    type(pathInput(), '/vaults/other');
+    fireEvent.click(screen.getByText('Open Vault'));
+    await screen.findByText('Unlock Vault');
+    expect(screen.queryByText('Different vault')).toBeNull();
+  });
+});
