@@ -1,0 +1,159 @@
+// "get_config", "store_config" and "update_config_raw" through the dispatcher in-process.
+
+#include <gtest/gtest.h>
+
+#include "integration/dispatch_support.hpp"
+
+namespace tavrenok {
+namespace {
+
+using testing_support::invalid_json_text;
+using testing_support::Step;
+
+std::string json_text(const std::string& text) { return nlohmann::json(text).dump(); }
+
+std::string err(const std::string& message) { return "{\"err\":" + json_text(message) + "}"; }
+
+std::string stored(const std::string& project, const std::string& environment, int count) {
+  return R"({"ok":{"project":")" + project + R"(","environment":")" + environment + R"(","property_count":)" +
+         std::to_string(count) + "}}";
+}
+
+std::string config(const std::string& project, const std::string& environment, const std::string& data,
+                   const std::string& flattened, int count) {
+  return R"({"ok":{"project":")" + project + R"(","environment":")" + environment + R"(","data":)" + data +
+         R"(,"flattened":)" + flattened + R"(,"property_count":)" + std::to_string(count) +
+         R"(,"updated_at":"2031-03-01T09:30:12.345678+00:00"}})";
+}
+
+std::string store(const std::string& project, const std::string& environment, const std::string& content) {
+  return nlohmann::json{{"project", project}, {"environment", environment}, {"jsonContent", content}}.dump();
+}
+
+// A vault with alice (admin), eddie (editor), vera (viewer) and dev (developer), opened by alice.
+class ConfigCommands : public testing::Test {
+ protected:
+  testing_support::TempDir dir;
+  models::ScopedClock clock{testing_support::fixed_time};
+  commands::AppState state;
+
+  void SetUp() override {
+    run({{"init_vault", R"({"vaultPath":"{V}","username":"alice","passphrase":"pa"})", ""}}, false);
+    for (const auto& [name, role] :
+         {std::pair{"eddie", "editor"}, {"vera", "viewer"}, {"dev", "developer"}}) {
+      const auto reply = testing_support::call(
+          state, "add_user",
+          {{"username", name}, {"role", role}, {"newPassphrase", std::string("p") + name}});
+      ASSERT_TRUE(reply.starts_with("{\"ok\":")) << reply;
+    }
+  }
+
+  void run(const std::vector<Step>& steps, bool check = true) {
+    if (check) {
+      testing_support::run_steps(state, dir.str(), steps);
+      return;
+    }
+    for (const auto& step : steps) {
+      testing_support::call(state, step.cmd,
+                            nlohmann::json::parse(testing_support::substitute(step.args, "{V}", dir.str())));
+    }
+  }
+
+  void sign_in(const std::string& name) {
+    const auto reply = testing_support::call(
+        state, "unlock_vault", {{"vaultPath", dir.str()}, {"username", name}, {"passphrase", "p" + name}});
+    ASSERT_TRUE(reply.starts_with("{\"ok\":")) << reply;
+  }
+};
+
+TEST_F(ConfigCommands, StoreAcceptsAnyOneJsonValue) {
+  run({
+      {"store_config", store("Payments", "Production", R"({"db":{"host":"h"},"list":[1,{"a":2}],"e":{}})"),
+       stored("Payments", "Production", 2)},
+      {"store_config", store("p", "array", "[1,2]"), stored("p", "array", 0)},
+      {"store_config", store("p", "number", "5"), stored("p", "number", 0)},
+      {"store_config", store("p", "string", R"("text")"), stored("p", "string", 0)},
+      {"store_config", store("p", "null", "null"), stored("p", "null", 0)},
+      {"store_config", store("p", "empty", "{}"), stored("p", "empty", 0)},
+      {"store_config", store("p", "spaced", " \n\t{\"a\":1}\r\n "), stored("p", "spaced", 1)},
+      {"store_config", store("p", "bad", ""), err(invalid_json_text(""))},
+      {"store_config", store("p", "bad", "{} {}"), err(invalid_json_text("{} {}"))},
+      {"store_config", store("p", "bad", "{\"a\":}"), err(invalid_json_text("{\"a\":}"))},
+      {"get_config", R"({"project":"p","environment":"number"})", config("p", "number", "5", "{}", 0)},
+  });
+  EXPECT_TRUE(invalid_json_text("").starts_with("Invalid JSON: "));
+  EXPECT_NE(invalid_json_text("{\"a\":}").find("line 1 column"), std::string::npos);
+}
+
+TEST_F(ConfigCommands, GetConfigFindsNamesInAnyCaseAndAnswersWithTheStoredOnes) {
+  run({
+      {"store_config", store("Payments", "Production", R"({"b":1,"a":{"c":true}})"),
+       stored("Payments", "Production", 2)},
+      {"get_config", R"({"project":"payments","environment":"production"})",
+       config("Payments", "Production", R"({"a":{"c":true},"b":1})", R"({"a:c":true,"b":1})", 2)},
+      {"get_config", R"({"project":"payments","environment":"staging"})",
+       err("Config not found: payments/staging")},
+      {"get_config", R"({"project":"a/b","environment":"x"})",
+       err("Access denied: Project name contains invalid characters")},
+  });
+}
+
+TEST_F(ConfigCommands, RolesAreCheckedInTheirOrder) {
+  run({
+      {"store_config", store("p", "production", R"({"k":1})"), stored("p", "production", 1)},
+      {"store_config", store("p", "UAT", R"({"k":2})"), stored("p", "UAT", 1)},
+  });
+  sign_in("dev");
+  run({
+      {"get_config", R"({"project":"p","environment":"production"})",
+       err("Access denied: Developer role cannot access production environment")},
+      {"get_config", R"({"project":"p","environment":"uat"})",
+       config("p", "UAT", R"({"k":2})", R"({"k":2})", 1)},
+      {"store_config", store("p", "uat", "{"), err(invalid_json_text("{"))},
+      {"store_config", store("p", "uat", "{}"), err("Access denied: Only Admin can store configs")},
+      {"update_config_raw", store("p", "uat", "{"),
+       err("Access denied: Developer role cannot update configs")},
+  });
+  sign_in("vera");
+  run({
+      {"update_config_raw", store("p", "production", "not json"),
+       err("Access denied: Viewer role cannot update configs")},
+  });
+  sign_in("eddie");
+  run({
+      {"store_config", store("p", "production", "{"), err(invalid_json_text("{"))},
+      {"store_config", store("p", "production", R"({"k":3})"),
+       err("Access denied: Only Admin can store configs")},
+      {"update_config_raw", store("p", "production", "{"), err(invalid_json_text("{"))},
+      {"update_config_raw", store("p", "production", "[1]"),
+       err("Invalid JSON: Advanced edit requires a JSON object at the root")},
+      {"update_config_raw", store("p", "production", R"("s")"),
+       err("Invalid JSON: Advanced edit requires a JSON object at the root")},
+      {"update_config_raw", store("P", "PRODUCTION", R"({"z":{"y":1},"e":{}})"),
+       config("P", "PRODUCTION", R"({"e":{},"z":{"y":1}})", R"({"z:y":1})", 1)},
+      {"update_config_raw", store("p", "production", "{}"), config("p", "production", "{}", "{}", 0)},
+  });
+}
+
+TEST_F(ConfigCommands, UpdatedAtIsWrittenWithANumericOffset) {
+  run({{"store_config", store("p", "e", R"({"a":1})"), stored("p", "e", 1)}});
+  models::ScopedClock on_the_second{[] { return models::parse_rfc3339("2031-03-01T09:30:00Z").value(); }};
+  const auto reply = testing_support::call(state, "update_config_raw",
+                                           {{"project", "p"}, {"environment", "e"}, {"jsonContent", "{}"}});
+  EXPECT_TRUE(reply.ends_with(R"("updated_at":"2031-03-01T09:30:00+00:00"}})")) << reply;
+}
+
+TEST_F(ConfigCommands, StoreChangesTheSessionsProjectList) {
+  run({{"store_config", store("Payments", "Production", R"({"a":1,"b":2})"),
+        stored("Payments", "Production", 2)}});
+  const auto session =
+      nlohmann::json::parse(testing_support::call(state, "get_session", nlohmann::json::object()));
+  const auto& projects = session["ok"]["projects"];
+  ASSERT_EQ(projects.size(), 1u);
+  EXPECT_EQ(projects[0]["name"], "Payments");
+  EXPECT_EQ(projects[0]["environments"][0]["name"], "Production");
+  EXPECT_EQ(projects[0]["environments"][0]["property_count"], 2);
+}
+
+}  // namespace
+}  // namespace tavrenok

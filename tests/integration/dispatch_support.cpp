@@ -1,0 +1,94 @@
+#include "integration/dispatch_support.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <regex>
+
+#include "commands/dispatcher.hpp"
+#include "models/json_io.hpp"
+
+namespace tavrenok::testing_support {
+
+TempDir::TempDir() {
+  std::random_device random;
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("tavrenok-commands-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string call(commands::AppState& state, std::string_view cmd, const nlohmann::json& args) {
+  const auto reply = commands::dispatch(state, cmd, commands::CallBody{args});
+  if (!reply) return "{\"err\":" + commands::command_not_found_json(cmd) + "}";
+  return std::string(reply->ok ? "{\"ok\":" : "{\"err\":") + reply->json + "}";
+}
+
+std::string normalize(std::string line) {
+  static const std::regex id(R"re("id":"[0-9a-f-]{36}")re");
+  static const std::regex fingerprint(R"re("passphrase_fingerprint":"[A-Za-z0-9+/]{22}==")re");
+  line = std::regex_replace(line, id, R"("id":"<ID>")");
+  return std::regex_replace(line, fingerprint, R"("passphrase_fingerprint":"<FP>")");
+}
+
+std::string substitute(std::string text, std::string_view placeholder, std::string_view value) {
+  for (auto at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+  return text;
+}
+
+void run_steps(commands::AppState& state, const std::string& vault_path, const std::vector<Step>& steps) {
+  // The path goes into JSON texts, so it is substituted in its escaped form.
+  const auto escaped = models::json_string(vault_path);
+  const auto inner = std::string_view(escaped).substr(1, escaped.size() - 2);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const auto& step = steps[i];
+    const auto args = nlohmann::json::parse(substitute(step.args, "{V}", inner));
+    EXPECT_EQ(normalize(call(state, step.cmd, args)), substitute(step.expected, "{V}", inner))
+        << "step " << i << ": " << step.cmd << " " << step.args;
+  }
+}
+
+DriverRun run_driver(const std::string& input) {
+  TempDir dir;
+  const auto in = dir.path() / "in.jsonl";
+  std::ofstream(in, std::ios::binary) << input;
+  const std::string command = std::string(TAVRENOK_BIN_DIR) + "/tavrenok-dispatch < '" + in.string() + "'";
+  DriverRun run;
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return run;
+  std::string line;
+  for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) {
+    if (c == '\n') {
+      run.lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) run.lines.push_back(line);
+  const int status = pclose(out);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+models::Timestamp fixed_time() { return models::parse_rfc3339("2031-03-01T09:30:12.345678Z").value(); }
+
+std::string invalid_json_text(std::string_view text) {
+  return "Invalid JSON: " + models::parse_json(text).error().located();
+}
+
+}  // namespace tavrenok::testing_support

@@ -1,0 +1,65 @@
+#pragma once
+
+// Helpers for driving the command layer through its dispatcher, in-process or through the
+// tavrenok-dispatch executable, with vault folders in temporary directories.
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/app_state.hpp"
+#include "models/timestamp.hpp"
+
+namespace tavrenok::testing_support {
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One call and the line it must be answered with: {"ok":REPLY} or {"err":ERROR}.
+// "{V}" in the arguments and in the expected line stands for the vault folder's path.
+struct Step {
+  std::string cmd;
+  std::string args;  // JSON text of the argument object
+  std::string expected;
+};
+
+// The line the driver would write for this call, made in-process.
+std::string call(commands::AppState& state, std::string_view cmd, const nlohmann::json& args);
+
+// Replaces the random and secret-derived parts of a reply: "id" and "passphrase_fingerprint"
+// values become "<ID>" and "<FP>".
+std::string normalize(std::string line);
+
+std::string substitute(std::string text, std::string_view placeholder, std::string_view value);
+
+// Runs the steps in order against `state`, reporting each mismatch with its position.
+void run_steps(commands::AppState& state, const std::string& vault_path, const std::vector<Step>& steps);
+
+// Feeds `input` to a fresh tavrenok-dispatch and returns its output lines and exit status.
+struct DriverRun {
+  std::vector<std::string> lines;
+  int status = -1;
+};
+DriverRun run_driver(const std::string& input);
+
+// The fixed time every test clock reads: 2031-03-01T09:30:12.345678Z.
+models::Timestamp fixed_time();
+
+// The "Invalid JSON: ..." text that the document reader gives for `text`.
+std::string invalid_json_text(std::string_view text);
+
+}  // namespace tavrenok::testing_support
