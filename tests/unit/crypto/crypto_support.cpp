@@ -21,4 +21,8 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+std::string outcome(const Result<std::string, CryptoError>& result) {
+  return result.ok() ? result.value() : "error: " + result.error().message();
+}
+
 }  // namespace tavrenok::crypto::testing

@@ -10,6 +10,9 @@
 namespace tavrenok::crypto {
 namespace {
 
+using testing::failed_to_open;
+using testing::outcome;
+
 const CryptoError decryption_failed = CryptoError::decryption_failed();
 
 Key test_key(std::uint8_t seed) {
@@ -78,7 +81,7 @@ TEST(PassphraseEnvelope, EmptyPassphraseSealsAndOpens) {
   auto opened = decrypt(*envelope, "");
   ASSERT_TRUE(opened.ok()) << opened.error().message();
   EXPECT_EQ(*opened, "{}");
-  EXPECT_EQ(decrypt(*envelope, " ").error(), decryption_failed);
+  EXPECT_EQ(outcome(decrypt(*envelope, " ")), failed_to_open);
 }
 
 // The passphrase is its bytes exactly: no trimming, case folding or normalisation.
@@ -164,8 +167,8 @@ TEST(VaultKeyEnvelope, SealingTwiceGivesTwoTextsThatBothOpen) {
   auto second = encrypt_with_key("{\"a\":1}", key);
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_NE(*first, *second);
-  EXPECT_EQ(decrypt_with_key(*first, key).value(), "{\"a\":1}");
-  EXPECT_EQ(decrypt_with_key(*second, key).value(), "{\"a\":1}");
+  EXPECT_EQ(outcome(decrypt_with_key(*first, key)), "{\"a\":1}");
+  EXPECT_EQ(outcome(decrypt_with_key(*second, key)), "{\"a\":1}");
 }
 
 TEST(VaultKeyEnvelope, LengthIsPlaintextPlus28BytesAndNeedsNoDerivation) {
@@ -176,7 +179,7 @@ TEST(VaultKeyEnvelope, LengthIsPlaintextPlus28BytesAndNeedsNoDerivation) {
     auto envelope = encrypt_with_key(plaintext, key);
     ASSERT_TRUE(envelope.ok());
     EXPECT_EQ(envelope->size(), base64_length(n + 28)) << n;
-    EXPECT_EQ(decrypt_with_key(*envelope, key).value(), plaintext);
+    EXPECT_EQ(outcome(decrypt_with_key(*envelope, key)), plaintext);
   }
   EXPECT_EQ(count(), 0u);
 }
@@ -185,7 +188,7 @@ TEST(VaultKeyEnvelope, EmptyPlaintextIs40CharactersAndOpens) {
   auto envelope = encrypt_with_key("", test_key(3));
   ASSERT_TRUE(envelope.ok());
   EXPECT_EQ(envelope->size(), 40u);
-  EXPECT_EQ(decrypt_with_key(*envelope, test_key(3)).value(), "");
+  EXPECT_EQ(outcome(decrypt_with_key(*envelope, test_key(3))), "");
 }
 
 TEST(VaultKeyEnvelope, OneMebibyteRoundTrips) {
@@ -193,7 +196,7 @@ TEST(VaultKeyEnvelope, OneMebibyteRoundTrips) {
   for (std::size_t i = 0; i < plaintext.size(); ++i) plaintext[i] = static_cast<char>('a' + i % 26);
   auto envelope = encrypt_with_key(plaintext, test_key(4));
   ASSERT_TRUE(envelope.ok());
-  EXPECT_EQ(decrypt_with_key(*envelope, test_key(4)).value(), plaintext);
+  EXPECT_EQ(outcome(decrypt_with_key(*envelope, test_key(4))), plaintext);
 }
 
 TEST(VaultKeyEnvelope, DamagedShortOrForeignTextDoesNotOpen) {
@@ -235,7 +238,7 @@ TEST(VaultKeyEnvelope, AuthenticBytesThatAreNotUtf8DoNotOpen) {
   for (const std::string_view bytes : {"\xff", "{\"a\":\"\xc3\"}", "\xc0\x80", "\xed\xbf\xbf"}) {
     auto envelope = detail::encrypt_with_key_and_nonce(bytes, key, nonce);
     ASSERT_TRUE(envelope.ok());
-    EXPECT_EQ(decrypt_with_key(*envelope, key).error(), decryption_failed);
+    EXPECT_EQ(outcome(decrypt_with_key(*envelope, key)), failed_to_open);
   }
 }
 
@@ -244,7 +247,7 @@ TEST(VaultKeyEnvelope, PlaintextMayHoldAnyValidUtf8IncludingNul) {
   const std::string plaintext("a\0b \xF0\x9F\x94\x91 \xE4\xB8\x96", 13);
   auto envelope = encrypt_with_key(plaintext, key);
   ASSERT_TRUE(envelope.ok());
-  EXPECT_EQ(decrypt_with_key(*envelope, key).value(), plaintext);
+  EXPECT_EQ(outcome(decrypt_with_key(*envelope, key)), plaintext);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "crypto/key_derivation.hpp"
+#include "unit/crypto/crypto_support.hpp"
 
 namespace tavrenok::crypto {
 namespace {
@@ -77,8 +78,8 @@ TEST_F(FailingRandomSource, OpeningNeedsNoRandomness) {
   ASSERT_TRUE(sealed.ok() && sealed_with_key.ok());
 
   fail_call(1);
-  EXPECT_EQ(decrypt(*sealed, "pass").value(), "{}");
-  EXPECT_EQ(decrypt_with_key(*sealed_with_key, Key()).value(), "{}");
+  EXPECT_EQ(testing::outcome(decrypt(*sealed, "pass")), "{}");
+  EXPECT_EQ(testing::outcome(decrypt_with_key(*sealed_with_key, Key())), "{}");
   EXPECT_EQ(calls, 0);
 }
 
