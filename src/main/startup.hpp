@@ -1,0 +1,21 @@
+#pragma once
+
+// The program's start-up: configures the shell, builds the start-up context on its own
+// thread, runs the window. Returns the process's exit status.
+
+#include <vector>
+
+#include "shell/plugin.hpp"
+
+namespace tavrenok::startup {
+
+inline constexpr int kExitFailure = 101;
+
+struct Options {
+  bool allow_automation = false;             // the test build only
+  std::vector<shell::Plugin> extra_plugins;  // registered after the program's own (benchmark probes)
+};
+
+int run(Options options);
+
+}  // namespace tavrenok::startup

@@ -1,0 +1,106 @@
+#include "shell/application.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cassert>
+#include <memory>
+
+#include "shell/asset_scheme.hpp"
+#include "shell/bridge_channel.hpp"
+#include "shell/main_window.hpp"
+
+namespace tavrenok::shell {
+
+namespace {
+
+// Everything the running shell holds; lives on run()'s stack until the loop ends.
+struct Running {
+  const StartupContext& context;
+  const WindowConfig& window_config;
+  const std::vector<Plugin>& plugins;
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content_manager = nullptr;
+  BridgeChannel* channel = nullptr;
+  WebKitWebView* web_view = nullptr;
+  GtkWindow* window = nullptr;
+};
+
+void on_window_destroyed(GtkWidget*, gpointer) { gtk_main_quit(); }
+
+WebKitWebView* open_main_window(Running& running, bool controlled_by_automation) {
+  running.web_view = create_web_view(running.web_context, running.content_manager, controlled_by_automation);
+  running.channel->web_view = running.web_view;
+  running.window = create_window(running.window_config, running.context.window_icon, running.web_view);
+  g_signal_connect(running.window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
+
+  const PluginWindow plugin_window{running.window_config.label, running.window, running.web_view};
+  for (const Plugin& plugin : running.plugins) {
+    if (plugin.setup) plugin.setup(plugin_window);
+  }
+  webkit_web_view_load_uri(running.web_view, page_uri(running.window_config).c_str());
+  return running.web_view;
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  auto& running = *static_cast<Running*>(data);
+  try {
+    // The program has one window; a session asking for another gets the same one.
+    return running.web_view ? running.web_view : open_main_window(running, true);
+  } catch (const std::exception& e) {
+    g_critical("cannot open the window for automation: %s", e.what());
+    return nullptr;
+  }
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto& running = *static_cast<Running*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, running.context.package.name.c_str());
+  const SemanticVersion& v = running.context.package.version;
+  webkit_application_info_set_version(info, v.major, v.minor, v.patch);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+}
+
+}  // namespace
+
+void Application::register_plugin(Plugin plugin) {
+  for ([[maybe_unused]] const Plugin& existing : plugins_) assert(existing.name != plugin.name);
+  plugins_.push_back(std::move(plugin));
+}
+
+Status<std::string> Application::run(StartupContext context, const RunOptions& options) {
+  if (context.config.windows.empty()) return Err{std::string("the configuration has no window")};
+  if (!gtk_init_check(nullptr, nullptr))
+    return Err{std::string("failed to initialise GTK: cannot open the display")};
+  g_set_application_name(context.config.product_name.c_str());
+
+  const WindowConfig& window_config = context.config.windows.front();
+  const AssetServer server{context.assets, context.config.content_security_policy};
+  const Bridge bridge(context.authority, commands_, plugins_);
+  BridgeChannel channel{bridge, window_config.label, nullptr};
+
+  Running running{context, window_config, plugins_};
+  running.channel = &channel;
+  running.web_context = webkit_web_context_new();
+  register_asset_scheme(running.web_context, server);
+  running.content_manager = webkit_user_content_manager_new();
+  attach_bridge(running.content_manager, channel, plugins_);
+
+  if (options.allow_automation) {
+    webkit_web_context_set_automation_allowed(running.web_context, TRUE);
+    g_signal_connect(running.web_context, "automation-started", G_CALLBACK(on_automation_started), &running);
+  } else {
+    open_main_window(running, false);
+  }
+
+  gtk_main();
+
+  g_object_unref(running.content_manager);
+  g_object_unref(running.web_context);
+  return Unit{};
+}
+
+}  // namespace tavrenok::shell

@@ -1,0 +1,157 @@
+#include "shell/bridge_channel.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <memory>
+
+#include "shell/asset_scheme.hpp"
+#include "shell/bridge_script.hpp"
+
+namespace tavrenok::shell {
+
+namespace {
+
+using GCharPtr = std::unique_ptr<char, decltype(&g_free)>;
+
+// The page's message and the means to answer it, held until the answer reaches the main loop.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+struct ReplyJob {
+  PendingReply* pending;
+  Reply reply;
+};
+
+JSCValue* reply_value(JSCContext* context, const Reply& reply) {
+  JSCValue* answer = jsc_value_new_object(context, nullptr, nullptr);
+  JSCValue* ok = jsc_value_new_boolean(context, reply.ok);
+  jsc_value_object_set_property(answer, "ok", ok);
+  g_object_unref(ok);
+  if (const auto* json = std::get_if<std::string>(&reply.value)) {
+    JSCValue* text = jsc_value_new_string(context, json->c_str());
+    jsc_value_object_set_property(answer, "json", text);
+    g_object_unref(text);
+  } else {
+    const auto& bytes = std::get<std::vector<std::uint8_t>>(reply.value);
+    JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size());
+    gsize length = 0;
+    if (void* data = jsc_value_typed_array_get_data(array, &length); data && !bytes.empty()) {
+      std::memcpy(data, bytes.data(), bytes.size());
+    }
+    jsc_value_object_set_property(answer, "bytes", array);
+    g_object_unref(array);
+  }
+  return answer;
+}
+
+gboolean deliver_reply(gpointer data) {
+  std::unique_ptr<ReplyJob> job(static_cast<ReplyJob*>(data));
+  JSCValue* value = reply_value(job->pending->context, job->reply);
+  webkit_script_message_reply_return_value(job->pending->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(job->pending->reply);
+  g_object_unref(job->pending->context);
+  delete job->pending;
+  return G_SOURCE_REMOVE;
+}
+
+// Called exactly once by the call's responder, on whichever thread answers.
+Responder::Sink sink_for(WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto* pending =
+      new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
+  return [pending](Reply answer) {
+    g_main_context_invoke(nullptr, deliver_reply, new ReplyJob{pending, std::move(answer)});
+  };
+}
+
+std::string property_text(JSCValue* message, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(message, name);
+  std::string text;
+  if (jsc_value_is_string(value)) {
+    GCharPtr chars(jsc_value_to_string(value), &g_free);
+    text = chars ? chars.get() : "";
+  }
+  g_object_unref(value);
+  return text;
+}
+
+CallBody payload_of(JSCValue* message) {
+  JSCValue* payload = jsc_value_object_get_property(message, "payload");
+  CallBody body;
+  if (jsc_value_is_typed_array(payload)) {
+    gsize length = 0;
+    const auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(payload, &length));
+    body = std::vector<std::uint8_t>(data, data + (data ? jsc_value_typed_array_get_size(payload) : 0));
+  } else if (jsc_value_is_string(payload)) {
+    GCharPtr text(jsc_value_to_string(payload), &g_free);
+    nlohmann::json json = nlohmann::json::parse(text ? text.get() : "", nullptr, false);
+    body = json.is_discarded() ? nlohmann::json() : std::move(json);
+  } else {
+    body = nlohmann::json();
+  }
+  g_object_unref(payload);
+  return body;
+}
+
+CallHeaders headers_of(JSCValue* message) {
+  CallHeaders headers;
+  const nlohmann::json json = nlohmann::json::parse(property_text(message, "headers"), nullptr, false);
+  if (!json.is_object()) return headers;
+  for (const auto& [name, value] : json.items()) {
+    headers.emplace(name, value.is_string() ? value.get<std::string>() : value.dump());
+  }
+  return headers;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto& channel = *static_cast<BridgeChannel*>(data);
+  Responder::Sink sink = sink_for(reply, jsc_value_get_context(message));
+  bool handed_over = false;
+  try {
+    if (!jsc_value_is_object(message)) {
+      handed_over = true;
+      sink(Reply::error_text("Malformed bridge call"));
+      return TRUE;
+    }
+    Call call{property_text(message, "command"), payload_of(message), headers_of(message)};
+    const char* uri = webkit_web_view_get_uri(channel.web_view);
+    const CallOrigin origin{channel.window_label,
+                            uri && is_app_uri(uri) ? ExecutionContext::Local : ExecutionContext::Remote};
+    handed_over = true;
+    Responder responder(call.name, std::move(sink));
+    channel.bridge.handle(std::move(call), origin, std::move(responder));
+  } catch (const std::exception& e) {
+    // Once handed over, the responder has answered or rejects as it unwinds.
+    if (!handed_over) sink(Reply::error_text(std::string("Bridge failure: ") + e.what()));
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void attach_bridge(WebKitUserContentManager* manager, BridgeChannel& channel,
+                   const std::vector<Plugin>& plugins) {
+  const std::string handler(kBridgeHandlerName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
+  const std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), &channel);
+
+  auto add_script = [manager](std::string_view source) {
+    const std::string text(source);
+    WebKitUserScript* script =
+        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  };
+  add_script(bridge_script());
+  for (const Plugin& plugin : plugins) {
+    if (!plugin.page_script.empty()) add_script(plugin.page_script);
+  }
+}
+
+}  // namespace tavrenok::shell

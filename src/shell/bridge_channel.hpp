@@ -1,0 +1,26 @@
+#pragma once
+
+// The web view's end of the command bridge: turns script messages of the page into calls,
+// and answers into values the page's promise settles with.
+
+#include <string>
+
+#include "shell/bridge.hpp"
+
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace tavrenok::shell {
+
+struct BridgeChannel {
+  const Bridge& bridge;
+  std::string window_label;
+  WebKitWebView* web_view = nullptr;  // whose page URI decides the call's origin
+};
+
+// Registers the bridge's message handler and injects the bridge script, then each plug-in's
+// page script in registration order. `channel` must outlive the manager.
+void attach_bridge(WebKitUserContentManager* manager, BridgeChannel& channel,
+                   const std::vector<Plugin>& plugins);
+
+}  // namespace tavrenok::shell

@@ -1,0 +1,73 @@
+#pragma once
+
+// One call of the page through the command bridge, and the one answer it gets.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tavrenok::shell {
+
+// The page's argument object as JSON, or the raw bytes it sent instead.
+using CallBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+
+// Header names as the page gave them.
+using CallHeaders = std::map<std::string, std::string>;
+
+struct Call {
+  std::string name;  // exactly as the page sent it
+  CallBody body;
+  CallHeaders headers;
+};
+
+// A success value (compact JSON text, or bytes that reach the page as a Uint8Array), or an
+// error value (JSON text; every error of this program is a JSON string).
+struct Reply {
+  bool ok = false;
+  std::variant<std::string, std::vector<std::uint8_t>> value;
+
+  static Reply success_json(std::string json) { return {true, std::move(json)}; }
+  static Reply success_bytes(std::vector<std::uint8_t> bytes) { return {true, std::move(bytes)}; }
+  static Reply error_json(std::string json) { return {false, std::move(json)}; }
+  // An error whose value is `message` as one JSON string.
+  static Reply error_text(const std::string& message) { return {false, nlohmann::json(message).dump()}; }
+};
+
+// Answers one call exactly once; the sink the bridge gives it may be called from any thread
+// and hands the answer to the main loop. A responder dropped without answering rejects the call, so no call
+// is lost.
+class Responder {
+ public:
+  using Sink = std::function<void(Reply)>;
+
+  Responder() = default;
+  Responder(std::string call_name, Sink sink);
+  Responder(Responder&&) noexcept = default;
+  Responder& operator=(Responder&&) noexcept;
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder();
+
+  void respond(Reply reply);
+  void resolve_json(std::string json) { respond(Reply::success_json(std::move(json))); }
+  void resolve_bytes(std::vector<std::uint8_t> bytes) { respond(Reply::success_bytes(std::move(bytes))); }
+  void reject(const std::string& message) { respond(Reply::error_text(message)); }
+
+  bool answered() const { return !state_; }
+
+ private:
+  struct State {
+    std::string call_name;
+    Sink sink;
+  };
+  void drop();
+
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tavrenok::shell

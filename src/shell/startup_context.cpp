@@ -1,0 +1,22 @@
+#include "shell/startup_context.hpp"
+
+namespace tavrenok::shell {
+
+Result<StartupContext, std::string> build_startup_context(EmbeddedAssets assets,
+                                                          const CompiledConfig& compiled) {
+  auto parsed = parse_app_config(compiled.app_json);
+  if (!parsed) return Err{std::move(parsed).error()};
+  auto grant = parse_permission_grant(compiled.permission_grant_json);
+  if (!grant) return Err{std::move(grant).error()};
+
+  constexpr std::size_t kIconBytes = std::size_t{kWindowIconSide} * kWindowIconSide * 4;
+  if (compiled.window_icon_rgba.size() != kIconBytes) {
+    return Err{"the window icon has " + std::to_string(compiled.window_icon_rgba.size()) + " bytes, not " +
+               std::to_string(kIconBytes)};
+  }
+  return StartupContext{std::move(parsed->config), std::move(assets),
+                        WindowIcon{compiled.window_icon_rgba, kWindowIconSide, kWindowIconSide},
+                        std::move(parsed->package), PermissionAuthority(std::move(grant).value())};
+}
+
+}  // namespace tavrenok::shell
