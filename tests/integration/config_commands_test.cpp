@@ -7,12 +7,9 @@
 namespace tavrenok {
 namespace {
 
+using testing_support::config_args;
+using testing_support::err;
 using testing_support::invalid_json_text;
-using testing_support::Step;
-
-std::string json_text(const std::string& text) { return nlohmann::json(text).dump(); }
-
-std::string err(const std::string& message) { return "{\"err\":" + json_text(message) + "}"; }
 
 std::string stored(const std::string& project, const std::string& environment, int count) {
   return R"({"ok":{"project":")" + project + R"(","environment":")" + environment + R"(","property_count":)" +
@@ -27,44 +24,10 @@ std::string config(const std::string& project, const std::string& environment, c
 }
 
 std::string store(const std::string& project, const std::string& environment, const std::string& content) {
-  return nlohmann::json{{"project", project}, {"environment", environment}, {"jsonContent", content}}.dump();
+  return config_args(project, environment, "jsonContent", content);
 }
 
-// A vault with alice (admin), eddie (editor), vera (viewer) and dev (developer), opened by alice.
-class ConfigCommands : public testing::Test {
- protected:
-  testing_support::TempDir dir;
-  models::ScopedClock clock{testing_support::fixed_time};
-  commands::AppState state;
-
-  void SetUp() override {
-    run({{"init_vault", R"({"vaultPath":"{V}","username":"alice","passphrase":"pa"})", ""}}, false);
-    for (const auto& [name, role] :
-         {std::pair{"eddie", "editor"}, {"vera", "viewer"}, {"dev", "developer"}}) {
-      const auto reply = testing_support::call(
-          state, "add_user",
-          {{"username", name}, {"role", role}, {"newPassphrase", std::string("p") + name}});
-      ASSERT_TRUE(reply.starts_with("{\"ok\":")) << reply;
-    }
-  }
-
-  void run(const std::vector<Step>& steps, bool check = true) {
-    if (check) {
-      testing_support::run_steps(state, dir.str(), steps);
-      return;
-    }
-    for (const auto& step : steps) {
-      testing_support::call(state, step.cmd,
-                            nlohmann::json::parse(testing_support::substitute(step.args, "{V}", dir.str())));
-    }
-  }
-
-  void sign_in(const std::string& name) {
-    const auto reply = testing_support::call(
-        state, "unlock_vault", {{"vaultPath", dir.str()}, {"username", name}, {"passphrase", "p" + name}});
-    ASSERT_TRUE(reply.starts_with("{\"ok\":")) << reply;
-  }
-};
+using ConfigCommands = testing_support::FourUserVault;
 
 TEST_F(ConfigCommands, StoreAcceptsAnyOneJsonValue) {
   run({
@@ -138,16 +101,15 @@ TEST_F(ConfigCommands, RolesAreCheckedInTheirOrder) {
 TEST_F(ConfigCommands, UpdatedAtIsWrittenWithANumericOffset) {
   run({{"store_config", store("p", "e", R"({"a":1})"), stored("p", "e", 1)}});
   models::ScopedClock on_the_second{[] { return models::parse_rfc3339("2031-03-01T09:30:00Z").value(); }};
-  const auto reply = testing_support::call(state, "update_config_raw",
-                                           {{"project", "p"}, {"environment", "e"}, {"jsonContent", "{}"}});
+  const auto reply =
+      call("update_config_raw", {{"project", "p"}, {"environment", "e"}, {"jsonContent", "{}"}});
   EXPECT_TRUE(reply.ends_with(R"("updated_at":"2031-03-01T09:30:00+00:00"}})")) << reply;
 }
 
 TEST_F(ConfigCommands, StoreChangesTheSessionsProjectList) {
   run({{"store_config", store("Payments", "Production", R"({"a":1,"b":2})"),
         stored("Payments", "Production", 2)}});
-  const auto session =
-      nlohmann::json::parse(testing_support::call(state, "get_session", nlohmann::json::object()));
+  const auto session = nlohmann::json::parse(call("get_session", nlohmann::json::object()));
   const auto& projects = session["ok"]["projects"];
   ASSERT_EQ(projects.size(), 1u);
   EXPECT_EQ(projects[0]["name"], "Payments");

@@ -87,6 +87,33 @@ DriverRun run_driver(const std::string& input) {
 
 models::Timestamp fixed_time() { return models::parse_rfc3339("2031-03-01T09:30:12.345678Z").value(); }
 
+void FourUserVault::SetUp() {
+  const auto created =
+      call("init_vault", {{"vaultPath", dir.str()}, {"username", "alice"}, {"passphrase", "pa"}});
+  ASSERT_TRUE(created.starts_with("{\"ok\":")) << created;
+  for (const auto& [name, role] : {std::pair{"eddie", "editor"}, {"vera", "viewer"}, {"dev", "developer"}}) {
+    const auto reply =
+        call("add_user", {{"username", name}, {"role", role}, {"newPassphrase", std::string("p") + name}});
+    ASSERT_TRUE(reply.starts_with("{\"ok\":")) << reply;
+  }
+}
+
+void FourUserVault::sign_in(const std::string& name) {
+  const auto passphrase = name == "alice" ? std::string("pa") : "p" + name;
+  const auto reply =
+      call("unlock_vault", {{"vaultPath", dir.str()}, {"username", name}, {"passphrase", passphrase}});
+  ASSERT_TRUE(reply.starts_with("{\"ok\":")) << reply;
+}
+
+std::string err(const std::string& message) { return "{\"err\":" + models::json_string(message) + "}"; }
+
+std::string config_args(const std::string& project, const std::string& environment, const std::string& key,
+                        const std::string& value) {
+  nlohmann::json args{{"project", project}, {"environment", environment}};
+  if (!key.empty()) args[key] = value;
+  return args.dump();
+}
+
 std::string invalid_json_text(std::string_view text) {
   return "Invalid JSON: " + models::parse_json(text).error().located();
 }

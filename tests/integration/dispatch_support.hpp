@@ -3,6 +3,8 @@
 // Helpers for driving the command layer through its dispatcher, in-process or through the
 // tavrenok-dispatch executable, with vault folders in temporary directories.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -58,6 +60,30 @@ DriverRun run_driver(const std::string& input);
 
 // The fixed time every test clock reads: 2031-03-01T09:30:12.345678Z.
 models::Timestamp fixed_time();
+
+// A vault at the temporary folder ("{V}") with alice (admin, "pa"), eddie (editor, "peddie"),
+// vera (viewer, "pvera") and dev (developer, "pdev"), opened by alice, under the fixed clock.
+class FourUserVault : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void run(const std::vector<Step>& steps) { run_steps(state, dir.str(), steps); }
+  // Opens a session for one of the four; the passphrase is "p" and the name ("pa" for alice).
+  void sign_in(const std::string& name);
+  std::string call(std::string_view cmd, const nlohmann::json& args) {
+    return testing_support::call(state, cmd, args);
+  }
+
+  TempDir dir;
+  models::ScopedClock clock{fixed_time};
+  commands::AppState state;
+};
+
+// {"err":MESSAGE} with the message as a JSON string.
+std::string err(const std::string& message);
+
+// The argument object of a call on one configuration with one more text member.
+std::string config_args(const std::string& project, const std::string& environment,
+                        const std::string& key = {}, const std::string& value = {});
 
 // The "Invalid JSON: ..." text that the document reader gives for `text`.
 std::string invalid_json_text(std::string_view text);
