@@ -135,10 +135,12 @@ TEST(ConfigEntryJson, Errors) {
 std::vector<std::string> deepest_documents() {
   std::string objects;
   for (std::size_t i = 0; i < kMaxJsonDepth; ++i) objects += "{\"k\":";
-  objects += "1" + std::string(kMaxJsonDepth, '}');
+  objects += '1';
+  objects.append(kMaxJsonDepth, '}');
   std::string mixed = "{\"a\":";
   for (std::size_t i = 1; i < kMaxJsonDepth; ++i) mixed += "[";
-  mixed += std::string(kMaxJsonDepth - 1, ']') + "}";
+  mixed.append(kMaxJsonDepth - 1, ']');
+  mixed += '}';
   return {objects, std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), mixed};
 }
 

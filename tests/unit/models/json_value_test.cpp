@@ -88,7 +88,8 @@ TEST(ParseJson, NestingBeyond127LevelsIsRefused) {
 
   std::string objects;
   for (std::size_t i = 0; i < kMaxJsonDepth + 1; ++i) objects += "{\"k\":";
-  objects += "1" + std::string(kMaxJsonDepth + 1, '}');
+  objects += '1';
+  objects.append(kMaxJsonDepth + 1, '}');
   auto objects_too_deep = parse_json(objects);
   ASSERT_FALSE(objects_too_deep);
   EXPECT_EQ(objects_too_deep.error().message, "recursion limit exceeded");
