@@ -172,7 +172,7 @@ export function VaultScreen() {
     <div class="relative h-screen w-full overflow-y-auto bg-vault-950">
       <div class="fixed inset-0 dot-pattern pointer-events-none" aria-hidden="true" />
       <div
-        class="fixed left-1/2 top-1/3 size-[600px] -translate-x-1/2 -translate-y-1/2 rounded-full bg-accent/5 blur-[120px] pointer-events-none"
+        class="fixed left-1/2 top-1/3 -translate-x-1/2 -translate-y-1/2 accent-glow pointer-events-none"
         aria-hidden="true"
       />
       <div class="relative min-h-full flex items-center justify-center py-10">
@@ -182,7 +182,7 @@ export function VaultScreen() {
             <h1 class="mt-4 text-2xl font-semibold text-vault-50">Tavrenok</h1>
             <p class="mt-1 text-sm text-vault-400">Encrypted configuration manager</p>
           </div>
-          <section class="mt-10 bg-vault-900/80 backdrop-blur-sm border border-vault-800/60 rounded-2xl p-6 shadow-2xl shadow-vault-950/60">
+          <section class="mt-10 bg-vault-900/80 backdrop-blur-sm border border-vault-800/60 rounded-2xl p-6 shadow-2xl">
             {step === 'select' ? (
               <SelectStep
                 path={path}
