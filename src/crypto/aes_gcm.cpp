@@ -71,6 +71,8 @@ bool aes_gcm_open(const Key& key, std::span<const std::uint8_t, nonce_size> nonc
   std::copy(sealed.end() - tag_size, sealed.end(), tag.begin());
 
   CipherContext ctx = new_context();
+  // On the heap even when short: moving a short string copies its bytes and leaves them behind.
+  plaintext.reserve(std::max<std::size_t>(size, 32));
   plaintext.resize(size);
   auto* out = reinterpret_cast<std::uint8_t*>(plaintext.data());
   int final_size = 0;

@@ -250,5 +250,16 @@ TEST(VaultKeyEnvelope, PlaintextMayHoldAnyValidUtf8IncludingNul) {
   EXPECT_EQ(outcome(decrypt_with_key(*envelope, key)), plaintext);
 }
 
+// Moving a string kept in its own small buffer copies the bytes and leaves them behind, out of
+// reach of the caller's wipe; an opened text therefore always lives on the heap.
+TEST(OpenedText, ShortPlaintextIsNotKeptInsideTheStringObject) {
+  const Key key = test_key(9);
+  auto opened = decrypt_with_key(encrypt_with_key("{}", key).value(), key);
+  ASSERT_TRUE(opened.ok());
+  const std::string text = std::move(opened).value();
+  const auto* object = reinterpret_cast<const char*>(&text);
+  EXPECT_TRUE(text.data() < object || text.data() >= object + sizeof(text));
+}
+
 }  // namespace
 }  // namespace tavrenok::crypto
