@@ -1,7 +1,7 @@
 import { defineConfig } from 'vite';
 import preact from '@preact/preset-vite';
 import tailwindcss from '@tailwindcss/vite';
-import { embeddedFiles } from './build/embedded-files.js';
+import { embeddedFiles } from './embedded-files.js';
 
 // The program embeds exactly six files: index.html, one main script, the three
 // plug-in bindings (each its own dynamically imported chunk) and one style sheet.
