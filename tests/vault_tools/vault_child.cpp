@@ -1,0 +1,115 @@
+// tavrenok-vault-child: drives one vault operation in a process of its own, for the tests that
+// need a second process.
+//
+//   tavrenok-vault-child store-loop VAULT USER PASSPHRASE ENVIRONMENTS
+//       Stores configurations of "Crash"/"env<i % ENVIRONMENTS>" in a loop, forever; prints
+//       "ready" once the manifest is open. Every document is {"iteration": n, "payload": <n
+//       repeated>}, so a reader can tell a whole file from a torn one.
+//   tavrenok-vault-child pause-store VAULT USER PASSPHRASE PROJECT ENVIRONMENT
+//       Stores one configuration, but stops inside the operation, just before its manifest copy
+//       is written: prints "paused", waits for a line on standard input, then finishes and prints
+//       "done" (or the error).
+//   tavrenok-vault-child pause-read VAULT USER PASSPHRASE PROJECT ENVIRONMENT
+//       The same inside a read: stops before the configuration file is read.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "vault/file_system.hpp"
+#include "vault/vault.hpp"
+
+namespace {
+
+using tavrenok::vault::PosixFileSystem;
+using tavrenok::vault::Vault;
+
+// Stops at the first write or read of a path that contains `fragment` until told to go on.
+class PausingFileSystem : public PosixFileSystem {
+ public:
+  explicit PausingFileSystem(std::string fragment) : fragment_(std::move(fragment)) {}
+
+  tavrenok::Status<tavrenok::vault::VaultError> write_file(const std::string& path,
+                                                           std::string_view content) override {
+    pause_at(path);
+    return PosixFileSystem::write_file(path, content);
+  }
+  tavrenok::Result<std::string, tavrenok::vault::VaultError> read_file(
+      const std::string& path) const override {
+    pause_at(path);
+    return PosixFileSystem::read_file(path);
+  }
+
+ private:
+  void pause_at(const std::string& path) const {
+    if (paused_ || path.find(fragment_) == std::string::npos) {
+      return;
+    }
+    paused_ = true;
+    std::cout << "paused" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+  }
+
+  std::string fragment_;
+  mutable bool paused_ = false;
+};
+
+int store_loop(const std::string& path, const std::string& user, const std::string& passphrase,
+               int environments) {
+  const Vault vault(path);
+  auto manifest = vault.load_manifest(user, passphrase);
+  if (!manifest) {
+    std::cout << manifest.error().message() << std::endl;
+    return 1;
+  }
+  std::cout << "ready" << std::endl;
+  for (long n = 1;; ++n) {
+    const std::string environment = "env" + std::to_string(n % environments);
+    std::string payload;
+    for (int i = 0; i < 20000; ++i) {
+      payload += std::to_string(n);
+    }
+    nlohmann::json document{{"iteration", n}, {"payload", payload}};
+    auto stored = vault.store_config("Crash", environment, std::move(document), *manifest, user, passphrase);
+    if (!stored) {
+      std::cout << stored.error().message() << std::endl;
+      return 1;
+    }
+  }
+}
+
+int pause_in(const std::string& mode, const std::string& path, const std::string& user,
+             const std::string& passphrase, const std::string& project, const std::string& environment) {
+  auto manifest = Vault(path).load_manifest(user, passphrase);
+  if (!manifest) {
+    std::cout << manifest.error().message() << std::endl;
+    return 1;
+  }
+  if (mode == "pause-store") {
+    PausingFileSystem files("manifest_" + user);
+    auto stored = Vault(path, files)
+                      .store_config(project, environment, nlohmann::json{{"from", "child"}}, *manifest, user,
+                                    passphrase);
+    std::cout << (stored ? "done" : stored.error().message()) << std::endl;
+    return stored ? 0 : 1;
+  }
+  PausingFileSystem files("config");
+  auto read = Vault(path, files).get_config(project, environment, user, passphrase, *manifest);
+  std::cout << (read ? "done" : read.error().message()) << std::endl;
+  return read ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "store-loop" && argc == 6) {
+    return store_loop(argv[2], argv[3], argv[4], std::stoi(argv[5]));
+  }
+  if ((mode == "pause-store" || mode == "pause-read") && argc == 7) {
+    return pause_in(mode, argv[2], argv[3], argv[4], argv[5], argv[6]);
+  }
+  std::cerr << "usage: tavrenok-vault-child store-loop|pause-store|pause-read ..." << std::endl;
+  return 2;
+}
