@@ -36,13 +36,10 @@ JSCValue* reply_value(JSCContext* context, const Reply& reply) {
     g_object_unref(text);
   } else {
     const auto& bytes = std::get<std::vector<std::uint8_t>>(reply.value);
-    JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size());
-    gsize length = 0;
-    if (void* data = jsc_value_typed_array_get_data(array, &length); data && !bytes.empty()) {
-      std::memcpy(data, bytes.data(), bytes.size());
-    }
-    jsc_value_object_set_property(answer, "bytes", array);
-    g_object_unref(array);
+    GCharPtr base64(g_base64_encode(bytes.data(), bytes.size()), &g_free);
+    JSCValue* text = jsc_value_new_string(context, base64.get());
+    jsc_value_object_set_property(answer, "bytes", text);
+    g_object_unref(text);
   }
   return answer;
 }
@@ -78,22 +75,19 @@ std::string property_text(JSCValue* message, const char* name) {
   return text;
 }
 
-CallBody payload_of(JSCValue* message) {
-  JSCValue* payload = jsc_value_object_get_property(message, "payload");
-  CallBody body;
-  if (jsc_value_is_typed_array(payload)) {
+bool has_property(JSCValue* message, const char* name) {
+  return jsc_value_object_has_property(message, name);
+}
+
+CallBody body_of(JSCValue* message) {
+  if (has_property(message, "bytes")) {
+    const std::string base64 = property_text(message, "bytes");
     gsize length = 0;
-    const auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(payload, &length));
-    body = std::vector<std::uint8_t>(data, data + (data ? jsc_value_typed_array_get_size(payload) : 0));
-  } else if (jsc_value_is_string(payload)) {
-    GCharPtr text(jsc_value_to_string(payload), &g_free);
-    nlohmann::json json = nlohmann::json::parse(text ? text.get() : "", nullptr, false);
-    body = json.is_discarded() ? nlohmann::json() : std::move(json);
-  } else {
-    body = nlohmann::json();
+    std::unique_ptr<guchar, decltype(&g_free)> data(g_base64_decode(base64.c_str(), &length), &g_free);
+    return std::vector<std::uint8_t>(data.get(), data.get() + length);
   }
-  g_object_unref(payload);
-  return body;
+  nlohmann::json json = nlohmann::json::parse(property_text(message, "json"), nullptr, false);
+  return json.is_discarded() ? nlohmann::json() : std::move(json);
 }
 
 CallHeaders headers_of(JSCValue* message) {
@@ -117,7 +111,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
       sink(Reply::error_text("Malformed bridge call"));
       return TRUE;
     }
-    Call call{property_text(message, "command"), payload_of(message), headers_of(message)};
+    Call call{property_text(message, "command"), body_of(message), headers_of(message)};
     const char* uri = webkit_web_view_get_uri(channel.web_view);
     const CallOrigin origin{channel.window_label,
                             uri && is_app_uri(uri) ? ExecutionContext::Local : ExecutionContext::Remote};

@@ -6,20 +6,27 @@ std::string_view bridge_script() {
   return R"js((() => {
   'use strict';
   const channel = window.webkit.messageHandlers.tavrenok;
-  const toPayload = (args) => {
-    if (args instanceof ArrayBuffer) return new Uint8Array(args);
-    if (ArrayBuffer.isView(args)) return new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-    return JSON.stringify(args === undefined ? {} : args) ?? 'null';
+  // Bytes cross the message channel as Base64 text, which survives its serialisation.
+  const toBase64 = (bytes) => {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  };
+  const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  const toBody = (args) => {
+    if (args instanceof ArrayBuffer) return { bytes: toBase64(new Uint8Array(args)) };
+    if (ArrayBuffer.isView(args)) return { bytes: toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength)) };
+    return { json: JSON.stringify(args === undefined ? {} : args) ?? 'null' };
   };
   const toHeaders = (headers) => {
     const out = {};
     if (headers) for (const [name, value] of Object.entries(headers)) out[name] = String(value);
     return JSON.stringify(out);
   };
-  const valueOf = (answer) => ('bytes' in answer ? answer.bytes : JSON.parse(answer.json));
+  const valueOf = (answer) => ('bytes' in answer ? fromBase64(answer.bytes) : JSON.parse(answer.json));
   function invoke(command, args = {}, options = {}) {
     return new Promise((resolve, reject) => {
-      const message = { command: String(command), payload: toPayload(args), headers: toHeaders(options.headers) };
+      const message = { command: String(command), ...toBody(args), headers: toHeaders(options && options.headers) };
       channel.postMessage(message).then(
         (answer) => (answer.ok ? resolve(valueOf(answer)) : reject(valueOf(answer))),
         (failure) => reject(String(failure && failure.message ? failure.message : failure)));

@@ -1,0 +1,167 @@
+// The window, its page under the content-security policy, and the command bridge.
+
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { ORIGIN, invoke, invokeWithBytes, openWindow, waitForPage } from './support/window.mjs';
+
+let driver;
+before(async () => {
+  driver = await openWindow();
+});
+after(async () => {
+  await driver?.quit();
+});
+
+describe('the page', () => {
+  test('loads from the application origin under the policy and its main script runs', async () => {
+    await driver.get(`${ORIGIN}/`);
+    await waitForPage(driver);
+    assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/`);
+    assert.equal(await driver.getTitle(), 'Tavrenok');
+    const scripts = await driver.executeScript(
+      'return [...document.querySelectorAll("script[type=module]")].map((s) => new URL(s.src).pathname)');
+    assert.equal(scripts.length, 1);
+    assert.match(scripts[0], /^\/assets\/index-[\w-]{8}\.js$/);
+  });
+
+  for (const path of ['/configs?project=a&env=b', '/settings', '/dashboard/', '/no/such/page']) {
+    test(`a load of ${path} is answered with the page`, async () => {
+      await driver.get(`${ORIGIN}${path}`);
+      await waitForPage(driver);
+      const page = await driver.executeScript(
+        'return { lang: document.documentElement.lang, root: !!document.getElementById("root"), path: location.pathname + location.search }');
+      assert.equal(page.lang, 'en');
+      assert.equal(page.root, true);
+    });
+  }
+
+  test('an inline script and a script from another origin are refused', async () => {
+    await driver.get(`${ORIGIN}/`);
+    await waitForPage(driver);
+    const outcome = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective + ' ' + e.blockedURI));
+      const inline = document.createElement('script');
+      inline.textContent = 'window.__inlineRan = true;';
+      document.head.appendChild(inline);
+      const remote = document.createElement('script');
+      remote.src = 'https://scripts.example.com/remote.js';
+      remote.onload = () => { window.__remoteRan = true; };
+      document.head.appendChild(remote);
+      setTimeout(() => done({ inline: !!window.__inlineRan, remote: !!window.__remoteRan, violations }), 500);`);
+    assert.equal(outcome.inline, false);
+    assert.equal(outcome.remote, false);
+    assert.ok(outcome.violations.some((v) => /^script-src(-elem)? inline$/.test(v)), outcome.violations.join(', '));
+    assert.ok(outcome.violations.some((v) => /^script-src(-elem)? https:\/\/scripts\.example\.com/.test(v)),
+      outcome.violations.join(', '));
+  });
+
+  test('the policy header extends script-src by the four script hashes, each the digest of its script', async () => {
+    await driver.get(`${ORIGIN}/`);
+    await waitForPage(driver);
+    const seen = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      (async () => {
+        const page = await fetch('/index.html');
+        const policy = page.headers.get('content-security-policy');
+        const main = new URL(document.querySelector('script[type=module]').src).pathname;
+        const mainText = await (await fetch(main)).text();
+        // The main script names the three bindings it loads on demand.
+        const bindings = [...new Set(mainText.match(/index-[\\w-]{8}\\.js/g) ?? [])].map((n) => '/assets/' + n);
+        const digest = async (path) => {
+          const bytes = await (await fetch(path)).arrayBuffer();
+          const sum = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+          return "'sha256-" + btoa(String.fromCharCode(...sum)) + "'";
+        };
+        const scripts = {};
+        for (const path of [main, ...bindings]) scripts[path] = await digest(path);
+        const scriptPolicy = (await fetch(main)).headers.get('content-security-policy');
+        done({ policy, main, scripts, scriptPolicy });
+      })().catch((e) => done({ error: String(e) }));`);
+    assert.equal(seen.error, undefined);
+    assert.equal(seen.scriptPolicy, null, 'scripts are sent without a policy header');
+
+    const directives = seen.policy.split('; ');
+    assert.deepEqual(directives.map((d) => d.split(' ')[0]), ['default-src', 'style-src', 'font-src', 'script-src']);
+    assert.equal(directives[0], "default-src 'self'");
+    assert.match(directives[1], /^style-src 'self' 'unsafe-inline' https:\/\/\S+$/);
+    assert.match(directives[2], /^font-src 'self' https:\/\/\S+$/);
+
+    const [name, self, ...hashes] = directives[3].split(' ');
+    assert.equal(name, 'script-src');
+    assert.equal(self, "'self'");
+    assert.equal(hashes.length, 4);
+    for (const hash of hashes) assert.equal(hash.length, 53);
+    assert.deepEqual([...hashes].sort(), Object.values(seen.scripts).sort());
+    assert.equal(hashes[2], seen.scripts[seen.main], 'the main script is third: dialog, file system, main, opener');
+  });
+});
+
+describe('the command bridge', () => {
+  let folder;
+  before(() => {
+    folder = mkdtempSync(join(tmpdir(), 'tavrenok-e2e-'));
+  });
+  after(() => rmSync(folder, { recursive: true, force: true }));
+
+  test('check_vault answers from the dispatcher, before and after a vault is made there', async () => {
+    await driver.get(`${ORIGIN}/`);
+    await waitForPage(driver);
+    assert.deepEqual(await invoke(driver, 'check_vault', { vaultPath: folder }), { ok: true, value: false });
+    const made = await invoke(driver, 'init_vault', { vaultPath: folder, username: 'Ada', passphrase: 'long enough' });
+    assert.equal(made.ok, true, JSON.stringify(made));
+    assert.equal(made.value.user.username, 'ada');
+    assert.deepEqual(await invoke(driver, 'check_vault', { vaultPath: folder }), { ok: true, value: true });
+    assert.deepEqual(await invoke(driver, 'lock_vault'), { ok: true, value: null });
+  });
+
+  test('a decoding failure of the dispatcher comes back as its text', async () => {
+    assert.deepEqual(await invoke(driver, 'check_vault', {}), {
+      ok: false,
+      error: 'invalid args `vaultPath` for command `check_vault`: command check_vault missing required key vaultPath',
+    });
+    assert.deepEqual(await invokeWithBytes(driver, 'check_vault', [1, 2, 3]), {
+      ok: false,
+      error:
+        'invalid args `vaultPath` for command `check_vault`: command check_vault expected a value for key vaultPath but the IPC call used a bytes payload',
+    });
+  });
+
+  const refusals = [
+    ['plugin:dialog|confirm', 'Command plugin:dialog|confirm not allowed by ACL'],
+    ['plugin:opener|open_path', 'Command plugin:opener|open_path not allowed by ACL'],
+    ['plugin:fs|rename', 'Command plugin:fs|rename not allowed by ACL'],
+    ['plugin:nothing|here', 'Command plugin:nothing|here not allowed by ACL'],
+    ['no_such_command', 'Command no_such_command not found'],
+    ['Check_Vault', 'Command Check_Vault not found'],
+    ['plugin:app|version', 'Command plugin:app|version not found'],
+    ['plugin:window|title', 'Command plugin:window|title not found'],
+  ];
+  for (const [command, error] of refusals) {
+    test(`${command} is refused with "${error}"`, async () => {
+      assert.deepEqual(await invoke(driver, command, { message: 'x' }), { ok: false, error });
+    });
+  }
+});
+
+describe('the window', () => {
+  test('opens at 1200 x 800 and cannot be made smaller than 900 x 600, nor is it limited above', async () => {
+    await driver.get(`${ORIGIN}/`);
+    await waitForPage(driver);
+    const inner = () => driver.executeScript('return [window.innerWidth, window.innerHeight]');
+    assert.deepEqual(await inner(), [1200, 800]);
+
+    await driver.manage().window().setRect({ width: 400, height: 300 });
+    const small = await inner();
+    assert.ok(small[0] >= 900 && small[1] >= 600, `shrunk to ${small}`);
+    assert.deepEqual(small, [900, 600]);
+
+    await driver.manage().window().setRect({ width: 1500, height: 950 });
+    assert.deepEqual(await inner(), [1500, 950]);
+  });
+});
