@@ -145,10 +145,11 @@ std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_dept
                                             TrackingIterator(end, recorder.mark()), &recorder);
   const bool failed = recorder.failed();
   std::vector<JsonEvent> events = recorder.take();
-  if (ok && !failed) {
+  if (!failed) {
     JsonEvent& last = events.emplace_back();
-    last.kind = EventKind::End;
+    last.kind = ok ? EventKind::End : EventKind::Error;
     last.offset = text.size();
+    if (!ok) last.text = "unexpected end of input";
   }
   return events;
 }

@@ -55,6 +55,7 @@ nlohmann::ordered_json to_ordered_json(Role role);
 nlohmann::ordered_json to_ordered_json(const User& user);
 nlohmann::ordered_json to_ordered_json(const EnvironmentMeta& environment);
 nlohmann::ordered_json to_ordered_json(const ProjectMeta& project);
+// Holds the vault key: the caller wipes what it keeps of it.
 nlohmann::ordered_json to_ordered_json(const VaultManifest& manifest);
 
 // --- writers (they cannot fail) -----------------------------------------------------------
@@ -63,7 +64,8 @@ std::string write_compact(const User& user);
 std::string write_compact(const ProjectMeta& project);
 std::string write_compact(const ConfigEntry& entry);
 
-// Two-space indentation, ": " after keys, no line break at the end.
+// Two-space indentation, ": " after keys, no line break at the end. The text holds the
+// vault key: the caller wipes it when done.
 std::string write_pretty(const VaultManifest& manifest);
 
 // --- readers ------------------------------------------------------------------------------
