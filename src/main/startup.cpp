@@ -8,6 +8,8 @@
 #include "main/compiled_tables.hpp"
 #include "main/context_thread.hpp"
 #include "shell/application.hpp"
+#include "shell/plugins/fs_plugin.hpp"
+#include "shell/plugins/opener_plugin.hpp"
 
 namespace tavrenok::startup {
 
@@ -27,6 +29,9 @@ int run(Options options) {
   shell::Application app;
 
   // The dialog, file-system and opener plug-ins register here, in that order, before anything else.
+  app.register_plugin(shell::plugins::dialog_plugin(std::move(options.dialog_answers)));
+  app.register_plugin(shell::plugins::fs_plugin());
+  app.register_plugin(shell::plugins::opener_plugin());
   for (shell::Plugin& plugin : options.extra_plugins) app.register_plugin(std::move(plugin));
 
   commands::AppState& state = app.manage(std::make_unique<commands::AppState>());

@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "shell/plugin.hpp"
+#include "shell/plugins/dialog_plugin.hpp"
 
 namespace tavrenok::startup {
 
 inline constexpr int kExitFailure = 101;
 
 struct Options {
-  bool allow_automation = false;             // the test build only
-  std::vector<shell::Plugin> extra_plugins;  // registered after the program's own (benchmark probes)
+  bool allow_automation = false;                      // the test build only
+  shell::plugins::DialogAnswerSource dialog_answers;  // the test build only: scripted dialog answers
+  std::vector<shell::Plugin> extra_plugins;           // registered after the program's own (benchmark probes)
 };
 
 int run(Options options);

@@ -37,13 +37,20 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"", nullptr, "Path must be absolute: "}));
 
 TEST(ResolveScopedPath, RefusesWhatTheScopeDoesNotAdmit) {
-  const Scope scope{.allow = {"/data/**"}, .deny = {}};
-  EXPECT_EQ(resolve_scoped_path("/data/x/../y", scope)->string(), "/data/y");
+  const ScopeList scope{.allow = {{{"path", "/data/**"}}}, .deny = {{{"path", "/data/secret/**"}}}};
+  EXPECT_EQ(resolve_scoped_path("/data/x/../y", &scope)->string(), "/data/y");
   // ".." is resolved before the scope test, so it cannot climb out of an allowed folder.
-  const auto escaped = resolve_scoped_path("/data/../etc/passwd", scope);
-  ASSERT_FALSE(escaped.ok());
-  EXPECT_EQ(escaped.error(), "Path not allowed: /etc/passwd");
-  EXPECT_EQ(resolve_scoped_path("data", scope).error(), "Path must be absolute: data");
+  EXPECT_EQ(resolve_scoped_path("/data/../etc/passwd", &scope).error(), "Path not allowed: /etc/passwd");
+  EXPECT_EQ(resolve_scoped_path("/data/secret/key", &scope).error(), "Path not allowed: /data/secret/key");
+  EXPECT_EQ(resolve_scoped_path("data", &scope).error(), "Path must be absolute: data");
+  EXPECT_EQ(resolve_scoped_path("/data/a", nullptr).error(), "Path not allowed: /data/a");
+}
+
+TEST(ResolveScopedPath, TheGrantsEveryPathScopeAdmitsAnyAbsolutePath) {
+  const ScopeList every{.allow = {{{"path", "**"}}}, .deny = {}};
+  for (const char* path : {"/", "/etc/hosts", "/home/a b/Ünï cödé.json", "file:///tmp/a%20b"}) {
+    EXPECT_TRUE(resolve_scoped_path(path, &every).ok()) << path;
+  }
 }
 
 }  // namespace

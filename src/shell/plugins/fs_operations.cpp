@@ -68,12 +68,16 @@ bool path_exists(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-Status<std::string> make_directory(const std::filesystem::path& path, bool recursive) {
+Status<std::string> make_directory(const std::filesystem::path& path, bool recursive,
+                                   std::optional<unsigned> mode) {
   std::error_code ec;
   if (recursive) {
     std::filesystem::create_directories(path, ec);
   } else if (!std::filesystem::create_directory(path, ec) && !ec) {
     ec = std::make_error_code(std::errc::file_exists);
+  }
+  if (!ec && mode) {
+    std::filesystem::permissions(path, static_cast<std::filesystem::perms>(*mode), ec);
   }
   if (ec) {
     return Err{describe("Cannot create folder", path, ec.message())};

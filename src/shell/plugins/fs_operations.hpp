@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ Result<std::vector<std::uint8_t>, std::string> read_text_file_bytes(const std::f
 
 bool path_exists(const std::filesystem::path& path);
 
-Status<std::string> make_directory(const std::filesystem::path& path, bool recursive);
+// `mode`, when given, becomes the permission bits of the folder `path` itself.
+Status<std::string> make_directory(const std::filesystem::path& path, bool recursive,
+                                   std::optional<unsigned> mode = std::nullopt);
 
 // Entries sorted by name.
 Result<std::vector<DirectoryEntry>, std::string> read_directory(const std::filesystem::path& path);

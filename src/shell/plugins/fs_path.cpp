@@ -30,12 +30,13 @@ Result<std::filesystem::path, std::string> resolve_fs_path(std::string_view text
   return path.lexically_normal();
 }
 
-Result<std::filesystem::path, std::string> resolve_scoped_path(std::string_view text, const Scope& scope) {
+Result<std::filesystem::path, std::string> resolve_scoped_path(std::string_view text,
+                                                               const ScopeList* scope) {
   auto path = resolve_fs_path(text);
   if (!path) {
     return path;
   }
-  if (!scope_admits(scope, path->string(), GlobMode::Path)) {
+  if (scope == nullptr || !scope_allows(*scope, "path", path->string())) {
     return Err{"Path not allowed: " + path->string()};
   }
   return path;

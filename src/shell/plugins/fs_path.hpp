@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "models/result.hpp"
-#include "shell/plugins/scope.hpp"
+#include "shell/permission_grant.hpp"
 
 namespace tavrenok::shell::plugins {
 
@@ -17,7 +17,8 @@ namespace tavrenok::shell::plugins {
 // could mean.
 Result<std::filesystem::path, std::string> resolve_fs_path(std::string_view text);
 
-// resolve_fs_path, then the scope: "Path not allowed: {}" when the scope does not admit it.
-Result<std::filesystem::path, std::string> resolve_scoped_path(std::string_view text, const Scope& scope);
+// resolve_fs_path, then the plug-in's scope on the record field "path":
+// "Path not allowed: {}" when the scope (or a missing one) does not admit it.
+Result<std::filesystem::path, std::string> resolve_scoped_path(std::string_view text, const ScopeList* scope);
 
 }  // namespace tavrenok::shell::plugins

@@ -1,0 +1,130 @@
+#include "shell/plugins/opener_plugin.hpp"
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "shell/plugins/call_arguments.hpp"
+#include "shell/plugins/fs_path.hpp"
+
+namespace tavrenok::shell::plugins {
+
+namespace {
+
+using GCharPtr = std::unique_ptr<char, decltype(&g_free)>;
+
+struct PendingOpen {
+  Responder responder;
+  std::string what;  // the address or path, for the error text
+};
+
+GAppLaunchContext* launch_context() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr;
+}
+
+void on_launched(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingOpen> pending(static_cast<PendingOpen*>(data));
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+    pending->responder.resolve_json("null");
+  } else {
+    pending->responder.reject("Cannot open " + pending->what + ": " + error->message);
+    g_error_free(error);
+  }
+}
+
+void launch_default(const std::string& uri, PendingOpen* pending) {
+  GAppLaunchContext* context = launch_context();
+  g_app_info_launch_default_for_uri_async(uri.c_str(), context, nullptr, on_launched, pending);
+  if (context != nullptr) {
+    g_object_unref(context);
+  }
+}
+
+void open_url(PluginCall call, Responder responder) {
+  auto args = argument_object(call);
+  if (!args) {
+    return responder.reject(args.error());
+  }
+  auto url = text_argument(call, **args, "url");
+  if (!url) {
+    return responder.reject(url.error());
+  }
+  // A program named by the page would let the page choose what runs on the machine.
+  if (!member_or_null(**args, "with").is_null()) {
+    return responder.reject("Opening with a named program is not allowed");
+  }
+  if (call.scope == nullptr || !scope_allows(*call.scope, "url", *url)) {
+    return responder.reject("Not allowed to open URL: " + *url);
+  }
+  if (!g_uri_is_valid(url->c_str(), G_URI_FLAGS_NONE, nullptr)) {
+    return responder.reject("Invalid URL: " + *url);
+  }
+  launch_default(*url, new PendingOpen{std::move(responder), *url});
+}
+
+// Without a file manager that can select the item, the folder that holds it is opened.
+void open_holding_folder(PendingOpen* pending) {
+  const std::filesystem::path folder = std::filesystem::path(pending->what).parent_path();
+  GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr), g_free);
+  launch_default(uri ? uri.get() : "", pending);
+}
+
+void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingOpen*>(data);
+  GError* error = nullptr;
+  GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  if (answer == nullptr) {
+    g_error_free(error);
+    return open_holding_folder(pending);
+  }
+  g_variant_unref(answer);
+  pending->responder.resolve_json("null");
+  delete pending;
+}
+
+void reveal_item_in_dir(PluginCall call, Responder responder) {
+  auto args = argument_object(call);
+  if (!args) {
+    return responder.reject(args.error());
+  }
+  auto text = text_argument(call, **args, "path");
+  if (!text) {
+    return responder.reject(text.error());
+  }
+  auto path = resolve_fs_path(*text);
+  if (!path) {
+    return responder.reject(path.error());
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(*path, ec)) {
+    return responder.reject("Cannot reveal " + path->string() + ": No such file or directory");
+  }
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GCharPtr uri(g_filename_to_uri(path->c_str(), nullptr, nullptr), g_free);
+  auto* pending = new PendingOpen{std::move(responder), path->string()};
+  if (bus == nullptr || !uri) {
+    return open_holding_folder(pending);
+  }
+  const char* uris[] = {uri.get(), nullptr};
+  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_items_shown, pending);
+  g_object_unref(bus);
+}
+
+}  // namespace
+
+Plugin opener_plugin() {
+  Plugin plugin;
+  plugin.name = "opener";
+  plugin.commands["open_url"] = open_url;
+  plugin.commands["reveal_item_in_dir"] = reveal_item_in_dir;
+  plugin.page_script = std::string(opener_page_script());
+  return plugin;
+}
+
+}  // namespace tavrenok::shell::plugins
