@@ -6,21 +6,15 @@
 
 #include "models/flatten.hpp"
 #include "models/json_io.hpp"
+#include "unit/models/models_test_support.hpp"
 
 using namespace std::chrono_literals;
 
 namespace tavrenok::models {
 namespace {
 
-nlohmann::json parsed(std::string_view text) {
-  auto value = parse_json(text);
-  EXPECT_TRUE(value) << text;
-  return value ? *value : nlohmann::json();
-}
-
-Timestamp base_time() {
-  return Timestamp{std::chrono::sys_days{std::chrono::year{2031} / 3 / 1} + 9h + 30min};
-}
+using testing::base_time;
+using testing::parsed;
 
 TEST(ConfigEntryFromJson, KeepsNamesAndDocumentAndFlattensIt) {
   const nlohmann::json document = parsed(R"({"db":{"host":"h","port":5432},"flags":[1,2]})");

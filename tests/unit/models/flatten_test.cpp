@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "models/json_io.hpp"
+#include "unit/models/models_test_support.hpp"
 
 namespace tavrenok::models {
 namespace {
 
-nlohmann::json parsed(std::string_view text) {
-  auto value = parse_json(text);
-  EXPECT_TRUE(value) << text;
-  return value ? *value : nlohmann::json();
-}
+using testing::parsed;
 
 TEST(Flatten, KeyPathsOfTypicalDocuments) {
   struct Case {

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/models/models_test_support.hpp"
+
 using namespace std::chrono_literals;
 
 namespace tavrenok::models {
 namespace {
 
-// 2031-03-01T09:30:00Z
-Timestamp base_time() {
-  return Timestamp{std::chrono::sys_days{std::chrono::year{2031} / 3 / 1} + 9h + 30min};
-}
+using testing::base_time;
 
 TEST(Timestamp, WritesTheFewestFractionDigitsThatHoldTheValue) {
   struct Case {
