@@ -43,51 +43,51 @@ void BM_DeriveKey(benchmark::State& state) {
 }
 BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond);
 
-void BM_Encrypt(benchmark::State& state) {
+// `seal` takes a plaintext and returns an envelope; `open` takes that envelope back.
+template <typename Seal>
+void BM_Seal(benchmark::State& state, Seal seal) {
   const std::string plaintext = plaintext_of(state.range(0));
   for (auto _ : state) {
-    auto envelope = encrypt(plaintext, passphrase);
+    auto envelope = seal(plaintext);
     if (!envelope.ok()) state.SkipWithError(envelope.error().message().c_str());
     benchmark::DoNotOptimize(envelope);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Encrypt)->Arg(4 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-void BM_Decrypt(benchmark::State& state) {
-  const std::string envelope = encrypt(plaintext_of(state.range(0)), passphrase).value();
+template <typename Seal, typename Open>
+void BM_Open(benchmark::State& state, Seal seal, Open open) {
+  const std::string envelope = seal(plaintext_of(state.range(0))).value();
   for (auto _ : state) {
-    auto opened = decrypt(envelope, passphrase);
+    auto opened = open(envelope);
     if (!opened.ok()) state.SkipWithError(opened.error().message().c_str());
     benchmark::DoNotOptimize(opened);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Decrypt)->Arg(4 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-void BM_EncryptWithKey(benchmark::State& state) {
-  const std::string plaintext = plaintext_of(state.range(0));
-  const Key key = Key::generate().value();
-  for (auto _ : state) {
-    auto envelope = encrypt_with_key(plaintext, key);
-    if (!envelope.ok()) state.SkipWithError(envelope.error().message().c_str());
-    benchmark::DoNotOptimize(envelope);
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_EncryptWithKey)->Arg(4 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+const auto with_passphrase = [](std::string_view plaintext) { return encrypt(plaintext, passphrase); };
+const auto open_with_passphrase = [](std::string_view envelope) { return decrypt(envelope, passphrase); };
+const Key vault_key = Key::generate().value();
+const auto with_key = [](std::string_view plaintext) { return encrypt_with_key(plaintext, vault_key); };
+const auto open_with_key = [](std::string_view envelope) { return decrypt_with_key(envelope, vault_key); };
 
-void BM_DecryptWithKey(benchmark::State& state) {
-  const Key key = Key::generate().value();
-  const std::string envelope = encrypt_with_key(plaintext_of(state.range(0)), key).value();
-  for (auto _ : state) {
-    auto opened = decrypt_with_key(envelope, key);
-    if (!opened.ok()) state.SkipWithError(opened.error().message().c_str());
-    benchmark::DoNotOptimize(opened);
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_DecryptWithKey)->Arg(4 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Seal, encrypt, with_passphrase)
+    ->Arg(4 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Open, decrypt, with_passphrase, open_with_passphrase)
+    ->Arg(4 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Seal, encrypt_with_key, with_key)
+    ->Arg(4 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Open, decrypt_with_key, with_key, open_with_key)
+    ->Arg(4 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PassphraseFingerprint(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(passphrase_fingerprint(passphrase));

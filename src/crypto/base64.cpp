@@ -45,29 +45,32 @@ std::string base64_encode(std::string_view bytes) {
 // unused bits, and only the canonical text may be accepted.
 std::optional<Bytes> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t at = 0; at < text.size(); at += 4) {
-    const bool last = at + 4 == text.size();
-    const int a = sextet(text[at]);
-    const int b = sextet(text[at + 1]);
-    if (a < 0 || b < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(a << 2 | b >> 4));
-    if (text[at + 2] == '=') {
-      if (!last || text[at + 3] != '=' || (b & 0x0f) != 0) return std::nullopt;
-      break;
-    }
-    const int c = sextet(text[at + 2]);
-    if (c < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>((b & 0x0f) << 4 | c >> 2));
-    if (text[at + 3] == '=') {
-      if (!last || (c & 0x03) != 0) return std::nullopt;
-      break;
-    }
-    const int d = sextet(text[at + 3]);
-    if (d < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>((c & 0x03) << 6 | d));
+  const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
+  Bytes out(text.size() / 4 * 3 - padding);
+  std::size_t o = 0;
+  const std::size_t full_groups = (text.size() - padding) / 4;
+  for (std::size_t g = 0; g < full_groups; ++g, o += 3) {
+    const char* in = text.data() + 4 * g;
+    const int a = sextet(in[0]), b = sextet(in[1]), c = sextet(in[2]), d = sextet(in[3]);
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const std::uint32_t group = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+    out[o] = static_cast<std::uint8_t>(group >> 16);
+    out[o + 1] = static_cast<std::uint8_t>(group >> 8);
+    out[o + 2] = static_cast<std::uint8_t>(group);
   }
+  if (padding == 0) return out;
+  // The last group: two or three characters, then the padding; unused low bits must be zero.
+  const char* in = text.data() + 4 * full_groups;
+  const int a = sextet(in[0]), b = sextet(in[1]);
+  if ((a | b) < 0) return std::nullopt;
+  out[o] = static_cast<std::uint8_t>(a << 2 | b >> 4);
+  if (padding == 2) {
+    if ((b & 0x0f) != 0) return std::nullopt;
+    return out;
+  }
+  const int c = sextet(in[2]);
+  if (c < 0 || (c & 0x03) != 0) return std::nullopt;
+  out[o + 1] = static_cast<std::uint8_t>((b & 0x0f) << 4 | c >> 2);
   return out;
 }
 

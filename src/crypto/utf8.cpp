@@ -1,6 +1,7 @@
 #include "crypto/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tavrenok::crypto::detail {
 
@@ -8,6 +9,10 @@ bool is_valid_utf8(std::string_view text) noexcept {
   const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto* const end = p + text.size();
   while (p < end) {
+    // Configuration text is mostly ASCII: skip it eight bytes at a time.
+    std::uint64_t word = 0;
+    while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) p += 8;
+    if (p == end) break;
     const std::uint8_t lead = *p;
     if (lead < 0x80) {
       ++p;

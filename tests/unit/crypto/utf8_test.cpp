@@ -18,7 +18,8 @@ TEST(Utf8, AcceptsWellFormedText) {
            std::string_view("\xEE\x80\x80"),
            std::string_view("\xEF\xBF\xBF"),
            std::string_view("\xF0\x90\x80\x80"),
-           std::string_view("\xF4\x8F\xBF\xBF"),  // U+10FFFF
+           std::string_view("\xF4\x8F\xBF\xBF"),                      // U+10FFFF
+           std::string_view("1234567\xC3\xA4 then more ASCII text"),  // straddles an eight-byte run
            std::string_view("Gr\xC3\xBC\xC3\x9F"
                             "e \xE2\x80\x94 \xF0\x9F\x94\x91"),
        }) {
@@ -45,6 +46,9 @@ TEST(Utf8, RefusesMalformedText) {
       {"\xC3\x41", "ASCII where a continuation belongs"},
       {"\xE2\x80\x41", "ASCII as the last continuation"},
       {"ok \xC3", "truncated at the end of text"},
+      {"eight ascii\x80", "bad byte after a run of ASCII"},
+      {"abc\xFF and then a long ASCII text", "bad byte inside the first eight"},
+      {"sixteen ascii by\xED\xA0\x80tes", "surrogate after two runs of ASCII"},
   };
   for (const auto& [text, why] : cases) EXPECT_FALSE(is_valid_utf8(text)) << why;
 }
