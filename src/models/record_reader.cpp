@@ -1,4 +1,5 @@
 #include <array>
+#include <cassert>
 #include <span>
 #include <string>
 
@@ -121,6 +122,7 @@ Status read_record(EventCursor& cursor, const Shape& shape, Record& out, ReadFie
 
   if (start.kind == EventKind::StartObject) {
     std::array<bool, 8> seen{};
+    assert(count <= seen.size());
     for (;;) {
       const JsonEvent& key = cursor.next();
       if (key.kind == EventKind::EndObject) {

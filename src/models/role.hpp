@@ -1,6 +1,8 @@
 #pragma once
 
-// A user's role and the rule that decides which environments it may read.
+// A user's role and the rule that decides which environments it may read. The role's
+// operations are free functions beside the enumeration: models::environment_filter(role),
+// models::can_access_environment(role, environment).
 
 #include <array>
 #include <optional>

@@ -155,9 +155,9 @@ Result<Timestamp, std::string> parse_rfc3339(std::string_view text) {
   in.skip_space();
   int offset_minutes = 0;
   if (in.at_end()) return Err{in.fault()};
-  if (in.peek() == 'Z' || in.peek() == 'z') {
-    in.advance();
-  } else if (in.utc_word()) {
+  const bool zero_zone = in.literal('Z') || in.literal('z') || in.utc_word();
+  if (zero_zone) {
+    // The zero offset: nothing to convert.
   } else if (in.peek() == '+' || in.peek() == '-') {
     const int sign = in.peek() == '-' ? -1 : 1;
     in.advance();
