@@ -1,6 +1,7 @@
 // The dialog, file-system and opener plug-ins, and their page scripts, in the real window.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { chmodSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -273,6 +274,60 @@ describe('plug-in commands outside the grant', () => {
         ok: false,
         error: `Command ${key} not allowed by ACL`,
       });
+    });
+  }
+});
+
+// The real pointer of the X server, since a window move follows the pointer itself, not the
+// page's synthetic events.
+function xdotool(...args) {
+  return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+}
+
+function windowPosition(id) {
+  const geometry = Object.fromEntries(
+    xdotool('getwindowgeometry', '--shell', id).split('\n').map((line) => line.split('=')));
+  return { x: Number(geometry.X), y: Number(geometry.Y) };
+}
+
+describe('window dragging', () => {
+  const cases = [
+    { name: 'a press on a marked header moves the window', inner: null, moves: true },
+    { name: 'a press on a button inside the header does not', inner: 'button', moves: false },
+  ];
+  for (const { name, inner, moves } of cases) {
+    test(name, async () => {
+      await freshPage();
+      await driver.manage().window().setRect({ x: 100, y: 80 });
+      await driver.executeScript(`
+        const header = document.createElement('header');
+        header.setAttribute('data-window-drag', '');
+        header.style = 'position: fixed; top: 0; left: 0; width: 600px; height: 56px; z-index: 100000; background: #333';
+        if (arguments[0]) {
+          const control = document.createElement(arguments[0]);
+          control.textContent = 'Lock';
+          control.style = 'position: absolute; left: 0; top: 0; width: 200px; height: 56px';
+          header.appendChild(control);
+        }
+        document.body.appendChild(header);`, inner);
+      const [id] = xdotool('search', '--onlyvisible', '--name', '^Tavrenok$').split('\n');
+      const start = windowPosition(id);
+      // Screen positions: the window itself moves under the pointer.
+      const press = { x: start.x + 100, y: start.y + 28 };
+      xdotool('mousemove', String(press.x), String(press.y), 'mousedown', '1');
+      await sleep(300);
+      for (let step = 1; step <= 5; step += 1) {
+        xdotool('mousemove', String(press.x + step * 30), String(press.y + step * 16));
+        await sleep(50);
+      }
+      xdotool('mouseup', '1');
+      await sleep(300);
+      const end = windowPosition(id);
+      if (moves) {
+        assert.deepEqual({ x: end.x - start.x, y: end.y - start.y }, { x: 150, y: 80 });
+      } else {
+        assert.deepEqual(end, start);
+      }
     });
   }
 });
