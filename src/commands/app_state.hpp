@@ -45,7 +45,7 @@ class ManifestWiper {
   models::VaultManifest& manifest_;
 };
 
-class AppState {
+struct AppState {
  public:
   // Exclusive access to the optional session while it lives.
   class SessionAccess {
@@ -54,7 +54,7 @@ class AppState {
     std::optional<SessionState>* operator->() noexcept { return &session_; }
 
    private:
-    friend class AppState;
+    friend struct AppState;
     SessionAccess(std::mutex& mutex, std::optional<SessionState>& session)
         : lock_(mutex), session_(session) {}
 
