@@ -1,0 +1,141 @@
+// The command layer through its dispatcher: the cost of an unlock and of a single-property
+// edit against one bare Argon2id derivation (the x_derivation counter), and the times of a
+// read and a search over shared-key configurations of 100 properties.
+
+#include <argon2.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "commands/app_state.hpp"
+#include "commands/dispatcher.hpp"
+
+namespace {
+
+using nlohmann::json;
+using tavrenok::commands::AppState;
+using Clock = std::chrono::steady_clock;
+
+std::string call(AppState& state, const char* name, const json& args) {
+  const auto reply = tavrenok::commands::dispatch(state, name, tavrenok::commands::CallBody{args});
+  if (!reply || !reply->ok)
+    throw std::runtime_error(std::string(name) + ": " + (reply ? reply->json : "not found"));
+  return reply->json;
+}
+
+// The derivation every sealed manifest copy pays, called bare.
+void bare_derivation() {
+  static const std::array<std::uint8_t, 16> salt{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  std::array<std::uint8_t, 32> out{};
+  const std::string passphrase = "bench-passphrase";
+  if (argon2id_hash_raw(2, 19456, 1, passphrase.data(), passphrase.size(), salt.data(), salt.size(),
+                        out.data(), out.size()) != ARGON2_OK) {
+    throw std::runtime_error("argon2id failed");
+  }
+  benchmark::DoNotOptimize(out);
+}
+
+double bare_derivation_seconds() {
+  static const double median = [] {
+    std::array<double, 7> runs{};
+    for (auto& run : runs) {
+      const auto start = Clock::now();
+      bare_derivation();
+      run = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+  }();
+  return median;
+}
+
+// A shared-key vault with 100 configurations of 100 properties each, opened by its admin.
+struct BenchVault {
+  std::filesystem::path dir;
+  AppState state;
+
+  BenchVault() {
+    std::random_device random;
+    dir = std::filesystem::temp_directory_path() / ("tavrenok-commands-bench-" + std::to_string(random()));
+    call(state, "init_vault", {{"vaultPath", dir.string()}, {"username", "admin"}, {"passphrase", "pw"}});
+    json document = json::object();
+    for (int i = 0; i < 100; ++i) {
+      document["group" + std::to_string(i % 10)]["key" + std::to_string(i)] = "value " + std::to_string(i);
+    }
+    for (int i = 0; i < 100; ++i) {
+      call(state, "store_config",
+           {{"project", "project" + std::to_string(i / 4)},
+            {"environment", "env" + std::to_string(i % 4)},
+            {"jsonContent", document.dump()}});
+    }
+  }
+  ~BenchVault() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+BenchVault& bench_vault() {
+  static BenchVault vault;
+  return vault;
+}
+
+// Times the loop itself so the ratio to one derivation can be reported beside the figure.
+template <typename Body>
+void timed(benchmark::State& state, bool against_derivation, Body&& body) {
+  const auto start = Clock::now();
+  for (auto _ : state) body();
+  const double per_iteration =
+      std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+  if (against_derivation) state.counters["x_derivation"] = per_iteration / bare_derivation_seconds();
+}
+
+void BM_BareDerivation(benchmark::State& state) {
+  timed(state, true, [] { bare_derivation(); });
+}
+BENCHMARK(BM_BareDerivation)->Unit(benchmark::kMillisecond);
+
+void BM_UnlockVault(benchmark::State& state) {
+  auto& vault = bench_vault();
+  AppState session;
+  const json args{{"vaultPath", vault.dir.string()}, {"username", "admin"}, {"passphrase", "pw"}};
+  timed(state, true, [&] { benchmark::DoNotOptimize(call(session, "unlock_vault", args)); });
+}
+BENCHMARK(BM_UnlockVault)->Unit(benchmark::kMillisecond);
+
+void BM_GetConfig100Properties(benchmark::State& state) {
+  auto& vault = bench_vault();
+  const json args{{"project", "project7"}, {"environment", "env2"}};
+  timed(state, false, [&] { benchmark::DoNotOptimize(call(vault.state, "get_config", args)); });
+}
+BENCHMARK(BM_GetConfig100Properties)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchConfigs100Configurations(benchmark::State& state) {
+  auto& vault = bench_vault();
+  const json args{{"query", "key4"}};
+  timed(state, false, [&] { benchmark::DoNotOptimize(call(vault.state, "search_configs", args)); });
+}
+BENCHMARK(BM_SearchConfigs100Configurations)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateProperty(benchmark::State& state) {
+  auto& vault = bench_vault();
+  int round = 0;
+  timed(state, true, [&] {
+    const json args{{"project", "project3"},
+                    {"environment", "env1"},
+                    {"propertyKey", "group3:key13"},
+                    {"newValue", std::to_string(++round)}};
+    benchmark::DoNotOptimize(call(vault.state, "update_property", args));
+  });
+}
+BENCHMARK(BM_UpdateProperty)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
