@@ -112,6 +112,12 @@ describe('the file-system plug-in', () => {
 });
 
 describe('the dialog plug-in', () => {
+  test('takes scripted answers only in the test build: the product holds no such hook', () => {
+    const product = readFileSync(process.env.TAVRENOK_E2E_PRODUCT);
+    assert.equal(product.includes('TAVRENOK_TEST_DIALOG'), false);
+    assert.equal(readFileSync(process.env.TAVRENOK_E2E_AUTOMATION).includes('TAVRENOK_TEST_DIALOG_ANSWERS'), true);
+  });
+
   test('the folder picker answers the picked path, with the options the page gave', async () => {
     await freshPage();
     const seen = desk.dialogs().length;

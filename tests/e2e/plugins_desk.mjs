@@ -2,10 +2,9 @@
 // dialogs scripted answers and its desktop a stand-in default browser, all inside a
 // temporary folder of its own.
 
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { Builder, Capabilities } from 'selenium-webdriver';
@@ -131,9 +130,10 @@ export async function callBinding(driver, plugin, fn, ...args) {
   );
 }
 
-// The interface build's script names: a binding that no screen loads yet is not named by the
-// main script.
+// The script names the test build holds, read from the asset table the build packed into it:
+// a binding that no screen loads yet is not named by the main script.
 function builtScripts() {
-  const assets = fileURLToPath(new URL('../../interface/dist/assets', import.meta.url));
-  return existsSync(assets) ? readdirSync(assets).filter((name) => /^index-[\w-]{8}\.js$/.test(name)) : [];
+  const table = join(dirname(dirname(required('TAVRENOK_E2E_AUTOMATION'))), 'src', 'main', 'embedded_assets.cpp');
+  if (!existsSync(table)) return [];
+  return [...new Set(readFileSync(table, 'utf8').match(/index-[\w-]{8}\.js/g) ?? [])];
 }
