@@ -47,12 +47,13 @@ TEST(ReadTextFileBytes, ReturnsTheBytesOfTextAndRefusesOtherContent) {
   EXPECT_EQ(*read_file_bytes(folder / "latin1.json"), bytes_of("{\"k\": \"caf\xe9\"}"));
 }
 
-TEST(ReadFileBytes, ReportsMissingFilesAndFolders) {
+TEST(ReadFileBytes, ReportsMissingFilesFoldersAndDevices) {
   TempFolder folder;
   EXPECT_EQ(read_file_bytes(folder / "none").error(),
             "Cannot read file " + (folder / "none").string() + ": No such file or directory");
   EXPECT_EQ(read_file_bytes(folder.path()).error(),
             "Cannot read file " + folder.path().string() + ": Is a directory");
+  EXPECT_EQ(read_file_bytes("/dev/zero").error(), "Cannot read file /dev/zero: not a regular file");
 }
 
 TEST(ReadDirectory, ListsEntriesByNameWithTheirKinds) {

@@ -21,8 +21,13 @@ std::string describe(const std::string& what, const std::filesystem::path& path,
 
 Result<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::filesystem::path& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status)) {
     return Err{describe("Cannot read file", path, std::generic_category().message(EISDIR))};
+  }
+  // A device or a pipe could be read without end.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return Err{describe("Cannot read file", path, "not a regular file")};
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
