@@ -41,12 +41,18 @@ class TrackingIterator {
   const char** mark_;
 };
 
-// The part of nlohmann's message after its own "parse error at line L, column C: " prefix;
-// the position is reported separately.
-std::string strip_position_prefix(const std::string& what) {
-  const auto column = what.find("column ");
-  const auto colon = what.find(": ", column == std::string::npos ? 0 : column);
-  return colon == std::string::npos ? what : what.substr(colon + 2);
+// nlohmann's message without its "[json.exception.…] " tag and "parse error at line L,
+// column C: " prefix; the position is reported separately.
+std::string strip_position_prefix(std::string_view what) {
+  if (what.starts_with('[')) {
+    const auto tag_end = what.find("] ");
+    if (tag_end != std::string_view::npos) what.remove_prefix(tag_end + 2);
+  }
+  if (what.starts_with("parse error")) {
+    const auto colon = what.find(": ");
+    if (colon != std::string_view::npos) what.remove_prefix(colon + 2);
+  }
+  return std::string(what);
 }
 
 class EventRecorder {

@@ -74,6 +74,18 @@ TEST(ParseJson, ReportsTheFirstFaultWithItsPosition) {
   }
 }
 
+TEST(ParseJson, MessagesCarryNoLibraryTagOrSecondPosition) {
+  for (const char* text : {"{\"a\" 1}", "1e400", "[-1e400]", "\"\\x\""}) {
+    auto value = parse_json(text);
+    ASSERT_FALSE(value) << text;
+    EXPECT_EQ(value.error().message.find("json.exception"), std::string::npos) << value.error().message;
+    EXPECT_EQ(value.error().message.find("line"), std::string::npos) << value.error().message;
+  }
+  auto overflow = parse_json("[1e400]");
+  ASSERT_FALSE(overflow);
+  EXPECT_EQ(overflow.error().located(), "number overflow parsing '1e400' at line 1 column 6");
+}
+
 TEST(ParseJson, LocatedMessageEndsWithLineAndColumn) {
   auto value = parse_json("{\n  \"a\": 1,\n  \"b\" 2\n}");
   ASSERT_FALSE(value);
