@@ -128,3 +128,14 @@ describe('opener binding', () => {
     await expect(opener.openUrl('file:///etc/passwd')).rejects.toBe('Not allowed to open url file:///etc/passwd');
   });
 });
+
+describe('loadBinding', () => {
+  it('loads each binding once and hands out the same module', async () => {
+    const { loadBinding } = await import('../src/api/bindings.js');
+    const first = loadBinding('dialog');
+    expect(loadBinding('dialog')).toBe(first);
+    expect(await first).toBe(dialog);
+    expect(await loadBinding('fs')).toBe(fs);
+    expect(await loadBinding('opener')).toBe(opener);
+  });
+});

@@ -2,17 +2,22 @@
 // one. A binding that fails to load rejects like a failed call; the next use tries
 // the import again.
 
-function lazy(load) {
-  let pending = null;
-  return () => {
-    pending ??= load().catch((error) => {
-      pending = null;
+const imports = {
+  dialog: () => import('../plugins/dialog.js'),
+  fs: () => import('../plugins/fs.js'),
+  opener: () => import('../plugins/opener.js'),
+};
+
+const loaded = new Map();
+
+/** The binding "dialog", "fs" or "opener". */
+export function loadBinding(name) {
+  if (!loaded.has(name)) {
+    const pending = imports[name]().catch((error) => {
+      loaded.delete(name);
       throw error;
     });
-    return pending;
-  };
+    loaded.set(name, pending);
+  }
+  return loaded.get(name);
 }
-
-export const loadDialog = lazy(() => import('../plugins/dialog.js'));
-export const loadFs = lazy(() => import('../plugins/fs.js'));
-export const loadOpener = lazy(() => import('../plugins/opener.js'));

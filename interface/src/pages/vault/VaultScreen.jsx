@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
 import { checkVault, initVault, unlockVault } from '../../api/commands.js';
-import { loadDialog } from '../../api/bindings.js';
+import { loadBinding } from '../../api/bindings.js';
 import { ProductMark } from '../../components/ProductMark.jsx';
 import { useSession } from '../../session.jsx';
 import { forgetVault, readRecentVault, rememberVault } from '../../storage.js';
@@ -81,7 +81,7 @@ export function VaultScreen() {
     async browse() {
       let picked;
       try {
-        const dialog = await loadDialog();
+        const dialog = await loadBinding('dialog');
         picked = await dialog.open({ directory: true, multiple: false });
       } catch {
         console.info(manualEntryNote);
