@@ -1,3 +1,4 @@
+#include <future>
 #include <optional>
 
 #include "crypto/envelopes.hpp"
@@ -115,15 +116,22 @@ Result<models::ConfigEntry, VaultError> write_entry(const Vault& vault, std::str
   }
   FileChanges changes(VaultInternals::fs(vault));
   ManifestDraft draft(manifest);
-  if (auto written = VaultInternals::write_config(vault, changes, project, environment, text,
-                                                  draft.get().vault_key, acting_username, acting_passphrase);
-      !written) {
+  // The index change is in memory only, so the manifest copy (one key derivation) can be sealed
+  // while the configuration file is written; both are dropped if either fails.
+  update_index(draft.get(), project, environment, entry.flattened.size(), mode);
+  auto sealing = std::async(std::launch::async, [&draft, acting_passphrase] {
+    return VaultInternals::seal_manifest(draft.get(), acting_passphrase);
+  });
+  auto written = VaultInternals::write_config(vault, changes, project, environment, text,
+                                              draft.get().vault_key, acting_username, acting_passphrase);
+  auto sealed = sealing.get();
+  if (!written) {
     return Err{std::move(written).error()};
   }
-  update_index(draft.get(), project, environment, entry.flattened.size(), mode);
-  if (auto saved =
-          VaultInternals::save_manifest(vault, changes, draft.get(), acting_username, acting_passphrase);
-      !saved) {
+  if (!sealed) {
+    return Err{std::move(sealed).error()};
+  }
+  if (auto saved = changes.write_file(vault.manifest_path(acting_username), *sealed); !saved) {
     return Err{std::move(saved).error()};
   }
   changes.commit();

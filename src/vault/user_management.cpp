@@ -69,8 +69,8 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
   ManifestDraft draft(manifest);
   draft.get().users.push_back(user);
 
+  std::vector<Reseal> work;
   if (draft.get().vault_key.empty()) {
-    std::vector<Reseal> work;
     for (const auto& project : draft.get().projects) {
       for (const auto& environment : project.environments) {
         if (models::can_access_environment(role, environment.name) &&
@@ -79,60 +79,69 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
         }
       }
     }
-    // Two derivations per file, independent of each other: they run side by side; the files are
-    // then written in manifest order, and the first failure in that order is the one reported.
-    run_parallel(work.size(), [&](std::size_t i) {
-      Reseal& item = work[i];
-      const std::string path = user_config_path(item.project->name, item.environment->name, acting_username);
-      if (!fs_->exists(path)) {
-        return;
-      }
-      auto text = VaultInternals::read_text(*this, path);
-      if (!text) {
-        item.sealed = Err{std::move(text).error()};
-        return;
-      }
-      auto opened = crypto::decrypt(*text, acting_passphrase);
-      if (!opened) {
-        item.sealed = Err{VaultError::invalid_passphrase()};
-        return;
-      }
-      crypto::WipeOnExit wipe_text(*opened);
-      auto sealed = crypto::encrypt(*opened, new_passphrase);
-      if (!sealed) {
-        item.sealed = Err{VaultError::crypto_failed(sealed.error().message())};
-        return;
-      }
-      item.sealed = std::move(*sealed);
-    });
-    for (auto& item : work) {
-      if (!item.sealed) {
-        continue;
-      }
-      if (!*item.sealed) {
-        return Err{std::move(*item.sealed).error()};
-      }
-      if (auto folder = changes.create_directories(config_dir(item.project->name, item.environment->name));
-          !folder) {
-        return Err{std::move(folder).error()};
-      }
-      if (auto written = changes.write_file(
-              user_config_path(item.project->name, item.environment->name, user.username), **item.sealed);
-          !written) {
-        return Err{std::move(written).error()};
-      }
+  }
+  // Every re-sealed file costs two derivations and each manifest copy one; they are independent,
+  // so they run side by side. The files are then written in order (re-sealed files, the new
+  // user's copy, the acting user's copy), and the first failure in that order is the one reported.
+  std::optional<Result<std::string, VaultError>> new_copy;
+  std::optional<Result<std::string, VaultError>> acting_copy;
+  run_parallel(work.size() + 2, [&](std::size_t i) {
+    if (i == work.size()) {
+      new_copy = VaultInternals::seal_manifest(draft.get(), new_passphrase);
+      return;
+    }
+    if (i == work.size() + 1) {
+      acting_copy = VaultInternals::seal_manifest(draft.get(), acting_passphrase);
+      return;
+    }
+    Reseal& item = work[i];
+    const std::string path = user_config_path(item.project->name, item.environment->name, acting_username);
+    if (!fs_->exists(path)) {
+      return;
+    }
+    auto text = VaultInternals::read_text(*this, path);
+    if (!text) {
+      item.sealed = Err{std::move(text).error()};
+      return;
+    }
+    auto opened = crypto::decrypt(*text, acting_passphrase);
+    if (!opened) {
+      item.sealed = Err{VaultError::invalid_passphrase()};
+      return;
+    }
+    crypto::WipeOnExit wipe_text(*opened);
+    auto sealed = crypto::encrypt(*opened, new_passphrase);
+    if (!sealed) {
+      item.sealed = Err{VaultError::crypto_failed(sealed.error().message())};
+      return;
+    }
+    item.sealed = std::move(*sealed);
+  });
+  for (auto& item : work) {
+    if (!item.sealed) {
+      continue;
+    }
+    if (!*item.sealed) {
+      return Err{std::move(*item.sealed).error()};
+    }
+    if (auto folder = changes.create_directories(config_dir(item.project->name, item.environment->name));
+        !folder) {
+      return Err{std::move(folder).error()};
+    }
+    if (auto written = changes.write_file(
+            user_config_path(item.project->name, item.environment->name, user.username), **item.sealed);
+        !written) {
+      return Err{std::move(written).error()};
     }
   }
-
-  if (auto copy =
-          VaultInternals::write_manifest_copy(*this, changes, draft.get(), user.username, new_passphrase);
-      !copy) {
-    return Err{std::move(copy).error()};
-  }
-  if (auto saved =
-          VaultInternals::save_manifest(*this, changes, draft.get(), acting_username, acting_passphrase);
-      !saved) {
-    return Err{std::move(saved).error()};
+  for (auto [copy, name] :
+       {std::pair{&new_copy, std::string_view(user.username)}, {&acting_copy, acting_username}}) {
+    if (!**copy) {
+      return Err{std::move(**copy).error()};
+    }
+    if (auto written = changes.write_file(manifest_path(name), ***copy); !written) {
+      return Err{std::move(written).error()};
+    }
   }
   changes.commit();
   draft.commit_to(manifest);

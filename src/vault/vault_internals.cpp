@@ -40,15 +40,24 @@ Result<std::string, VaultError> VaultInternals::read_text(const Vault& vault, co
   return bytes;
 }
 
-Status<VaultError> VaultInternals::write_manifest_copy(const Vault& vault, FileChanges& changes,
-                                                       const models::VaultManifest& manifest,
-                                                       std::string_view username,
-                                                       std::string_view passphrase) {
+Result<std::string, VaultError> VaultInternals::seal_manifest(const models::VaultManifest& manifest,
+                                                              std::string_view passphrase) {
   std::string json = models::write_pretty(manifest);  // holds the vault key
   crypto::WipeOnExit wipe_json(json);
   auto sealed = crypto::encrypt(json, passphrase);
   if (!sealed) {
     return Err{VaultError::crypto_failed(sealed.error().message())};
+  }
+  return std::move(*sealed);
+}
+
+Status<VaultError> VaultInternals::write_manifest_copy(const Vault& vault, FileChanges& changes,
+                                                       const models::VaultManifest& manifest,
+                                                       std::string_view username,
+                                                       std::string_view passphrase) {
+  auto sealed = seal_manifest(manifest, passphrase);
+  if (!sealed) {
+    return Err{std::move(sealed).error()};
   }
   return changes.write_file(vault.manifest_path(username), *sealed);
 }

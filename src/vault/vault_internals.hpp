@@ -33,6 +33,9 @@ class VaultInternals {
                                           const models::VaultManifest& manifest,
                                           std::string_view acting_username,
                                           std::string_view acting_passphrase);
+  // The manifest as pretty JSON sealed under `passphrase`: the content of a manifest copy.
+  static Result<std::string, VaultError> seal_manifest(const models::VaultManifest& manifest,
+                                                       std::string_view passphrase);
   // Seals the manifest under `passphrase` and writes it as the copy of `username`.
   static Status<VaultError> write_manifest_copy(const Vault& vault, FileChanges& changes,
                                                 const models::VaultManifest& manifest,

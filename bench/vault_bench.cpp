@@ -1,0 +1,194 @@
+// Costs of the vault operations, each measured beside what it cannot avoid: one bare Argon2id
+// derivation per manifest copy or per-user file it seals or opens. The "vs_derivations" counter is
+// the operation's time over that floor (derivations × one bare derivation, run one after another).
+
+#include <argon2.h>
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "crypto/key_derivation.hpp"
+#include "models/json_io.hpp"
+#include "models/timestamp.hpp"
+#include "vault/vault.hpp"
+
+namespace {
+
+using namespace tavrenok;
+using nlohmann::json;
+constexpr const char* kPass = "correct horse battery staple";
+
+void bare_derivation() {
+  static const std::array<std::uint8_t, crypto::salt_size> salt{1, 2,  3,  4,  5,  6,  7,  8,
+                                                                9, 10, 11, 12, 13, 14, 15, 16};
+  std::array<std::uint8_t, crypto::argon2_output_size> out{};
+  argon2id_hash_raw(crypto::argon2_passes, crypto::argon2_memory_kib, crypto::argon2_lanes, kPass,
+                    std::char_traits<char>::length(kPass), salt.data(), salt.size(), out.data(), out.size());
+  benchmark::DoNotOptimize(out);
+}
+
+// Seconds of one bare derivation, the median of a few runs, measured once.
+double derivation_seconds() {
+  static const double seconds = [] {
+    std::vector<double> runs;
+    for (int i = 0; i < 7; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      bare_derivation();
+      runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+  }();
+  return seconds;
+}
+
+// Reports the mean time per iteration against `derivations` bare derivations.
+void report_against_derivations(benchmark::State& state, double derivations) {
+  state.counters["vs_derivations"] =
+      benchmark::Counter(derivation_seconds() * derivations * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["derivations"] = derivations;
+}
+
+struct VaultFolder {
+  std::string path;
+  vault::Vault vault;
+  models::VaultManifest manifest;
+
+  explicit VaultFolder(bool per_user) : path(make_temp()), vault(path + "/v") {
+    manifest = vault.initialize("alice", kPass).value();
+    if (per_user) {
+      manifest.vault_key.clear();
+      (void)vault.save_manifest(manifest, "alice", kPass);
+    }
+  }
+  ~VaultFolder() { std::filesystem::remove_all(path); }
+
+  static std::string make_temp() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavrenok-bench-XXXXXX").string();
+    return ::mkdtemp(pattern.data());
+  }
+};
+
+// Writes a configuration and lists it in the index without saving the manifest, to set up big vaults fast.
+void add_config(VaultFolder& folder, const std::string& project, const std::string& environment,
+                json document) {
+  const auto entry = models::ConfigEntry::from_json(project, environment, std::move(document));
+  auto written = folder.vault.write_config(project, environment, models::write_compact(entry),
+                                           folder.manifest.vault_key, "alice", kPass);
+  if (!written) {
+    throw std::runtime_error(written.error().message());
+  }
+  if (folder.manifest.projects.empty() || folder.manifest.projects.back().name != project) {
+    folder.manifest.projects.push_back({project, {}, models::now_utc()});
+  }
+  folder.manifest.projects.back().environments.push_back(
+      {environment, entry.flattened.size(), entry.stored_at, entry.updated_at});
+}
+
+json document_of(int properties, int seed) {
+  json doc = json::object();
+  for (int i = 0; i < properties; ++i) {
+    doc["section" + std::to_string(i % 10)]["key" + std::to_string(i)] =
+        "value " + std::to_string(seed * 1000 + i);
+  }
+  return doc;
+}
+
+void BM_BareDerivation(benchmark::State& state) {
+  for (auto _ : state) {
+    bare_derivation();
+  }
+  report_against_derivations(state, 1);
+}
+BENCHMARK(BM_BareDerivation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadManifest(benchmark::State& state) {
+  VaultFolder folder(false);
+  for (auto _ : state) {
+    auto manifest = folder.vault.load_manifest("alice", kPass);
+    if (!manifest) state.SkipWithError(manifest.error().message().c_str());
+    benchmark::DoNotOptimize(manifest);
+  }
+  report_against_derivations(state, 1);
+}
+BENCHMARK(BM_LoadManifest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveManifest(benchmark::State& state) {
+  VaultFolder folder(false);
+  for (auto _ : state) {
+    auto saved = folder.vault.save_manifest(folder.manifest, "alice", kPass);
+    if (!saved) state.SkipWithError(saved.error().message().c_str());
+  }
+  report_against_derivations(state, 1);
+}
+BENCHMARK(BM_SaveManifest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StoreSharedKey(benchmark::State& state) {
+  VaultFolder folder(false);
+  const json document = document_of(100, 1);
+  for (auto _ : state) {
+    auto stored = folder.vault.store_config("Shop", "production", document, folder.manifest, "alice", kPass);
+    if (!stored) state.SkipWithError(stored.error().message().c_str());
+  }
+  report_against_derivations(state, 1);
+}
+BENCHMARK(BM_StoreSharedKey)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 32 per-user configurations: one derivation each to open.
+void BM_SearchPerUser32(benchmark::State& state) {
+  VaultFolder folder(true);
+  for (int i = 0; i < 32; ++i) {
+    add_config(folder, "Shop", "env" + std::to_string(i), document_of(20, i));
+  }
+  for (auto _ : state) {
+    auto hits = folder.vault.search_property("key1", "alice", kPass, folder.manifest);
+    if (!hits || hits->size() != 32 * 11) state.SkipWithError("search missed configurations");
+    benchmark::DoNotOptimize(hits);
+  }
+  report_against_derivations(state, 32);
+}
+BENCHMARK(BM_SearchPerUser32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Re-sealing 32 per-user configurations for a new user: two derivations each, plus the two copies.
+void BM_AddUserPerUser32(benchmark::State& state) {
+  VaultFolder folder(true);
+  for (int i = 0; i < 32; ++i) {
+    add_config(folder, "Shop", "env" + std::to_string(i), document_of(20, i));
+  }
+  for (auto _ : state) {
+    models::VaultManifest manifest = folder.manifest;
+    auto added = folder.vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, "alice", kPass);
+    if (!added) state.SkipWithError(added.error().message().c_str());
+  }
+  report_against_derivations(state, 2 * 32 + 2);
+}
+BENCHMARK(BM_AddUserPerUser32)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// 1,000 shared-key configurations of 100 properties each: no derivation at all.
+void BM_SearchShared1000x100(benchmark::State& state) {
+  VaultFolder folder(false);
+  for (int i = 0; i < 1000; ++i) {
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::to_string here.
+    std::string project = "P";
+    project += std::to_string(i / 10);
+    std::string environment = "env";
+    environment += std::to_string(i % 10);
+    add_config(folder, project, environment, document_of(100, i));
+  }
+  for (auto _ : state) {
+    auto hits = folder.vault.search_property("KEY9", "alice", kPass, folder.manifest);
+    if (!hits || hits->size() != 1000 * 11) state.SkipWithError("search missed configurations");
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_SearchShared1000x100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
