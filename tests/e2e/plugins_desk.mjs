@@ -7,9 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Builder, Capabilities } from 'selenium-webdriver';
-
-import { waitForPage } from './support/window.mjs';
+import { openWindow } from './support/window.mjs';
 
 const SCHEMES = ['http', 'https', 'mailto', 'tel'];
 
@@ -57,17 +55,9 @@ export class PluginsDesk {
     ].join('\n'));
   }
 
-  // A session of the test build; its request creates the window "main".
-  async open() {
-    const capabilities = new Capabilities();
-    capabilities.set('browserName', 'Tavrenok');
-    capabilities.set('webkitgtk:browserOptions', { binary: this.binary, args: [] });
-    const driver = await new Builder()
-      .usingServer(required('TAVRENOK_E2E_WEBDRIVER'))
-      .withCapabilities(capabilities)
-      .build();
-    await waitForPage(driver);
-    return driver;
+  // A session of the test build through the wrapper; its request creates the window "main".
+  open() {
+    return openWindow(this.binary);
   }
 
   // The replies the next dialogs give, in order: { dialog, reply }.

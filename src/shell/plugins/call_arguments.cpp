@@ -2,6 +2,12 @@
 
 namespace tavrenok::shell::plugins {
 
+namespace {
+
+const nlohmann::json kNull;
+
+}  // namespace
+
 Result<const nlohmann::json*, std::string> argument_object(const PluginCall& call) {
   const auto* json = std::get_if<nlohmann::json>(&call.body);
   if (json == nullptr || !json->is_object()) {
@@ -10,19 +16,29 @@ Result<const nlohmann::json*, std::string> argument_object(const PluginCall& cal
   return json;
 }
 
-Result<std::string, std::string> text_argument(const PluginCall& call, const nlohmann::json& args,
-                                               const char* key) {
-  const nlohmann::json& value = member_or_null(args, key);
+Result<std::string, std::string> text_argument(const PluginCall& call, const char* key) {
+  auto args = argument_object(call);
+  if (!args) {
+    return Err{args.error()};
+  }
+  const nlohmann::json& value = member_or_null(**args, key);
   if (!value.is_string()) {
     return Err{"Invalid argument \"" + std::string(key) + "\" of " + call.key + ": expected a string"};
   }
   return value.get<std::string>();
 }
 
+const nlohmann::json& member_or_null(const PluginCall& call, const char* key) {
+  const auto* json = std::get_if<nlohmann::json>(&call.body);
+  return json == nullptr ? kNull : member_or_null(*json, key);
+}
+
 const nlohmann::json& member_or_null(const nlohmann::json& args, const char* key) {
-  static const nlohmann::json null;
+  if (!args.is_object()) {
+    return kNull;
+  }
   const auto it = args.find(key);
-  return it == args.end() ? null : *it;
+  return it == args.end() ? kNull : *it;
 }
 
 }  // namespace tavrenok::shell::plugins

@@ -52,11 +52,7 @@ using PathWork = std::function<Reply(const Path&, const FsOptions&)>;
 
 PluginHandler path_command(PathWork work) {
   return [work = std::move(work)](PluginCall call, Responder responder) {
-    auto args = argument_object(call);
-    if (!args) {
-      return responder.reject(args.error());
-    }
-    auto text = text_argument(call, **args, "path");
+    auto text = text_argument(call, "path");
     if (!text) {
       return responder.reject(text.error());
     }
@@ -64,7 +60,7 @@ PluginHandler path_command(PathWork work) {
     if (!path) {
       return responder.reject(path.error());
     }
-    auto options = parse_fs_options(member_or_null(**args, "options"));
+    auto options = parse_fs_options(member_or_null(call, "options"));
     if (!options) {
       return responder.reject(options.error());
     }

@@ -45,16 +45,12 @@ void launch_default(const std::string& uri, PendingOpen* pending) {
 }
 
 void open_url(PluginCall call, Responder responder) {
-  auto args = argument_object(call);
-  if (!args) {
-    return responder.reject(args.error());
-  }
-  auto url = text_argument(call, **args, "url");
+  auto url = text_argument(call, "url");
   if (!url) {
     return responder.reject(url.error());
   }
   // A program named by the page would let the page choose what runs on the machine.
-  if (!member_or_null(**args, "with").is_null()) {
+  if (!member_or_null(call, "with").is_null()) {
     return responder.reject("Opening with a named program is not allowed");
   }
   if (call.scope == nullptr || !scope_allows(*call.scope, "url", *url)) {
@@ -87,11 +83,7 @@ void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data) {
 }
 
 void reveal_item_in_dir(PluginCall call, Responder responder) {
-  auto args = argument_object(call);
-  if (!args) {
-    return responder.reject(args.error());
-  }
-  auto text = text_argument(call, **args, "path");
+  auto text = text_argument(call, "path");
   if (!text) {
     return responder.reject(text.error());
   }

@@ -11,11 +11,12 @@ function required(name) {
   return value;
 }
 
-// One session: the test build starts, and the session's request creates its window "main".
-export async function openWindow() {
+// One session: the test build (or a wrapper that starts it) starts, and the session's request
+// creates its window "main".
+export async function openWindow(binary = required('TAVRENOK_E2E_AUTOMATION')) {
   const capabilities = new Capabilities();
   capabilities.set('browserName', 'Tavrenok');
-  capabilities.set('webkitgtk:browserOptions', { binary: required('TAVRENOK_E2E_AUTOMATION'), args: [] });
+  capabilities.set('webkitgtk:browserOptions', { binary, args: [] });
   const driver = await new Builder()
     .usingServer(required('TAVRENOK_E2E_WEBDRIVER'))
     .withCapabilities(capabilities)
