@@ -22,6 +22,12 @@ Bridge::Bridge(const PermissionAuthority& authority, CommandHandler commands,
 
 void Bridge::handle(Call call, const CallOrigin& origin, Responder responder) const {
   if (!call.name.starts_with(kPluginPrefix)) {
+    // The vault's commands answer only the application's own pages, never a page the window
+    // was navigated to (a dropped file, say).
+    if (origin.context != ExecutionContext::Local) {
+      responder.reject(command_not_allowed(call.name));
+      return;
+    }
     std::optional<Reply> reply = commands_ ? commands_(call.name, call.body) : std::nullopt;
     responder.respond(reply ? std::move(*reply) : Reply::error_text(command_not_found(call.name)));
     return;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Routes each call of the page: "plugin:" names through the permission check to their
-// plug-in, every other name to the program's own command handler.
+// plug-in, every other name to the program's own command handler, which only the
+// application's own pages reach.
 
 #include <functional>
 #include <optional>

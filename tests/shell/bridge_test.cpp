@@ -66,7 +66,12 @@ TEST_F(BridgeTest, TheProgramsOwnCommandsGoToTheHandlerUnchecked) {
   EXPECT_EQ(std::get<std::string>(answer.reply->value), "true");
   EXPECT_EQ(call("check_vault", std::vector<std::uint8_t>{1}).reply->value,
             Reply::success_json("false").value);
-  EXPECT_TRUE(call("check_vault", nlohmann::json::object(), {"other", ExecutionContext::Remote}).reply->ok);
+}
+
+TEST_F(BridgeTest, APageFromAnotherOriginReachesNoCommandAtAll) {
+  EXPECT_EQ(call("check_vault", nlohmann::json::object(), {"main", ExecutionContext::Remote}).error(),
+            "\"Command check_vault not allowed by ACL\"");
+  EXPECT_TRUE(commands_seen_.empty());
 }
 
 TEST_F(BridgeTest, RefusalsCarryTheirTexts) {
