@@ -5,14 +5,13 @@
 namespace tavrenok::commands {
 
 SessionState::SessionState(vault::Vault vault_handle, models::VaultManifest opened, std::string stored_name,
-                           std::string typed_passphrase, models::User record)
+                           std::string_view typed_passphrase, models::User record)
     : vault(std::move(vault_handle)),
       manifest(std::move(opened)),
       username(std::move(stored_name)),
-      passphrase(std::move(typed_passphrase)),
+      passphrase(typed_passphrase),
       user(std::move(record)) {
-  // A moved-from short string keeps its characters in place.
-  crypto::wipe(typed_passphrase);
+  // A moved-from manifest may still hold a short key in place.
   wipe_secrets(opened);
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "models/records.hpp"
 #include "vault/vault.hpp"
@@ -21,8 +22,9 @@ struct SessionState {
   std::string passphrase;          // exactly as typed
   models::User user;               // copied at unlock; its role is what the command checks test
 
+  // The passphrase is copied straight into place, so no stray copy of it is left behind.
   SessionState(vault::Vault vault_handle, models::VaultManifest opened, std::string stored_name,
-               std::string typed_passphrase, models::User record);
+               std::string_view typed_passphrase, models::User record);
   SessionState(const SessionState&) = delete;
   SessionState& operator=(const SessionState&) = delete;
   SessionState(SessionState&&) = delete;

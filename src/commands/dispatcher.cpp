@@ -11,6 +11,7 @@
 #include "commands/replies.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/user_commands.hpp"
+#include "crypto/secure_memory.hpp"
 #include "models/json_io.hpp"
 
 namespace tavrenok::commands {
@@ -101,6 +102,32 @@ std::optional<CallReply> dispatch(AppState& state, std::string_view name, const 
     return command.run(state, arguments.value());
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Iterative: a page may send arguments nested far deeper than a stack allows.
+void wipe_strings(nlohmann::json& root) {
+  std::vector<nlohmann::json*> pending{&root};
+  while (!pending.empty()) {
+    auto* value = pending.back();
+    pending.pop_back();
+    if (value->is_string()) {
+      crypto::wipe(value->get_ref<std::string&>());
+    } else if (value->is_structured()) {
+      for (auto& element : *value) pending.push_back(&element);
+    }
+  }
+}
+
+}  // namespace
+
+void wipe_call_body(CallBody& body) {
+  if (auto* json = std::get_if<nlohmann::json>(&body)) {
+    wipe_strings(*json);
+  } else {
+    crypto::wipe(std::get<std::vector<std::uint8_t>>(body));
+  }
 }
 
 std::string command_not_found_json(std::string_view name) {

@@ -27,6 +27,10 @@ struct CallReply {
 // std::nullopt when `name` is none of the sixteen; the shell then answers "Command {} not found".
 std::optional<CallReply> dispatch(AppState& state, std::string_view name, const CallBody& body);
 
+// Wipes every string inside the body (and the bytes of a raw payload): the page's argument
+// objects carry passphrases. Call it once the call has been answered.
+void wipe_call_body(CallBody& body);
+
 // The text the bridge rejects an unknown command with, as a JSON string.
 std::string command_not_found_json(std::string_view name);
 

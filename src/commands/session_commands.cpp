@@ -13,7 +13,7 @@ void replace_session(AppState& state, vault::Vault vault, models::VaultManifest&
                      const models::User& user, std::string_view passphrase) {
   auto session = state.lock_session();
   session->reset();
-  session->emplace(std::move(vault), std::move(manifest), user.username, std::string(passphrase), user);
+  session->emplace(std::move(vault), std::move(manifest), user.username, passphrase, user);
 }
 
 }  // namespace

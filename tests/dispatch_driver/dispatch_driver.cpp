@@ -8,6 +8,7 @@
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
 #include "crypto/base64.hpp"
+#include "crypto/secure_memory.hpp"
 #include "models/json_io.hpp"
 
 namespace {
@@ -20,7 +21,7 @@ std::string error_line(const std::string& message) {
 
 // Turns one request line into its body, or the text of why it is not a request.
 std::string answer(tavrenok::commands::AppState& state, const std::string& line) {
-  const auto request = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+  auto request = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (request.is_discarded() || !request.is_object()) {
     return error_line("request is not a JSON object");
   }
@@ -35,7 +36,7 @@ std::string answer(tavrenok::commands::AppState& state, const std::string& line)
   }
   CallBody body;
   if (args != request.end()) {
-    body = *args;
+    body = std::move(*args);  // moved, not copied: copying a deeply nested value recurses
   } else {
     if (!bytes->is_string()) return error_line("\"bytes\" is not a Base64 string");
     auto decoded = tavrenok::crypto::base64_decode(bytes->get<std::string>());
@@ -44,6 +45,7 @@ std::string answer(tavrenok::commands::AppState& state, const std::string& line)
   }
   const auto& name = cmd->get_ref<const std::string&>();
   const auto reply = tavrenok::commands::dispatch(state, name, body);
+  tavrenok::commands::wipe_call_body(body);
   if (!reply) return "{\"err\":" + tavrenok::commands::command_not_found_json(name) + "}";
   return std::string(reply->ok ? "{\"ok\":" : "{\"err\":") + reply->json + "}";
 }
@@ -62,6 +64,7 @@ int main() {
       // A bug, not an answer: say so on this line and keep serving.
       out = error_line(std::string("internal error: ") + e.what());
     }
+    tavrenok::crypto::wipe(line);
     std::cout << out << '\n' << std::flush;
   }
   return 0;

@@ -88,6 +88,24 @@ TEST(Dispatcher, CommandsWithoutArgumentsTakeABytesBody) {
       R"(vaultPath but the IPC call used a bytes payload")");
 }
 
+TEST(Dispatcher, WipesEveryStringOfACallBody) {
+  commands::CallBody body{
+      nlohmann::json::parse(R"({"passphrase":"secret","n":[1,{"deep":["also secret"]}]})")};
+  commands::wipe_call_body(body);
+  EXPECT_EQ(std::get<nlohmann::json>(body),
+            nlohmann::json::parse(R"({"passphrase":"","n":[1,{"deep":[""]}]})"));
+
+  // Nested far beyond what recursion would survive.
+  nlohmann::json deep = "secret";
+  for (int i = 0; i < 200000; ++i) deep = nlohmann::json::array({std::move(deep)});
+  commands::CallBody deep_body{std::move(deep)};
+  commands::wipe_call_body(deep_body);
+
+  commands::CallBody bytes{std::vector<std::uint8_t>{1, 2, 3}};
+  commands::wipe_call_body(bytes);
+  EXPECT_TRUE(std::get<std::vector<std::uint8_t>>(bytes).empty());
+}
+
 TEST(DispatchDriver, AnswersEveryLineAndKeepsOneSession) {
   testing_support::TempDir dir;
   const auto vault = models::json_string(dir.str() + "/v");
