@@ -62,7 +62,9 @@ void FileChanges::commit() {
 
 void FileChanges::roll_back() {
   // Best effort: a step that cannot be undone must not stop the others from being undone.
-  for (const auto& step : std::views::reverse(steps_)) {
+  // Reverse iterators rather than views::reverse, which clang 14 (the fuzz build) cannot compile.
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+    const auto& step = *it;
     switch (step.kind) {
       case StepKind::CreatedFolder:
         (void)fs_.remove_empty_directory(step.path);
