@@ -178,13 +178,7 @@ Status<VaultError> VaultInternals::write_config(const Vault& vault, FileChanges&
 Result<models::ConfigEntry, VaultError> VaultInternals::get_config(
     const Vault& vault, std::string_view project, std::string_view environment, std::string_view username,
     std::string_view passphrase, const models::VaultManifest& manifest) {
-  const models::User* user = nullptr;
-  for (const auto& candidate : manifest.users) {
-    if (candidate.username == username) {
-      user = &candidate;
-      break;
-    }
-  }
+  const models::User* user = find_user(manifest, username);
   if (user == nullptr) {
     return Err{VaultError::user_not_found(std::string(username))};
   }

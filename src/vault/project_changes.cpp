@@ -6,29 +6,13 @@
 
 namespace tavrenok::vault {
 
-namespace {
-
-Status<VaultError> require_admin(const models::VaultManifest& manifest, std::string_view acting_username,
-                                 std::string_view acting_passphrase, const char* refusal) {
-  auto acting = Vault::find_user_by_passphrase(manifest, acting_username, acting_passphrase);
-  if (!acting) {
-    return Err{std::move(acting).error()};
-  }
-  if ((*acting)->role != models::Role::Admin) {
-    return Err{VaultError::access_refused(refusal)};
-  }
-  return Unit{};
-}
-
-}  // namespace
-
 Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_view new_name,
                                          models::VaultManifest& manifest, std::string_view acting_username,
                                          std::string_view acting_passphrase) const {
-  if (auto allowed =
+  if (auto acting =
           require_admin(manifest, acting_username, acting_passphrase, "Only Admin can rename projects");
-      !allowed) {
-    return allowed;
+      !acting) {
+    return Err{std::move(acting).error()};
   }
   const std::string trimmed = trim_white_space(new_name);
   if (trimmed.empty()) {
@@ -67,13 +51,11 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
     }
   }
   project->name = trimmed;
-  if (auto saved =
-          VaultInternals::save_manifest(*this, changes, draft.get(), acting_username, acting_passphrase);
+  if (auto saved = VaultInternals::save_and_commit(*this, changes, draft, manifest, acting_username,
+                                                   acting_passphrase);
       !saved) {
     return saved;
   }
-  changes.commit();
-  draft.commit_to(manifest);
   return Unit{};
 }
 
@@ -81,10 +63,10 @@ Status<VaultError> Vault::delete_environment(std::string_view project_name, std:
                                              models::VaultManifest& manifest,
                                              std::string_view acting_username,
                                              std::string_view acting_passphrase) const {
-  if (auto allowed =
+  if (auto acting =
           require_admin(manifest, acting_username, acting_passphrase, "Only Admin can delete environments");
-      !allowed) {
-    return allowed;
+      !acting) {
+    return Err{std::move(acting).error()};
   }
   if (auto refused = refuse_names(project_name, environment_name)) {
     return Err{std::move(*refused)};
@@ -117,13 +99,11 @@ Status<VaultError> Vault::delete_environment(std::string_view project_name, std:
     auto& projects = draft.get().projects;
     projects.erase(projects.begin() + (project - projects.data()));
   }
-  if (auto saved =
-          VaultInternals::save_manifest(*this, changes, draft.get(), acting_username, acting_passphrase);
+  if (auto saved = VaultInternals::save_and_commit(*this, changes, draft, manifest, acting_username,
+                                                   acting_passphrase);
       !saved) {
     return saved;
   }
-  changes.commit();
-  draft.commit_to(manifest);
   if (project_emptied) {
     // Only an empty folder goes; one that still holds something stays, and that is no error.
     const std::string project_folder = VaultInternals::project_dir(*this, project_name);

@@ -10,13 +10,7 @@ namespace tavrenok::vault {
 Result<std::vector<SearchResult>, VaultError> Vault::search_property(
     std::string_view query, std::string_view username, std::string_view passphrase,
     const models::VaultManifest& manifest) const {
-  const models::User* user = nullptr;
-  for (const auto& candidate : manifest.users) {
-    if (candidate.username == username) {
-      user = &candidate;
-      break;
-    }
-  }
+  const models::User* user = find_user(manifest, username);
   if (user == nullptr) {
     return Err{VaultError::user_not_found(std::string(username))};
   }

@@ -15,19 +15,6 @@ namespace {
 
 constexpr const char* kOnlyAdmin = "Only Admin can manage users";
 
-Result<const models::User*, VaultError> require_admin(const models::VaultManifest& manifest,
-                                                      std::string_view acting_username,
-                                                      std::string_view acting_passphrase) {
-  auto acting = Vault::find_user_by_passphrase(manifest, acting_username, acting_passphrase);
-  if (!acting) {
-    return acting;
-  }
-  if ((*acting)->role != models::Role::Admin) {
-    return Err{VaultError::access_refused(kOnlyAdmin)};
-  }
-  return acting;
-}
-
 // One of the acting admin's per-user files, opened and sealed again for the new user.
 struct Reseal {
   const models::ProjectMeta* project;
@@ -42,7 +29,7 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
                                                  models::VaultManifest& manifest,
                                                  std::string_view acting_username,
                                                  std::string_view acting_passphrase) const {
-  auto acting = require_admin(manifest, acting_username, acting_passphrase);
+  auto acting = require_admin(manifest, acting_username, acting_passphrase, kOnlyAdmin);
   if (!acting) {
     return Err{std::move(acting).error()};
   }
@@ -151,7 +138,7 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
 Status<VaultError> Vault::remove_user(std::string_view username, models::VaultManifest& manifest,
                                       std::string_view acting_username,
                                       std::string_view acting_passphrase) const {
-  auto acting = require_admin(manifest, acting_username, acting_passphrase);
+  auto acting = require_admin(manifest, acting_username, acting_passphrase, kOnlyAdmin);
   if (!acting) {
     return Err{std::move(acting).error()};
   }
@@ -199,16 +186,12 @@ Status<VaultError> Vault::remove_user(std::string_view username, models::VaultMa
     }
   }
   // An admin who removed themself has no copy left to write, and no other user's copy may be.
-  if (!removes_self) {
-    if (auto saved =
-            VaultInternals::save_manifest(*this, changes, draft.get(), acting_username, acting_passphrase);
-        !saved) {
-      return saved;
-    }
+  if (removes_self) {
+    changes.commit();
+    draft.commit_to(manifest);
+    return Unit{};
   }
-  changes.commit();
-  draft.commit_to(manifest);
-  return Unit{};
+  return VaultInternals::save_and_commit(*this, changes, draft, manifest, acting_username, acting_passphrase);
 }
 
 }  // namespace tavrenok::vault

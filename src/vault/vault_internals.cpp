@@ -73,6 +73,38 @@ Status<VaultError> VaultInternals::save_manifest(const Vault& vault, FileChanges
   return write_manifest_copy(vault, changes, manifest, (*acting)->username, acting_passphrase);
 }
 
+Status<VaultError> VaultInternals::save_and_commit(const Vault& vault, FileChanges& changes,
+                                                   ManifestDraft& draft, models::VaultManifest& manifest,
+                                                   std::string_view acting_username,
+                                                   std::string_view acting_passphrase) {
+  if (auto saved = save_manifest(vault, changes, draft.get(), acting_username, acting_passphrase); !saved) {
+    return saved;
+  }
+  changes.commit();
+  draft.commit_to(manifest);
+  return Unit{};
+}
+
+const models::User* find_user(const models::VaultManifest& manifest, std::string_view username) {
+  for (const auto& user : manifest.users) {
+    if (user.username == username) {
+      return &user;
+    }
+  }
+  return nullptr;
+}
+
+Result<const models::User*, VaultError> require_admin(const models::VaultManifest& manifest,
+                                                      std::string_view acting_username,
+                                                      std::string_view acting_passphrase,
+                                                      const char* refusal) {
+  auto acting = Vault::find_user_by_passphrase(manifest, acting_username, acting_passphrase);
+  if (acting && (*acting)->role != models::Role::Admin) {
+    return Err{VaultError::access_refused(refusal)};
+  }
+  return acting;
+}
+
 std::optional<VaultError> refuse_names(std::string_view project, std::string_view environment) {
   if (auto refusal = name_refusal(NameKind::Project, project)) {
     return VaultError::access_refused(std::move(*refusal));

@@ -12,6 +12,23 @@
 
 namespace tavrenok::vault {
 
+// The manifest an operation changes: a copy of the caller's, handed back only by commit_to().
+// The copy's vault key is wiped whichever way the operation ends.
+class ManifestDraft {
+ public:
+  explicit ManifestDraft(const models::VaultManifest& manifest) : draft_(manifest) {}
+  ~ManifestDraft() { crypto::wipe(draft_.vault_key); }
+  ManifestDraft(const ManifestDraft&) = delete;
+  ManifestDraft& operator=(const ManifestDraft&) = delete;
+
+  models::VaultManifest& get() noexcept { return draft_; }
+  // Swaps the draft into `manifest`; the former content is wiped with the draft.
+  void commit_to(models::VaultManifest& manifest) noexcept { std::swap(manifest, draft_); }
+
+ private:
+  models::VaultManifest draft_;
+};
+
 class VaultInternals {
  public:
   static FileSystem& fs(const Vault& vault) { return *vault.fs_; }
@@ -41,6 +58,11 @@ class VaultInternals {
                                                 const models::VaultManifest& manifest,
                                                 std::string_view username, std::string_view passphrase);
 
+  // Saves the acting user's copy of the draft, then keeps every change and hands the draft back.
+  static Status<VaultError> save_and_commit(const Vault& vault, FileChanges& changes, ManifestDraft& draft,
+                                            models::VaultManifest& manifest, std::string_view acting_username,
+                                            std::string_view acting_passphrase);
+
   static Status<VaultError> write_config(const Vault& vault, FileChanges& changes, std::string_view project,
                                          std::string_view environment, std::string_view entry_json,
                                          std::string_view vault_key, std::string_view username,
@@ -53,25 +75,17 @@ class VaultInternals {
                                                             const models::VaultManifest& manifest);
 };
 
-// The manifest an operation changes: a copy of the caller's, handed back only by commit_to().
-// The copy's vault key is wiped whichever way the operation ends.
-class ManifestDraft {
- public:
-  explicit ManifestDraft(const models::VaultManifest& manifest) : draft_(manifest) {}
-  ~ManifestDraft() { crypto::wipe(draft_.vault_key); }
-  ManifestDraft(const ManifestDraft&) = delete;
-  ManifestDraft& operator=(const ManifestDraft&) = delete;
-
-  models::VaultManifest& get() noexcept { return draft_; }
-  // Swaps the draft into `manifest`; the former content is wiped with the draft.
-  void commit_to(models::VaultManifest& manifest) noexcept { std::swap(manifest, draft_); }
-
- private:
-  models::VaultManifest draft_;
-};
-
 // The AccessRefused error for a project or environment name that may not become a folder, if any.
 std::optional<VaultError> refuse_names(std::string_view project, std::string_view environment);
+
+// The user stored under exactly this name, or nullptr.
+const models::User* find_user(const models::VaultManifest& manifest, std::string_view username);
+
+// The acting user, who must be an admin; otherwise AccessRefused with `refusal`.
+Result<const models::User*, VaultError> require_admin(const models::VaultManifest& manifest,
+                                                      std::string_view acting_username,
+                                                      std::string_view acting_passphrase,
+                                                      const char* refusal);
 
 // The first project of the manifest whose name matches (ASCII case ignored), or nullptr.
 models::ProjectMeta* find_project(models::VaultManifest& manifest, std::string_view name);
