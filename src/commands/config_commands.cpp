@@ -19,44 +19,41 @@ ConfigResponse config_response(std::string project, std::string environment,
 
 Result<ConfigResponse, vault::VaultError> get_config(AppState& state, std::string_view project,
                                                      std::string_view environment) {
-  auto session = state.lock_session();
-  if (!session->has_value()) return Err{vault_locked()};
-  auto& open = session->value();
-  auto entry = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
-  if (!entry) return Err{std::move(entry.error())};
-  return config_response(entry->project, entry->environment, entry.value());
+  return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
+    auto entry = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
+    if (!entry) return Err{std::move(entry.error())};
+    return config_response(entry->project, entry->environment, entry.value());
+  });
 }
 
 Result<StoreResponse, vault::VaultError> store_config(AppState& state, std::string_view project,
                                                       std::string_view environment,
                                                       std::string_view json_content) {
-  auto session = state.lock_session();
-  if (!session->has_value()) return Err{vault_locked()};
-  auto& open = session->value();
-  auto document = read_document(json_content);
-  if (!document) return Err{std::move(document.error())};
-  auto entry = open.vault.store_config(project, environment, std::move(document.value()), open.manifest,
-                                       open.username, open.passphrase);
-  if (!entry) return Err{std::move(entry.error())};
-  return StoreResponse{entry->project, entry->environment, entry->flattened.size()};
+  return with_open_session(state, [&](SessionState& open) -> Result<StoreResponse, vault::VaultError> {
+    auto document = read_document(json_content);
+    if (!document) return Err{std::move(document.error())};
+    auto entry = open.vault.store_config(project, environment, std::move(document.value()), open.manifest,
+                                         open.username, open.passphrase);
+    if (!entry) return Err{std::move(entry.error())};
+    return StoreResponse{entry->project, entry->environment, entry->flattened.size()};
+  });
 }
 
 Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, std::string_view project,
                                                             std::string_view environment,
                                                             std::string_view json_content) {
-  auto session = state.lock_session();
-  if (!session->has_value()) return Err{vault_locked()};
-  auto& open = session->value();
-  if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
-  auto document = read_document(json_content);
-  if (!document) return Err{std::move(document.error())};
-  if (!document->is_object()) {
-    return Err{vault::VaultError::invalid_json("Advanced edit requires a JSON object at the root")};
-  }
-  auto entry = open.vault.replace_config(project, environment, std::move(document.value()), open.manifest,
-                                         open.username, open.passphrase);
-  if (!entry) return Err{std::move(entry.error())};
-  return config_response(std::string(project), std::string(environment), entry.value());
+  return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
+    if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
+    auto document = read_document(json_content);
+    if (!document) return Err{std::move(document.error())};
+    if (!document->is_object()) {
+      return Err{vault::VaultError::invalid_json("Advanced edit requires a JSON object at the root")};
+    }
+    auto entry = open.vault.replace_config(project, environment, std::move(document.value()), open.manifest,
+                                           open.username, open.passphrase);
+    if (!entry) return Err{std::move(entry.error())};
+    return config_response(std::string(project), std::string(environment), entry.value());
+  });
 }
 
 }  // namespace tavrenok::commands

@@ -18,22 +18,21 @@ template <typename Edit>
 Result<ConfigResponse, vault::VaultError> edit_stored_document(AppState& state, std::string_view project,
                                                                std::string_view environment, ReplyNames names,
                                                                Edit&& edit) {
-  auto session = state.lock_session();
-  if (!session->has_value()) return Err{vault_locked()};
-  auto& open = session->value();
-  if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
-  auto working = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
-  if (!working) return Err{std::move(working.error())};
+  return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
+    if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
+    auto working = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
+    if (!working) return Err{std::move(working.error())};
 
-  if (auto edited = edit(working->data); !edited) return Err{std::move(edited.error())};
+    if (auto edited = edit(working->data); !edited) return Err{std::move(edited.error())};
 
-  auto stored = open.vault.replace_config(project, environment, std::move(working->data), open.manifest,
-                                          open.username, open.passphrase);
-  if (!stored) return Err{std::move(stored.error())};
-  if (names == ReplyNames::AsStoredBefore) {
-    return config_response(std::move(working->project), std::move(working->environment), stored.value());
-  }
-  return config_response(std::string(project), std::string(environment), stored.value());
+    auto stored = open.vault.replace_config(project, environment, std::move(working->data), open.manifest,
+                                            open.username, open.passphrase);
+    if (!stored) return Err{std::move(stored.error())};
+    if (names == ReplyNames::AsStoredBefore) {
+      return config_response(std::move(working->project), std::move(working->environment), stored.value());
+    }
+    return config_response(std::string(project), std::string(environment), stored.value());
+  });
 }
 
 }  // namespace

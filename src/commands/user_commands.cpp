@@ -8,30 +8,27 @@ namespace tavrenok::commands {
 
 Result<models::User, vault::VaultError> add_user(AppState& state, std::string_view username,
                                                  std::string_view role, std::string_view new_passphrase) {
-  auto session = state.lock_session();
-  if (!session->has_value()) return Err{vault_locked()};
-  auto& open = session->value();
-  const auto chosen = models::role_from_json_word(vault::lower_case(role));
-  if (!chosen) return Err{vault::VaultError::access_refused("Invalid role: " + std::string(role))};
-  return open.vault.add_user(username, *chosen, new_passphrase, open.manifest, open.username,
-                             open.passphrase);
+  return with_open_session(state, [&](SessionState& open) -> Result<models::User, vault::VaultError> {
+    const auto chosen = models::role_from_json_word(vault::lower_case(role));
+    if (!chosen) return Err{vault::VaultError::access_refused("Invalid role: " + std::string(role))};
+    return open.vault.add_user(username, *chosen, new_passphrase, open.manifest, open.username,
+                               open.passphrase);
+  });
 }
 
 Status<vault::VaultError> remove_user(AppState& state, std::string_view username) {
-  auto session = state.lock_session();
-  if (!session->has_value()) return Err{vault_locked()};
-  auto& open = session->value();
-  return open.vault.remove_user(username, open.manifest, open.username, open.passphrase);
+  return with_open_session(state, [&](SessionState& open) -> Status<vault::VaultError> {
+    return open.vault.remove_user(username, open.manifest, open.username, open.passphrase);
+  });
 }
 
 Result<UserListResponse, vault::VaultError> list_users(AppState& state) {
-  auto session = state.lock_session();
-  if (!session->has_value()) return Err{vault_locked()};
-  auto& open = session->value();
-  if (open.user.role != models::Role::Admin) {
-    return Err{vault::VaultError::access_refused("Only Admin can list users")};
-  }
-  return UserListResponse{open.manifest.users};
+  return with_open_session(state, [&](SessionState& open) -> Result<UserListResponse, vault::VaultError> {
+    if (open.user.role != models::Role::Admin) {
+      return Err{vault::VaultError::access_refused("Only Admin can list users")};
+    }
+    return UserListResponse{open.manifest.users};
+  });
 }
 
 }  // namespace tavrenok::commands
