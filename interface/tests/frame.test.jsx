@@ -73,6 +73,14 @@ describe('side bar', () => {
     expect(bottomLabels()).toEqual(['Settings', 'About', 'Lock Vault']);
   });
 
+  it('marks the side bar top bar and the page header as window-drag regions', async () => {
+    await unlockedPage('viewer');
+    const regions = [...document.querySelectorAll('[data-window-drag]')];
+    expect(regions.map((region) => region.tagName)).toEqual(['DIV', 'HEADER']);
+    expect(regions[0].textContent).toBe('Tavrenok');
+    expect(regions[1].textContent).toContain('Dashboard');
+  });
+
   it('names the user with a role badge and the vault path', async () => {
     await unlockedPage('editor');
     const aside = document.querySelector('aside');
