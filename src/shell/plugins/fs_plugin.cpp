@@ -79,7 +79,7 @@ Result<std::string, std::string> header(const PluginCall& call, const char* name
 }
 
 void write_text_file(PluginCall call, Responder responder) {
-  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&call.body);
+  auto* bytes = std::get_if<std::vector<std::uint8_t>>(&call.body);
   if (bytes == nullptr) {
     return responder.reject("Invalid arguments of " + call.key + ": expected the text's bytes as the body");
   }
