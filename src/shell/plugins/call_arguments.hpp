@@ -2,9 +2,8 @@
 
 // Reading a plug-in call's argument object, with the error texts the page gets.
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "models/result.hpp"
 #include "shell/plugin.hpp"
