@@ -1,16 +1,19 @@
 // Costs of the vault operations, each measured beside what it cannot avoid: one bare Argon2id
 // derivation per manifest copy or per-user file it seals or opens. The "vs_derivations" counter is
-// the operation's time over that floor (derivations × one bare derivation, run one after another).
+// a plain ratio (shown with an "s"): the operation's time over that floor, the derivations run one
+// after another.
 
 #include <argon2.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "crypto/key_derivation.hpp"
 #include "models/json_io.hpp"
@@ -32,25 +35,23 @@ void bare_derivation() {
   benchmark::DoNotOptimize(out);
 }
 
-// Seconds of one bare derivation, the median of a few runs, measured once.
+// Seconds of one bare derivation, the median of a few runs, measured where it is used so that the
+// ratio compares two figures taken under the same load.
 double derivation_seconds() {
-  static const double seconds = [] {
-    std::vector<double> runs;
-    for (int i = 0; i < 7; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      bare_derivation();
-      runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-  }();
-  return seconds;
+  std::vector<double> runs;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    bare_derivation();
+    runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
 }
 
-// Reports the mean time per iteration against `derivations` bare derivations.
-void report_against_derivations(benchmark::State& state, double derivations) {
+// Reports the mean time per iteration over `derivations` bare derivations of `derivation` seconds.
+void report_against_derivations(benchmark::State& state, double derivations, double derivation) {
   state.counters["vs_derivations"] =
-      benchmark::Counter(derivation_seconds() * derivations * static_cast<double>(state.iterations()),
+      benchmark::Counter(derivation * derivations * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["derivations"] = derivations;
 }
@@ -101,44 +102,62 @@ json document_of(int properties, int seed) {
 }
 
 void BM_BareDerivation(benchmark::State& state) {
+  const double derivation = derivation_seconds();
   for (auto _ : state) {
     bare_derivation();
   }
-  report_against_derivations(state, 1);
+  report_against_derivations(state, 1, derivation);
 }
 BENCHMARK(BM_BareDerivation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadManifest(benchmark::State& state) {
   VaultFolder folder(false);
+  const double derivation = derivation_seconds();
   for (auto _ : state) {
     auto manifest = folder.vault.load_manifest("alice", kPass);
     if (!manifest) state.SkipWithError(manifest.error().message().c_str());
     benchmark::DoNotOptimize(manifest);
   }
-  report_against_derivations(state, 1);
+  report_against_derivations(state, 1, derivation);
 }
 BENCHMARK(BM_LoadManifest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveManifest(benchmark::State& state) {
   VaultFolder folder(false);
+  const double derivation = derivation_seconds();
   for (auto _ : state) {
     auto saved = folder.vault.save_manifest(folder.manifest, "alice", kPass);
     if (!saved) state.SkipWithError(saved.error().message().c_str());
   }
-  report_against_derivations(state, 1);
+  report_against_derivations(state, 1, derivation);
 }
 BENCHMARK(BM_SaveManifest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StoreSharedKey(benchmark::State& state) {
   VaultFolder folder(false);
   const json document = document_of(100, 1);
+  const double derivation = derivation_seconds();
   for (auto _ : state) {
     auto stored = folder.vault.store_config("Shop", "production", document, folder.manifest, "alice", kPass);
     if (!stored) state.SkipWithError(stored.error().message().c_str());
   }
-  report_against_derivations(state, 1);
+  report_against_derivations(state, 1, derivation);
 }
 BENCHMARK(BM_StoreSharedKey)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole-file write that every save adds to its derivation: temporary file, flush, rename and
+// folder flush, for a manifest-sized text.
+void BM_AtomicWriteManifestSize(benchmark::State& state) {
+  VaultFolder folder(false);
+  vault::PosixFileSystem files;
+  const std::string text(3000, 'm');
+  const std::string path = folder.path + "/copy.enc";
+  for (auto _ : state) {
+    auto written = files.write_file(path, text);
+    if (!written) state.SkipWithError(written.error().message().c_str());
+  }
+}
+BENCHMARK(BM_AtomicWriteManifestSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 32 per-user configurations: one derivation each to open.
 void BM_SearchPerUser32(benchmark::State& state) {
@@ -146,12 +165,13 @@ void BM_SearchPerUser32(benchmark::State& state) {
   for (int i = 0; i < 32; ++i) {
     add_config(folder, "Shop", "env" + std::to_string(i), document_of(20, i));
   }
+  const double derivation = derivation_seconds();
   for (auto _ : state) {
     auto hits = folder.vault.search_property("key1", "alice", kPass, folder.manifest);
     if (!hits || hits->size() != 32 * 11) state.SkipWithError("search missed configurations");
     benchmark::DoNotOptimize(hits);
   }
-  report_against_derivations(state, 32);
+  report_against_derivations(state, 32, derivation);
 }
 BENCHMARK(BM_SearchPerUser32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -161,12 +181,13 @@ void BM_AddUserPerUser32(benchmark::State& state) {
   for (int i = 0; i < 32; ++i) {
     add_config(folder, "Shop", "env" + std::to_string(i), document_of(20, i));
   }
+  const double derivation = derivation_seconds();
   for (auto _ : state) {
     models::VaultManifest manifest = folder.manifest;
     auto added = folder.vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, "alice", kPass);
     if (!added) state.SkipWithError(added.error().message().c_str());
   }
-  report_against_derivations(state, 2 * 32 + 2);
+  report_against_derivations(state, 2 * 32 + 2, derivation);
 }
 BENCHMARK(BM_AddUserPerUser32)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

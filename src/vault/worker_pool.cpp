@@ -1,5 +1,7 @@
 #include "vault/worker_pool.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -9,10 +11,21 @@
 
 namespace tavrenok::vault {
 
-std::size_t worker_count(std::size_t tasks) {
-  const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-  return std::min(cores, tasks);
+namespace {
+
+// The cores this process may run on (fewer than the machine's under taskset or a container's limit).
+std::size_t usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    return std::max(1, CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }
+
+}  // namespace
+
+std::size_t worker_count(std::size_t tasks) { return std::min(usable_cores(), tasks); }
 
 void run_parallel(std::size_t count, const std::function<void(std::size_t)>& task) {
   const std::size_t workers = worker_count(count);
