@@ -2,7 +2,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, test } from 'node:test';
@@ -282,6 +282,54 @@ describe('plug-in commands outside the grant', () => {
       });
     });
   }
+});
+
+// The real dialogs, answered with the X server's own keyboard.
+describe('the dialogs the user answers', () => {
+  async function shown(seen) {
+    const end = Date.now() + 5000;
+    while (desk.dialogs().length === seen && Date.now() < end) await sleep(50);
+    assert.equal(desk.dialogs().slice(seen)[0]?.answer, 'shown');
+  }
+
+  function pressKeys(title, ...keys) {
+    const id = xdotool('search', '--sync', '--onlyvisible', '--name', `^${title}$`).split('\n')[0];
+    xdotool('windowfocus', '--sync', id);
+    for (const key of keys) {
+      xdotool('key', key);
+    }
+  }
+
+  const answers = [
+    ['Return', 'the first button', true],
+    ['Escape', 'no button', false],
+  ];
+  for (const [key, what, expected] of answers) {
+    test(`ask answered with ${what} (${key}) resolves ${expected}`, async () => {
+      await freshPage();
+      desk.answerNext();
+      const seen = desk.dialogs().length;
+      const asked = callBinding(driver, 'dialog', 'ask', 'Delete the whole "uat" config?', { title: 'Delete config' });
+      await shown(seen);
+      await sleep(300);
+      pressKeys('Delete config', key);
+      assert.deepEqual(await asked, { ok: true, value: expected });
+    });
+  }
+
+  test('the folder picker opens at the default path and answers the folder the user selects', async () => {
+    await freshPage();
+    desk.answerNext();
+    const folder = join(desk.files, 'picked vault');
+    mkdirSync(folder, { recursive: true });
+    const seen = desk.dialogs().length;
+    const picked = callBinding(driver, 'dialog', 'open',
+      { directory: true, title: 'Choose Vault Folder', defaultPath: folder });
+    await shown(seen);
+    await sleep(500);
+    pressKeys('Choose Vault Folder', 'alt+s');
+    assert.deepEqual(await picked, { ok: true, value: folder });
+  });
 });
 
 // The real pointer of the X server, since a window move follows the pointer itself, not the
