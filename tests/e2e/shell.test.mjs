@@ -26,6 +26,18 @@ describe('the page', () => {
       'return [...document.querySelectorAll("script[type=module]")].map((s) => new URL(s.src).pathname)');
     assert.equal(scripts.length, 1);
     assert.match(scripts[0], /^\/assets\/index-[\w-]{8}\.js$/);
+    const ownStyles = await driver.executeScript(
+      `return [...document.styleSheets].some((s) => s.href?.startsWith('${ORIGIN}/assets/') && s.cssRules.length > 0)`);
+    assert.equal(ownStyles, true, 'the style sheet loads under the policy');
+  });
+
+  test('a reload at /configs with its query is answered with the page, the address kept', async () => {
+    await driver.get(`${ORIGIN}/configs?project=a&env=b`);
+    await waitForPage(driver);
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    const address = await driver.executeScript('return location.pathname + location.search');
+    assert.equal(address, '/configs?project=a&env=b');
   });
 
   for (const path of ['/configs?project=a&env=b', '/settings', '/dashboard/', '/no/such/page']) {
