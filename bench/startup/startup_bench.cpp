@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
   const double ours = median(g_seconds["tavrenok-startup-probe"]);
   const double bare = median(g_seconds["bare-webkit-probe"]);
   if (ours <= 0 || bare <= 0) return 1;
-  std::printf("first frame, median: Tavrenok %.1f ms, bare WebKitGTK window %.1f ms, ratio %.2f (at most 1.25)\n",
-              ours * 1e3, bare * 1e3, ours / bare);
+  std::printf(
+      "first frame, median: Tavrenok %.1f ms, bare WebKitGTK window %.1f ms, ratio %.2f (at most 1.25)\n",
+      ours * 1e3, bare * 1e3, ours / bare);
   return 0;
 }

@@ -7,7 +7,9 @@ int main() {
   tavrenok::startup::Options options;
   tavrenok::shell::Plugin probe;
   probe.name = "startup-probe";
-  probe.setup = [](const tavrenok::shell::PluginWindow& window) { tavrenok::bench::exit_on_first_frame(window.web_view); };
+  probe.setup = [](const tavrenok::shell::PluginWindow& window) {
+    tavrenok::bench::exit_on_first_frame(window.web_view);
+  };
   options.extra_plugins.push_back(std::move(probe));
   return tavrenok::startup::run(std::move(options));
 }
