@@ -1,7 +1,5 @@
 #include "vault/file_changes.hpp"
 
-#include <ranges>
-
 namespace tavrenok::vault {
 
 FileChanges::~FileChanges() { roll_back(); }
