@@ -16,8 +16,10 @@ namespace tavrenok::startup {
 namespace {
 
 shell::CommandHandler dispatcher_for(commands::AppState& state) {
-  return [&state](std::string_view name, const shell::CallBody& body) -> std::optional<shell::Reply> {
+  return [&state](std::string_view name, shell::CallBody& body) -> std::optional<shell::Reply> {
     const std::optional<commands::CallReply> reply = commands::dispatch(state, name, body);
+    // Arguments such as "passphrase" must not linger in freed memory.
+    commands::wipe_call_body(body);
     if (!reply) return std::nullopt;
     return reply->ok ? shell::Reply::success_json(reply->json) : shell::Reply::error_json(reply->json);
   };

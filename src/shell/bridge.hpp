@@ -18,7 +18,8 @@ namespace tavrenok::shell {
 
 // The program's own commands. Returns the reply, or nullopt for a name it does not know.
 // Runs on the main thread and answers before it returns.
-using CommandHandler = std::function<std::optional<Reply>(std::string_view name, const CallBody& body)>;
+// The body is handed over mutable so the handler can wipe the secrets it carried once it has answered.
+using CommandHandler = std::function<std::optional<Reply>(std::string_view name, CallBody& body)>;
 
 struct CallOrigin {
   std::string window_label;

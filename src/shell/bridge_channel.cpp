@@ -69,7 +69,11 @@ std::string property_text(JSCValue* message, const char* name) {
   std::string text;
   if (jsc_value_is_string(value)) {
     GCharPtr chars(jsc_value_to_string(value), &g_free);
-    text = chars ? chars.get() : "";
+    if (chars) {
+      text = chars.get();
+      // The text may carry a passphrase; clear the engine's copy before it is freed.
+      explicit_bzero(chars.get(), text.size());
+    }
   }
   g_object_unref(value);
   return text;
@@ -86,7 +90,9 @@ CallBody body_of(JSCValue* message) {
     std::unique_ptr<guchar, decltype(&g_free)> data(g_base64_decode(base64.c_str(), &length), &g_free);
     return std::vector<std::uint8_t>(data.get(), data.get() + length);
   }
-  nlohmann::json json = nlohmann::json::parse(property_text(message, "json"), nullptr, false);
+  std::string text = property_text(message, "json");
+  nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  explicit_bzero(text.data(), text.size());
   return json.is_discarded() ? nlohmann::json() : std::move(json);
 }
 
