@@ -34,8 +34,12 @@ struct Reply {
   static Reply success_json(std::string json) { return {true, std::move(json)}; }
   static Reply success_bytes(std::vector<std::uint8_t> bytes) { return {true, std::move(bytes)}; }
   static Reply error_json(std::string json) { return {false, std::move(json)}; }
-  // An error whose value is `message` as one JSON string.
-  static Reply error_text(const std::string& message) { return {false, nlohmann::json(message).dump()}; }
+  // An error whose value is `message` as one JSON string. A message may quote a file name
+  // that is not UTF-8; its stray bytes become U+FFFD rather than throwing, so the call is
+  // still answered with the text.
+  static Reply error_text(const std::string& message) {
+    return {false, nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  }
 };
 
 // Answers one call exactly once; the sink the bridge gives it may be called from any thread

@@ -122,6 +122,13 @@ TEST_F(BridgeTest, ACallThatIsNeverAnsweredIsRejectedRatherThanLost) {
   EXPECT_EQ(call("plugin:dialog|save").error(), "\"Command plugin:dialog|save gave no reply\"");
 }
 
+TEST(Reply, AnErrorTextQuotingANameThatIsNotUtf8IsStillAJsonString) {
+  const Reply reply = Reply::error_text("Cannot read file /tmp/caf\xe9: No such file or directory");
+  EXPECT_FALSE(reply.ok);
+  const auto value = nlohmann::json::parse(std::get<std::string>(reply.value));
+  EXPECT_EQ(value, "Cannot read file /tmp/caf\xef\xbf\xbd: No such file or directory");
+}
+
 TEST(Responder, AnswersOnceAndOnlyOnce) {
   int answers = 0;
   Responder responder("x", [&](Reply) { ++answers; });
