@@ -98,6 +98,23 @@ TEST(ParseFileDialogOptions, RefusesMembersOfTheWrongKind) {
             "Invalid dialog options: \"options\" must be an object");
 }
 
+TEST(ChosenPathsReply, AnswersNothingOnePathOrTheList) {
+  const std::vector<std::string> two{"/home/a b/ünï.json", "/tmp/x"};
+  EXPECT_EQ(std::get<std::string>(chosen_paths_reply({}, false).value), "null");
+  EXPECT_EQ(std::get<std::string>(chosen_paths_reply(two, false).value), "\"/home/a b/ünï.json\"");
+  EXPECT_EQ(std::get<std::string>(chosen_paths_reply(two, true).value),
+            "[\"/home/a b/ünï.json\",\"/tmp/x\"]");
+  EXPECT_EQ(std::get<std::string>(chosen_paths_reply({}, true).value), "[]");
+}
+
+TEST(ChosenPathsReply, ANameThatIsNotUtf8FailsTheCall) {
+  for (const bool multiple : {false, true}) {
+    const Reply reply = chosen_paths_reply({"/tmp/caf\xe9.json"}, multiple);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(std::get<std::string>(reply.value), "\"The chosen path's name is not UTF-8 text\"");
+  }
+}
+
 TEST(FilterPatterns, MatchExtensionsInAnyLetterCase) {
   EXPECT_EQ(filter_patterns(FileFilter{.name = "x", .extensions = {"json", "*", "tar.gz", "a[1]"}}),
             (Labels{"*.[jJ][sS][oO][nN]", "*", "*.[tT][aA][rR].[gG][zZ]", "*.[aA][[]1[]]"}));

@@ -221,6 +221,20 @@ Result<MessageOptions, std::string> parse_message_options(const Json& args) {
   return parsed;
 }
 
+Reply chosen_paths_reply(const std::vector<std::string>& paths, bool multiple) {
+  Json reply;  // null: cancelled
+  if (multiple) {
+    reply = paths;
+  } else if (!paths.empty()) {
+    reply = paths.front();
+  }
+  try {
+    return Reply::success_json(reply.dump());
+  } catch (const Json::type_error&) {
+    return Reply::error_text("The chosen path's name is not UTF-8 text");
+  }
+}
+
 std::vector<std::string> filter_patterns(const FileFilter& filter) {
   std::vector<std::string> patterns;
   for (const std::string& extension : filter.extensions) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "models/result.hpp"
+#include "shell/call.hpp"
 
 namespace tavrenok::shell::plugins {
 
@@ -52,6 +53,11 @@ Result<FileDialogOptions, std::string> parse_file_dialog_options(const nlohmann:
 
 // `args` is the whole argument object of "plugin:dialog|message".
 Result<MessageOptions, std::string> parse_message_options(const nlohmann::json& args);
+
+// The answer of a file dialog: null when nothing was chosen, else the first path, or the
+// list of them with `multiple`. A chosen name that is not UTF-8 cannot reach the page
+// unchanged, so the call then fails rather than handing back a different path.
+Reply chosen_paths_reply(const std::vector<std::string>& paths, bool multiple);
 
 // Case-insensitive glob patterns for a filter's extensions, e.g. "json" -> "*.[jJ][sS][oO][nN]".
 std::vector<std::string> filter_patterns(const FileFilter& filter);

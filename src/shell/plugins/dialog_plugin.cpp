@@ -42,21 +42,20 @@ std::string default_title() {
 
 void on_file_response(GtkNativeDialog* dialog, gint response, gpointer) {
   PendingDialog& pending = pending_of(dialog);
-  Json reply;  // null: cancelled
-  if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-    Json paths = Json::array();
-    for (GSList* item = files; item != nullptr; item = item->next) {
-      paths.push_back(static_cast<const char*>(item->data));
+  try {
+    std::vector<std::string> paths;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+      for (GSList* item = files; item != nullptr; item = item->next) {
+        paths.emplace_back(static_cast<const char*>(item->data));
+      }
+      g_slist_free_full(files, g_free);
     }
-    g_slist_free_full(files, g_free);
-    if (pending.multiple) {
-      reply = std::move(paths);
-    } else if (!paths.empty()) {
-      reply = paths.front();
-    }
+    pending.responder.respond(chosen_paths_reply(paths, pending.multiple));
+  } catch (const std::exception& e) {
+    g_critical("file dialog answer failed: %s", e.what());
   }
-  pending.responder.resolve_json(reply.dump());
+  // An unanswered responder rejects the call as the dialog goes.
   g_object_unref(dialog);
 }
 
@@ -121,11 +120,15 @@ void show_file_dialog(const DialogState& state, const FileDialogOptions& options
 
 void on_message_response(GtkDialog* dialog, gint response, gpointer) {
   PendingDialog& pending = pending_of(dialog);
-  // Closing without a choice (Escape, the window's close button) declines: the last button.
-  const bool chosen = response >= 0 && static_cast<std::size_t>(response) < pending.buttons.size();
-  const std::string& label =
-      chosen ? pending.buttons[static_cast<std::size_t>(response)] : pending.buttons.back();
-  pending.responder.resolve_json(Json(label).dump());
+  try {
+    // Closing without a choice (Escape, the window's close button) declines: the last button.
+    const bool chosen = response >= 0 && static_cast<std::size_t>(response) < pending.buttons.size();
+    const std::string& label =
+        chosen ? pending.buttons[static_cast<std::size_t>(response)] : pending.buttons.back();
+    pending.responder.resolve_json(Json(label).dump());
+  } catch (const std::exception& e) {
+    g_critical("message dialog answer failed: %s", e.what());
+  }
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
