@@ -25,11 +25,10 @@ Status<VaultError> FileChanges::write_file(const std::string& path, std::string_
     }
     previous = std::move(*old);
   }
-  if (auto written = fs_.write_file(path, content); !written) {
-    return written;
-  }
+  // Recorded before the write: a write can fail after its rename (the folder flush), with the new
+  // content already in place, and must then be put back like one that succeeded.
   steps_.push_back({StepKind::WroteFile, path, {}, std::move(previous)});
-  return Unit{};
+  return fs_.write_file(path, content);
 }
 
 Status<VaultError> FileChanges::remove(const std::string& path) {

@@ -125,6 +125,31 @@ TEST(FileChangesTest, RollBackPutsEverythingBack) {
   EXPECT_EQ(testing::read_file(dir / "keep/gone/file.enc"), "inside");
 }
 
+// The atomic writer can report a failure after its rename (the folder flush), with the new content
+// already in place.
+class FailsAfterRename : public PosixFileSystem {
+ public:
+  Status<VaultError> write_file(const std::string& path, std::string_view content) override {
+    if (auto written = PosixFileSystem::write_file(path, content); !written) {
+      return written;
+    }
+    return Err{VaultError::io_failed(EIO)};
+  }
+};
+
+TEST(FileChangesTest, AWriteThatFailsAfterItsRenameIsPutBack) {
+  TempDir dir;
+  FailsAfterRename files;
+  testing::write_file(dir / "old.enc", "old");
+  {
+    FileChanges changes(files);
+    ASSERT_FALSE(changes.write_file(dir / "old.enc", "new"));
+    ASSERT_FALSE(changes.write_file(dir / "fresh.enc", "new"));
+  }  // not committed
+  EXPECT_EQ(testing::list_tree(dir.path()), (std::vector<std::string>{"old.enc"}));
+  EXPECT_EQ(testing::read_file(dir / "old.enc"), "old");
+}
+
 TEST(FileChangesTest, CommitKeepsChangesAndDeletesWhatWasMovedAside) {
   TempDir dir;
   PosixFileSystem files;
