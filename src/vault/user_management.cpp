@@ -142,9 +142,6 @@ Status<VaultError> Vault::remove_user(std::string_view username, models::VaultMa
   if (!acting) {
     return Err{std::move(acting).error()};
   }
-  if (auto refusal = name_refusal(NameKind::User, username)) {
-    return Err{VaultError::access_refused(std::move(*refusal))};
-  }
   const std::string stored = lower_case(username);
   ManifestDraft draft(manifest);
   auto& users = draft.get().users;
@@ -152,6 +149,11 @@ Status<VaultError> Vault::remove_user(std::string_view username, models::VaultMa
       std::find_if(users.begin(), users.end(), [&](const models::User& u) { return u.username == stored; });
   if (target == users.end()) {
     return Err{VaultError::user_not_found(std::string(username))};
+  }
+  // A name not in the manifest is simply not found; a stored one that could not be part of a
+  // file name must still never reach a path.
+  if (auto refusal = name_refusal(NameKind::User, stored)) {
+    return Err{VaultError::access_refused(std::move(*refusal))};
   }
   if (target->role == models::Role::Admin &&
       std::count_if(users.begin(), users.end(),

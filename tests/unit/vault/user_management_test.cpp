@@ -121,7 +121,9 @@ TEST_F(UserManagementTest, RemoveUserRefusals) {
       {"alice", kAdminPass, "nobody", "User not found: nobody"},
       {"alice", kAdminPass, " bob", "User not found:  bob"},
       {"alice", kAdminPass, "alice", "Access denied: Cannot remove the last admin"},
-      {"alice", kAdminPass, "../x", "Access denied: User name contains invalid characters"},
+      {"alice", kAdminPass, "../x", "User not found: ../x"},
+      {"alice", kAdminPass, "", "User not found: "},
+      {"alice", kAdminPass, "a/b", "User not found: a/b"},
   };
   const auto tree = testing::list_tree(dir_.path());
   const models::VaultManifest before = manifest_;
@@ -132,6 +134,20 @@ TEST_F(UserManagementTest, RemoveUserRefusals) {
     EXPECT_EQ(manifest_, before);
     EXPECT_EQ(testing::list_tree(dir_.path()), tree);
   }
+}
+
+TEST_F(UserManagementTest, AStoredNameThatCannotBeAFileNameIsNeverRemovedByPath) {
+  models::User odd = manifest_.users[0];
+  odd.username = "../alice";
+  odd.role = Role::Viewer;
+  manifest_.users.push_back(odd);
+  const auto tree = testing::list_tree(dir_.path());
+  const models::VaultManifest before = manifest_;
+  auto removed = vault_.remove_user("../alice", manifest_, "alice", kAdminPass);
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(removed.error().message(), "Access denied: User name contains invalid characters");
+  EXPECT_EQ(manifest_, before);
+  EXPECT_EQ(testing::list_tree(dir_.path()), tree);
 }
 
 TEST_F(UserManagementTest, AnAdminRemovingThemselfWritesNoCopy) {
