@@ -34,7 +34,7 @@ void on_web_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK
 
 WebKitWebView* open_main_window(Running& running, bool controlled_by_automation) {
   running.web_view = create_web_view(running.web_context, running.content_manager, controlled_by_automation);
-  running.channel->web_view = running.web_view;
+  watch_page(*running.channel, running.web_view);
   running.window = create_window(running.window_config, running.context.window_icon, running.web_view);
   g_signal_connect(running.window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
   g_signal_connect(running.web_view, "close", G_CALLBACK(on_web_view_close), running.window);

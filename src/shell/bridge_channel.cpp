@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "shell/asset_scheme.hpp"
 #include "shell/bridge_script.hpp"
 
 namespace tavrenok::shell {
@@ -119,8 +118,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     }
     Call call{property_text(message, "command"), body_of(message), headers_of(message)};
     const char* uri = webkit_web_view_get_uri(channel.web_view);
-    const CallOrigin origin{channel.window_label,
-                            uri && is_app_uri(uri) ? ExecutionContext::Local : ExecutionContext::Remote};
+    const CallOrigin origin{channel.window_label, channel.page.of_call(uri ? uri : "")};
     handed_over = true;
     Responder responder(call.name, std::move(sink));
     channel.bridge.handle(std::move(call), origin, std::move(responder));
@@ -131,7 +129,18 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
+void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(web_view);
+  static_cast<BridgeChannel*>(data)->page.committed(uri ? uri : "");
+}
+
 }  // namespace
+
+void watch_page(BridgeChannel& channel, WebKitWebView* web_view) {
+  channel.web_view = web_view;
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), &channel);
+}
 
 void attach_bridge(WebKitUserContentManager* manager, BridgeChannel& channel,
                    const std::vector<Plugin>& plugins) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/bridge.hpp"
+#include "shell/page_origin.hpp"
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
@@ -15,11 +16,15 @@ namespace tavrenok::shell {
 struct BridgeChannel {
   const Bridge& bridge;
   std::string window_label;
-  WebKitWebView* web_view = nullptr;  // whose page URI decides the call's origin
+  WebKitWebView* web_view = nullptr;  // whose pages decide the call's origin
+  PageOrigin page{};
 };
 
 // Registers the bridge's message handler and injects the bridge script, then each plug-in's
 // page script in registration order. `channel` must outlive the manager.
+// Makes `web_view` the view whose calls the channel answers and follows its page loads.
+void watch_page(BridgeChannel& channel, WebKitWebView* web_view);
+
 void attach_bridge(WebKitUserContentManager* manager, BridgeChannel& channel,
                    const std::vector<Plugin>& plugins);
 
