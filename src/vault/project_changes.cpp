@@ -42,6 +42,15 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
   FileChanges changes(*fs_);
   const std::string old_dir = VaultInternals::project_dir(*this, old_name);
   const std::string new_dir = VaultInternals::project_dir(*this, trimmed);
+  if (old_dir != new_dir) {
+    // Another listed project may use that folder without it being on disk now (a name that the
+    // manifest tells apart but that lower-cases alike); sharing it would let one overwrite the other.
+    for (const auto& other : draft.get().projects) {
+      if (&other != project && VaultInternals::project_dir(*this, other.name) == new_dir) {
+        return Err{VaultError::access_refused("Target project directory already exists on disk")};
+      }
+    }
+  }
   if (old_dir != new_dir && fs_->exists(old_dir)) {
     if (fs_->exists(new_dir)) {
       return Err{VaultError::access_refused("Target project directory already exists on disk")};

@@ -105,6 +105,17 @@ TEST_F(ProjectChangesTest, RenameRefusals) {
   }
 }
 
+TEST_F(ProjectChangesTest, RenameIntoAnotherListedProjectsFolderIsRefusedEvenWhenItIsNotOnDisk) {
+  ASSERT_TRUE(vault_.store_config("Été", "prod", json{{"theirs", 1}}, manifest_, "alice", kAdminPass));
+  fs::remove_all(project_dir("été"));
+  const models::VaultManifest before = manifest_;
+  auto renamed = rename("App", "été");
+  ASSERT_FALSE(renamed);
+  EXPECT_EQ(renamed.error().message(), "Access denied: Target project directory already exists on disk");
+  EXPECT_EQ(manifest_, before);
+  EXPECT_TRUE(fs::exists(project_dir("app") + "/prod/config.enc"));
+}
+
 TEST_F(ProjectChangesTest, FailedRenameIsPutBack) {
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
