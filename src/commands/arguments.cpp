@@ -48,6 +48,7 @@ Result<Arguments, std::string> decode_arguments(std::string_view command,
                                                 std::span<const std::string_view> keys,
                                                 const CallBody& body) {
   Arguments decoded;
+  decoded.reserve(keys.size());
   for (const auto key : keys) {
     const auto* json = std::get_if<nlohmann::json>(&body);
     if (json == nullptr) {
@@ -68,7 +69,7 @@ Result<Arguments, std::string> decode_arguments(std::string_view command,
       return Err{
           invalid_args(key, command, "invalid type: " + describe_json_kind(*member) + ", expected a string")};
     }
-    decoded.push_back(member->get<std::string>());
+    decoded.push_back(member->get_ref<const std::string&>());
   }
   return decoded;
 }

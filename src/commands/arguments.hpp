@@ -23,7 +23,10 @@ class Arguments {
   Arguments& operator=(Arguments&&) = default;
   ~Arguments();
 
-  void push_back(std::string text) { texts_.push_back(std::move(text)); }
+  // Copies straight into room reserved beforehand: no temporary or reallocated buffer is left
+  // holding a short passphrase's bytes.
+  void reserve(std::size_t count) { texts_.reserve(count); }
+  void push_back(const std::string& text) { texts_.emplace_back(text); }
   const std::string& operator[](std::size_t i) const { return texts_.at(i); }
   std::size_t size() const { return texts_.size(); }
 
