@@ -26,7 +26,7 @@ Reply bytes_or_error(Result<std::vector<std::uint8_t>, std::string> bytes) {
   return bytes ? Reply::success_bytes(std::move(*bytes)) : Reply::error_text(bytes.error());
 }
 
-Reply entries_or_error(const Result<std::vector<DirectoryEntry>, std::string>& entries) {
+Reply entries_or_error(const Path& folder, const Result<std::vector<DirectoryEntry>, std::string>& entries) {
   if (!entries) {
     return Reply::error_text(entries.error());
   }
@@ -37,7 +37,12 @@ Reply entries_or_error(const Result<std::vector<DirectoryEntry>, std::string>& e
                     {"isFile", entry.is_file},
                     {"isSymlink", entry.is_symlink}});
   }
-  return Reply::success_json(list.dump());
+  try {
+    return Reply::success_json(list.dump());
+  } catch (const Json::type_error&) {
+    // A name the page could not send back unchanged would name another file.
+    return Reply::error_text("Cannot read folder " + folder.string() + ": an entry's name is not UTF-8 text");
+  }
 }
 
 // The reply of `work`, computed on the worker thread, answers the call.
@@ -127,8 +132,8 @@ Plugin fs_plugin() {
   plugin.commands["mkdir"] = path_command([](const Path& path, const FsOptions& options) {
     return null_or_error(make_directory(path, options.recursive, options.mode));
   });
-  plugin.commands["read_dir"] =
-      path_command([](const Path& path, const FsOptions&) { return entries_or_error(read_directory(path)); });
+  plugin.commands["read_dir"] = path_command(
+      [](const Path& path, const FsOptions&) { return entries_or_error(path, read_directory(path)); });
   plugin.commands["remove"] = path_command([](const Path& path, const FsOptions& options) {
     return null_or_error(remove_path(path, options.recursive));
   });
