@@ -33,6 +33,17 @@ TEST(WriteFileAtomically, CreatesAFileAndLeavesNoTemporaryBehind) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"a b é.json"});
 }
 
+// A name as long as the file system allows still leaves room for the temporary's.
+TEST(WriteFileAtomically, WritesAFileWhoseNameIsAsLongAsAllowed) {
+  TempFolder folder;
+  const std::string name = std::string(250, 'n') + ".json";
+  ASSERT_EQ(name.size(), 255u);
+  const auto written = write_file_atomically(folder / name, bytes_of("{}"));
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(read_all(folder / name), "{}");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{name});
+}
+
 TEST(WriteFileAtomically, ReplacesTheWholeFileAndKeepsItsMode) {
   TempFolder folder;
   const auto target = folder / "config.json";

@@ -84,7 +84,8 @@ Status<std::string> write_file_atomically(const std::filesystem::path& requested
   }
 
   const std::filesystem::path folder = target.parent_path();
-  std::string temp = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  // Not derived from the target's name, which may already be as long as a name can be.
+  std::string temp = (folder / ".tavrenok-write-XXXXXX").string();
   // Created 0666 less the umask, as a new file would be; the old file's bits are copied below.
   const int fd = g_mkstemp_full(temp.data(), O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) {
