@@ -13,8 +13,6 @@
 
 namespace tavrenok::startup {
 
-namespace {
-
 shell::CommandHandler dispatcher_for(commands::AppState& state) {
   return [&state](std::string_view name, shell::CallBody& body) -> std::optional<shell::Reply> {
     const std::optional<commands::CallReply> reply = commands::dispatch(state, name, body);
@@ -24,8 +22,6 @@ shell::CommandHandler dispatcher_for(commands::AppState& state) {
     return reply->ok ? shell::Reply::success_json(reply->json) : shell::Reply::error_json(reply->json);
   };
 }
-
-}  // namespace
 
 int run(Options options) {
   shell::Application app;

@@ -5,8 +5,13 @@
 
 #include <vector>
 
+#include "shell/bridge.hpp"
 #include "shell/plugin.hpp"
 #include "shell/plugins/dialog_plugin.hpp"
+
+namespace tavrenok::commands {
+struct AppState;
+}
 
 namespace tavrenok::startup {
 
@@ -17,6 +22,10 @@ struct Options {
   shell::plugins::DialogAnswerSource dialog_answers;  // the test build only: scripted dialog answers
   std::vector<shell::Plugin> extra_plugins;           // registered after the program's own (benchmark probes)
 };
+
+// The bridge's handler of the program's own commands: the dispatcher over `state`, which
+// wipes each call body once the command has answered.
+shell::CommandHandler dispatcher_for(commands::AppState& state);
 
 int run(Options options);
 

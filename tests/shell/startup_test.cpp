@@ -1,6 +1,8 @@
 // Start-up: the context thread, the start-up context built from the compiled-in tables, and
 // the product's exit status when it cannot open its window.
 
+#include "main/startup.hpp"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/app_state.hpp"
 #include "main/compiled_tables.hpp"
 #include "main/context_thread.hpp"
 
@@ -18,6 +21,31 @@ extern char** environ;
 
 namespace tavrenok::startup {
 namespace {
+
+TEST(CommandHandler, AnswersThroughTheDispatcherAndWipesTheBodyItWasGiven) {
+  commands::AppState state;
+  const shell::CommandHandler handler = dispatcher_for(state);
+
+  shell::CallBody body{
+      nlohmann::json{{"vaultPath", "/nonexistent/tavrenok-vault"}, {"passphrase", "secret words"}}};
+  const std::optional<shell::Reply> reply = handler("check_vault", body);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_TRUE(reply->ok);
+  EXPECT_EQ(std::get<std::string>(reply->value), "false");
+  EXPECT_EQ(std::get<nlohmann::json>(body), (nlohmann::json{{"vaultPath", ""}, {"passphrase", ""}}));
+
+  shell::CallBody unknown{nlohmann::json{{"passphrase", "secret words"}}};
+  EXPECT_FALSE(handler("Check_vault", unknown).has_value());
+  EXPECT_EQ(std::get<nlohmann::json>(unknown), (nlohmann::json{{"passphrase", ""}}));
+
+  shell::CallBody missing{nlohmann::json::object()};
+  const std::optional<shell::Reply> refused = handler("unlock_vault", missing);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_FALSE(refused->ok);
+  EXPECT_EQ(
+      std::get<std::string>(refused->value),
+      R"("invalid args `vaultPath` for command `unlock_vault`: command unlock_vault missing required key vaultPath")");
+}
 
 TEST(ContextThread, RunsTheBuilderOnAnEightMebibyteStackAndHandsTheContextBack) {
   std::size_t stack = 0;
