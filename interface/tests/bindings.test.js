@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import * as dialog from '../src/plugins/dialog.js';
-import * as fs from '../src/plugins/fs.js';
-import * as opener from '../src/plugins/opener.js';
+import * as dialog from '../src/bindings/dialog.js';
+import * as fs from '../src/bindings/fs.js';
+import * as opener from '../src/bindings/opener.js';
 import { installBridge, removeBridge } from './bridge_stub.js';
 
 afterEach(removeBridge);

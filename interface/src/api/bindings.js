@@ -3,9 +3,9 @@
 // the import again.
 
 const imports = {
-  dialog: () => import('../plugins/dialog.js'),
-  fs: () => import('../plugins/fs.js'),
-  opener: () => import('../plugins/opener.js'),
+  dialog: () => import('../bindings/dialog.js'),
+  fs: () => import('../bindings/fs.js'),
+  opener: () => import('../bindings/opener.js'),
 };
 
 const loaded = new Map();

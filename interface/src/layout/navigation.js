@@ -1,4 +1,5 @@
 import { FolderKey, LayoutDashboard, Search, Upload, Users } from 'lucide-preact';
+import { canWrite } from '../lib/roles.js';
 
 export const navigation = Object.freeze([
   { path: '/dashboard', label: 'Dashboard', icon: LayoutDashboard },
@@ -10,6 +11,6 @@ export const navigation = Object.freeze([
 
 export function navigationFor(role) {
   return navigation.filter(
-    (item) => (!item.adminOnly || role === 'admin') && (!item.writeOnly || role === 'admin' || role === 'editor'),
+    (item) => (!item.adminOnly || role === 'admin') && (!item.writeOnly || canWrite(role)),
   );
 }

@@ -1,6 +1,7 @@
 import { Eye, EyeOff, X } from 'lucide-preact';
 import { useEffect, useRef } from 'preact/hooks';
 import { ErrorBox } from '../../components/ErrorBox.jsx';
+import { MIN_PASSPHRASE_LENGTH } from '../../lib/passphrase.js';
 import { fieldClass, labelClass, primaryButtonClass, textButtonClass } from '../../components/ui.js';
 
 const texts = {
@@ -11,7 +12,7 @@ const texts = {
   },
   create: {
     heading: 'Create New Vault',
-    passphrasePlaceholder: 'Set a strong passphrase (min 8 chars)',
+    passphrasePlaceholder: `Set a strong passphrase (min ${MIN_PASSPHRASE_LENGTH} chars)`,
     submit: 'Create Vault',
   },
 };

@@ -4,11 +4,11 @@ import { checkVault, initVault, unlockVault } from '../../api/commands.js';
 import { loadBinding } from '../../api/bindings.js';
 import { ProductMark } from '../../components/ProductMark.jsx';
 import { useSession } from '../../session.jsx';
+import { MIN_PASSPHRASE_LENGTH, passphraseTooShortMessage } from '../../lib/passphrase.js';
 import { forgetVault, readRecentVault, rememberVault } from '../../storage.js';
 import { CredentialsStep } from './CredentialsStep.jsx';
 import { SelectStep } from './SelectStep.jsx';
 
-const MIN_PASSPHRASE_LENGTH = 8;
 const manualEntryNote = 'Dialog not available, using manual entry';
 
 const failureText = (failure, fallback) => (typeof failure === 'string' ? failure : fallback);
@@ -146,7 +146,7 @@ export function VaultScreen() {
       return;
     }
     if (passphrase.length < MIN_PASSPHRASE_LENGTH) {
-      setError('Passphrase must be at least 8 characters');
+      setError(passphraseTooShortMessage);
       return;
     }
     if (passphrase !== confirmation) {
