@@ -1,11 +1,11 @@
-// The product binary itself: its exit status, and that it never lets automation in.
+// The product binary itself: its exit status, and that it never lets automation or the
+// engine's remote inspector in.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { connect, createServer } from 'node:net';
 import { test } from 'node:test';
-
-import { Builder, Capabilities } from 'selenium-webdriver';
 
 const product = process.env.TAVRENOK_E2E_PRODUCT;
 const closeWindow = process.env.TAVRENOK_E2E_CLOSE_WINDOW;
@@ -35,10 +35,36 @@ test('the product without a display exits with status 101 and says why', { timeo
   assert.match(outcome.errors, /^error running Tavrenok: failed to initialise GTK: cannot open the display$/m);
 });
 
-test('the product refuses a WebDriver session: only the test build allows automation', { timeout: 60000 }, async () => {
-  const capabilities = new Capabilities();
-  capabilities.set('browserName', 'Tavrenok');
-  capabilities.set('webkitgtk:browserOptions', { binary: product, args: [] });
-  const session = new Builder().usingServer(process.env.TAVRENOK_E2E_WEBDRIVER).withCapabilities(capabilities).build();
-  await assert.rejects(session, (error) => error.name === 'SessionNotCreatedError');
-});
+// A free port of the loopback address, as the engine would be asked to listen on.
+async function freePort() {
+  const server = createServer().listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  const { port } = server.address();
+  server.close();
+  await once(server, 'close');
+  return port;
+}
+
+function listening(port) {
+  return new Promise((resolve) => {
+    const socket = connect(port, '127.0.0.1');
+    socket.on('connect', () => resolve(true)).on('error', () => resolve(false)).on('close', () => resolve(false));
+    socket.on('connect', () => socket.destroy());
+  });
+}
+
+for (const variable of ['WEBKIT_INSPECTOR_SERVER', 'WEBKIT_INSPECTOR_HTTP_SERVER']) {
+  test(`the product opens no remote inspector when ${variable} is set`, { timeout: 60000 }, async () => {
+    const port = await freePort();
+    const { child, exited } = run(product, [], { ...process.env, [variable]: `127.0.0.1:${port}` });
+    try {
+      // The engine would listen before the window is shown. WebDriver reaches a browser
+      // through the first variable, so the product is out of its reach too.
+      execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(child.pid)], { timeout: 30000 });
+      assert.equal(await listening(port), false, `something listens on ${port}`);
+    } finally {
+      child.kill();
+      await exited;
+    }
+  });
+}
