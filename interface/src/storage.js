@@ -5,6 +5,7 @@ export const storageKeys = Object.freeze({
   recentVault: 'tavrenok:recent-vault',
   exportPaths: 'tavrenok:export-paths',
   theme: 'tavrenok:theme',
+  autoLock: 'tavrenok:auto-lock',
 });
 
 function read(key) {
@@ -86,10 +87,29 @@ export function readTheme() {
 export function applyTheme(theme) {
   const root = globalThis.document?.documentElement;
   if (!root) return;
+  // Transitions are held off while the class changes, so every colour switches at once
+  // instead of fading; forcing a layout applies the change before they return.
+  root.classList.add('theme-switching');
   root.classList.toggle('light', theme === 'light');
+  void root.offsetHeight;
+  root.classList.remove('theme-switching');
 }
 
 export function storeTheme(theme) {
   write(storageKeys.theme, theme);
   applyTheme(theme);
+}
+
+export const autoLockChoices = Object.freeze([5, 15, 30, 60, 0]);
+const DEFAULT_AUTO_LOCK_MINUTES = 15;
+
+/** Minutes without activity before the vault locks; 0 is "Never". */
+export function readAutoLockMinutes() {
+  const text = read(storageKeys.autoLock);
+  const minutes = autoLockChoices.find((choice) => String(choice) === text);
+  return minutes ?? DEFAULT_AUTO_LOCK_MINUTES;
+}
+
+export function storeAutoLockMinutes(minutes) {
+  write(storageKeys.autoLock, String(minutes));
 }
