@@ -87,12 +87,16 @@ export function readTheme() {
 export function applyTheme(theme) {
   const root = globalThis.document?.documentElement;
   if (!root) return;
-  // Transitions are held off while the class changes, so every colour switches at once
-  // instead of fading; forcing a layout applies the change before they return.
+  // Transitions are held off until the page has drawn the switch and whatever it redraws
+  // for it, so that every colour changes at once instead of fading.
   root.classList.add('theme-switching');
   root.classList.toggle('light', theme === 'light');
-  void root.offsetHeight;
-  root.classList.remove('theme-switching');
+  const settle = () => {
+    void root.offsetHeight;
+    root.classList.remove('theme-switching');
+  };
+  if (globalThis.requestAnimationFrame) requestAnimationFrame(settle);
+  else settle();
 }
 
 export function storeTheme(theme) {

@@ -128,11 +128,22 @@ describe('theme', () => {
     expect(readTheme()).toBe('dark');
   });
 
-  it('applyTheme adds and removes only the class "light"', () => {
+  const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
+
+  it('applyTheme adds and removes only the class "light"', async () => {
     applyTheme('light');
+    await nextFrame();
     expect(document.documentElement.className).toBe('dark light');
     applyTheme('anything');
+    await nextFrame();
     expect(document.documentElement.className).toBe('dark');
+  });
+
+  it('applyTheme holds transitions off until the next frame', async () => {
+    applyTheme('light');
+    expect(document.documentElement.classList.contains('theme-switching')).toBe(true);
+    await nextFrame();
+    expect(document.documentElement.classList.contains('theme-switching')).toBe(false);
   });
 
   it('storeTheme applies the theme even when writing fails', () => {
