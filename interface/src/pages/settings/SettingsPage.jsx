@@ -1,6 +1,7 @@
 import { Clock, FolderOpen, Info, Moon, Palette, Sun } from 'lucide-preact';
 import { useState } from 'preact/hooks';
 import { Card } from '../../components/Card.jsx';
+import { Select } from '../../components/Select.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { chooseAutoLock } from '../../lib/autoLock.js';
 import { useSession } from '../../session.jsx';
@@ -51,7 +52,7 @@ export function SettingsPage() {
 
         <Card icon={Clock} title="Auto-Lock">
           <div class="flex items-center gap-3">
-            <select
+            <Select
               aria-label="Auto-Lock"
               value={String(minutes)}
               onChange={(event) => {
@@ -66,7 +67,7 @@ export function SettingsPage() {
                   {label}
                 </option>
               ))}
-            </select>
+            </Select>
             <span class="text-sm text-vault-400">of inactivity</span>
           </div>
         </Card>

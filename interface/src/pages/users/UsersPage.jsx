@@ -4,6 +4,7 @@ import { addUser, listUsers, removeUser } from '../../api/commands.js';
 import { AdminOnlyNotice } from '../../components/AdminOnlyNotice.jsx';
 import { Notice } from '../../components/Notice.jsx';
 import { RoleBadge } from '../../components/RoleBadge.jsx';
+import { Select } from '../../components/Select.jsx';
 import { accentButtonClass, fieldClass, labelClass, neutralButtonClass } from '../../components/ui.js';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { useSession } from '../../session.jsx';
@@ -182,13 +183,13 @@ export function UsersPage() {
                 <label for="new-role" class={labelClass}>
                   Role
                 </label>
-                <select id="new-role" class={fieldClass} value={role} onChange={(event) => setRole(event.currentTarget.value)}>
+                <Select id="new-role" wide class={fieldClass} value={role} onChange={(event) => setRole(event.currentTarget.value)}>
                   {roleChoices.map(([value, text]) => (
                     <option key={value} value={value}>
                       {text}
                     </option>
                   ))}
-                </select>
+                </Select>
               </div>
               <div>
                 <label for="new-passphrase" class={labelClass}>
