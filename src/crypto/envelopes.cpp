@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "base/utf8.hpp"
 #include "crypto/aes_gcm.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/envelope_internals.hpp"
 #include "crypto/key_derivation.hpp"
 #include "crypto/random_source.hpp"
-#include "crypto/utf8.hpp"
 
 namespace tavrenok::crypto {
 
@@ -44,7 +44,7 @@ Result<std::string, CryptoError> open(const Key& key, std::span<const std::uint8
   if (!detail::aes_gcm_open(key, rest.first<nonce_size>(), rest.subspan(nonce_size), plaintext)) {
     return Err{CryptoError::decryption_failed()};
   }
-  if (!detail::is_valid_utf8(plaintext)) {
+  if (!base::is_valid_utf8(plaintext)) {
     wipe(plaintext);
     return Err{CryptoError::decryption_failed()};
   }

@@ -28,19 +28,6 @@ Result<nlohmann::json, JsonError> parse_json(std::string_view text) {
   return value;
 }
 
-std::size_t nesting_depth(const nlohmann::json& value) {
-  std::size_t deepest = 0;
-  std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&value, 0}};
-  while (!pending.empty()) {
-    const auto [node, depth] = pending.back();
-    pending.pop_back();
-    if (!node->is_structured()) continue;
-    deepest = std::max(deepest, depth + 1);
-    for (const nlohmann::json& child : *node) pending.emplace_back(&child, depth + 1);
-  }
-  return deepest;
-}
-
 std::string dump_compact(const nlohmann::json& value) { return value.dump(-1, ' ', false, kOnInvalidUtf8); }
 
 std::string dump_compact(const nlohmann::ordered_json& value) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/utf8.hpp"
 #include "crypto/crypto_error.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/fingerprint.hpp"
@@ -34,7 +35,7 @@ Result<std::string, VaultError> VaultInternals::read_text(const Vault& vault, co
   if (!bytes) {
     return bytes;
   }
-  if (!is_valid_utf8(*bytes)) {
+  if (!base::is_valid_utf8(*bytes)) {
     return Err{VaultError::io_failed(std::string("stream did not contain valid UTF-8"))};
   }
   return bytes;
