@@ -87,10 +87,16 @@ export function readTheme() {
 export function applyTheme(theme) {
   const root = globalThis.document?.documentElement;
   if (!root) return;
-  // Transitions are held off until the page has drawn the switch and whatever it redraws
-  // for it, so that every colour changes at once instead of fading.
-  root.classList.add('theme-switching');
   root.classList.toggle('light', theme === 'light');
+}
+
+// Transitions are held off until the page has drawn the switch and whatever it redraws for
+// it, so that every colour changes at once instead of fading.
+function switchTheme(theme) {
+  const root = globalThis.document?.documentElement;
+  if (!root) return;
+  root.classList.add('theme-switching');
+  applyTheme(theme);
   const settle = () => {
     void root.offsetHeight;
     root.classList.remove('theme-switching');
@@ -101,7 +107,7 @@ export function applyTheme(theme) {
 
 export function storeTheme(theme) {
   write(storageKeys.theme, theme);
-  applyTheme(theme);
+  switchTheme(theme);
 }
 
 export const autoLockChoices = Object.freeze([5, 15, 30, 60, 0]);

@@ -128,22 +128,18 @@ describe('theme', () => {
     expect(readTheme()).toBe('dark');
   });
 
-  const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
-
-  it('applyTheme adds and removes only the class "light"', async () => {
+  it('applyTheme adds and removes only the class "light"', () => {
     applyTheme('light');
-    await nextFrame();
     expect(document.documentElement.className).toBe('dark light');
     applyTheme('anything');
-    await nextFrame();
     expect(document.documentElement.className).toBe('dark');
   });
 
-  it('applyTheme holds transitions off until the next frame', async () => {
-    applyTheme('light');
-    expect(document.documentElement.classList.contains('theme-switching')).toBe(true);
-    await nextFrame();
-    expect(document.documentElement.classList.contains('theme-switching')).toBe(false);
+  it('storeTheme holds transitions off until the next frame', async () => {
+    storeTheme('light');
+    expect(document.documentElement.className).toBe('dark theme-switching light');
+    await new Promise((done) => requestAnimationFrame(done));
+    expect(document.documentElement.className).toBe('dark light');
   });
 
   it('storeTheme applies the theme even when writing fails', () => {
