@@ -8,22 +8,12 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import { startProgram } from './support/programs.mjs';
+import { isRunning, startProgram } from './support/programs.mjs';
 
 const folder = mkdtempSync(join(tmpdir(), 'tavrenok-cleanup-'));
 after(() => rmSync(folder, { recursive: true, force: true }));
 
 const support = (name) => JSON.stringify(pathToFileURL(join(import.meta.dirname, 'support', name)).href);
-
-function running(pid) {
-  try {
-    process.kill(pid, 0);
-  } catch {
-    return false;
-  }
-  const stat = `/proc/${pid}/stat`;
-  return existsSync(stat) && !/^\d+ \(.*\) Z/s.test(readFileSync(stat, 'utf8'));
-}
 
 // Runs `body` as a test of its own that times out, in a test file of its own, and returns the
 // id of the process that `body` started (written by the started program itself).
@@ -50,7 +40,7 @@ test('a program a test started is ended when the test times out', { timeout: 600
   const imports = `import { startProgram } from ${support('programs.mjs')};`;
   const pid = await timedOutTest(t, 'program', 2000, imports, `
   await startProgram(t, '/bin/sh', ['-c', 'echo $$ > "$0"; exec sleep 600', pidFile]).exited;`);
-  assert.equal(running(pid), false, 'the program outlived its test');
+  assert.equal(isRunning(pid), false, 'the program outlived its test');
 });
 
 test('a window a test opened is ended when the test times out', { timeout: 90000 }, async (t) => {
@@ -64,5 +54,5 @@ test('a window a test opened is ended when the test times out', { timeout: 90000
   // A script that never answers: the test waits on the window until it runs out of time.
   await driver.manage().setTimeouts({ script: 600000 });
   await driver.executeAsyncScript('');`);
-  assert.equal(running(pid), false, 'the window outlived its test');
+  assert.equal(isRunning(pid), false, 'the window outlived its test');
 });

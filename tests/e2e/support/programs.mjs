@@ -9,7 +9,8 @@ import { setTimeout as sleep } from 'node:timers/promises';
 // How long a program may take to end after it is asked to, before it is killed.
 const GRACE_MS = 5000;
 
-function alive(pid) {
+// Whether the process is still running.
+export function isRunning(pid) {
   try {
     process.kill(pid, 0);
   } catch {
@@ -32,10 +33,10 @@ export async function endProcess(pid, signal = 'SIGTERM') {
   };
   signalled(signal);
   const deadline = Date.now() + GRACE_MS;
-  while (alive(pid) && Date.now() < deadline) await sleep(50);
-  if (alive(pid)) {
+  while (isRunning(pid) && Date.now() < deadline) await sleep(50);
+  if (isRunning(pid)) {
     signalled('SIGKILL');
-    while (alive(pid)) await sleep(50);
+    while (isRunning(pid)) await sleep(50);
   }
 }
 
