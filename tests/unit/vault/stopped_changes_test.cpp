@@ -219,6 +219,28 @@ TEST_P(StoppedChangesTest, EverythingIsSealedBeforeTheFirstFileStep) {
       << "key derivations ran between the first and the last file step";
 }
 
+TEST(LeftOversTest, TheNextChangeClearsOldTemporaryFilesAndLeavesFreshOnes) {
+  testing::TempDir dir;
+  const Vault vault(dir / "v");
+  OpenManifest manifest = testing::create_vault(vault);
+  ASSERT_TRUE(vault.store_config("App", "prod", json{{"k", 1}}, manifest, kAlice));
+  const std::string folder = vault.config_dir("App", "prod");
+  // A fresh one may be another machine's write that the synced folder is still bringing in.
+  for (const std::string& name :
+       {vault.vault_dir() + "/..tmp-0123456789abcdef", folder + "/..kept-00000000000000aa",
+        vault.vault_dir() + "/..tmp-fresh0000000000"}) {
+    testing::write_file(name, "left by a killed process");
+  }
+  fs::last_write_time(vault.vault_dir() + "/..tmp-0123456789abcdef",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(6));
+  fs::last_write_time(folder + "/..kept-00000000000000aa",
+                      fs::file_time_type::clock::now() - std::chrono::hours(2));
+
+  ASSERT_TRUE(vault.store_config("Other", "prod", json{{"k", 2}}, manifest, kAlice));
+  EXPECT_EQ(testing::temporary_entries(dir.path()),
+            std::vector<std::string>{"v/.vault/..tmp-fresh0000000000"});
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryChange, StoppedChangesTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
                            return std::string(param.param.name);
