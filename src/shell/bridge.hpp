@@ -34,7 +34,6 @@ class Bridge {
   mutable CommandWorker commands_;
 };
 
-std::string command_not_found(std::string_view name);
 std::string command_not_allowed(std::string_view name);
 
 }  // namespace tavrenok::shell

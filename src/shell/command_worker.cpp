@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shell/bridge.hpp"
+#include "base/command_texts.hpp"
 
 namespace tavrenok::shell {
 
@@ -31,7 +31,7 @@ void CommandWorker::run(void* data, void* worker_data) {
   const auto& worker = *static_cast<CommandWorker*>(worker_data);
   try {
     std::optional<Reply> reply = worker.handler_ ? worker.handler_(job->name, job->body) : std::nullopt;
-    job->responder.respond(reply ? std::move(*reply) : Reply::error_text(command_not_found(job->name)));
+    job->responder.respond(reply ? std::move(*reply) : Reply::error_text(base::command_not_found(job->name)));
   } catch (...) {
     // Nothing of the call is logged: its body may hold a passphrase. The responder still
     // answers, rejecting the call as it is dropped.
