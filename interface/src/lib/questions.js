@@ -7,7 +7,7 @@ import { loadBinding } from '../api/bindings.js';
 export async function askYesNo(text) {
   try {
     const dialog = await loadBinding('dialog');
-    return (await dialog.ask(text)) === true;
+    return (await dialog.ask(text, { title: 'Confirm', kind: 'warning' })) === true;
   } catch {
     return false;
   }
