@@ -1,6 +1,7 @@
 # The two commands a new user needs: `make run` and `make test`.
 PRESET ?= default
-BUILD_DIR := build
+# Where the preset builds (CMakePresets.json): build/ for the default, build-<preset>/ for any other.
+BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps configure build test run bench clean

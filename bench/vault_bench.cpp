@@ -65,7 +65,7 @@ struct VaultFolder {
     manifest = vault.initialize("alice", kPass).value();
     if (per_user) {
       manifest.vault_key.clear();
-      (void)vault.save_manifest(manifest, "alice", kPass);
+      (void)vault.save_manifest(manifest, {"alice", kPass});
     }
   }
   ~VaultFolder() { std::filesystem::remove_all(path); }
@@ -80,8 +80,9 @@ struct VaultFolder {
 void add_config(VaultFolder& folder, const std::string& project, const std::string& environment,
                 json document) {
   const auto entry = models::ConfigEntry::from_json(project, environment, std::move(document));
-  auto written = folder.vault.write_config(project, environment, models::write_compact(entry),
-                                           folder.manifest.vault_key, "alice", kPass);
+  const std::string text = models::write_compact(entry);
+  auto written =
+      folder.vault.write_config({project, environment, text, folder.manifest.vault_key, {"alice", kPass}});
   if (!written) {
     throw std::runtime_error(written.error().message());
   }
@@ -126,7 +127,7 @@ void BM_SaveManifest(benchmark::State& state) {
   VaultFolder folder(false);
   const double derivation = derivation_seconds();
   for (auto _ : state) {
-    auto saved = folder.vault.save_manifest(folder.manifest, "alice", kPass);
+    auto saved = folder.vault.save_manifest(folder.manifest, {"alice", kPass});
     if (!saved) state.SkipWithError(saved.error().message().c_str());
   }
   report_against_derivations(state, 1, derivation);
@@ -138,7 +139,8 @@ void BM_StoreSharedKey(benchmark::State& state) {
   const json document = document_of(100, 1);
   const double derivation = derivation_seconds();
   for (auto _ : state) {
-    auto stored = folder.vault.store_config("Shop", "production", document, folder.manifest, "alice", kPass);
+    auto stored =
+        folder.vault.store_config("Shop", "production", document, folder.manifest, {"alice", kPass});
     if (!stored) state.SkipWithError(stored.error().message().c_str());
   }
   report_against_derivations(state, 1, derivation);
@@ -184,7 +186,7 @@ void BM_AddUserPerUser32(benchmark::State& state) {
   const double derivation = derivation_seconds();
   for (auto _ : state) {
     models::VaultManifest manifest = folder.manifest;
-    auto added = folder.vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, "alice", kPass);
+    auto added = folder.vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, {"alice", kPass});
     if (!added) state.SkipWithError(added.error().message().c_str());
   }
   report_against_derivations(state, 2 * 32 + 2, derivation);

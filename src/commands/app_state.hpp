@@ -30,6 +30,9 @@ struct SessionState {
   SessionState(SessionState&&) = delete;
   SessionState& operator=(SessionState&&) = delete;
   ~SessionState();
+
+  // The session's user as the vault operations take them.
+  vault::Actor actor() const noexcept { return {username, passphrase}; }
 };
 
 // Wipes the secrets a manifest holds (its vault key) before it is dropped.

@@ -21,7 +21,7 @@ Result<ConfigResponse, vault::VaultError> get_config(AppState& state, std::strin
                                                      std::string_view environment) {
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     auto entry = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
-    if (!entry) return Err{std::move(entry.error())};
+    if (!entry) return pass_up(entry);
     return config_response(entry->project, entry->environment, entry.value());
   });
 }
@@ -31,10 +31,10 @@ Result<StoreResponse, vault::VaultError> store_config(AppState& state, std::stri
                                                       std::string_view json_content) {
   return with_open_session(state, [&](SessionState& open) -> Result<StoreResponse, vault::VaultError> {
     auto document = read_document(json_content);
-    if (!document) return Err{std::move(document.error())};
+    if (!document) return pass_up(document);
     auto entry = open.vault.store_config(project, environment, std::move(document.value()), open.manifest,
-                                         open.username, open.passphrase);
-    if (!entry) return Err{std::move(entry.error())};
+                                         open.actor());
+    if (!entry) return pass_up(entry);
     return StoreResponse{entry->project, entry->environment, entry->flattened.size()};
   });
 }
@@ -45,13 +45,13 @@ Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, std
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
     auto document = read_document(json_content);
-    if (!document) return Err{std::move(document.error())};
+    if (!document) return pass_up(document);
     if (!document->is_object()) {
       return Err{vault::VaultError::invalid_json("Advanced edit requires a JSON object at the root")};
     }
     auto entry = open.vault.replace_config(project, environment, std::move(document.value()), open.manifest,
-                                           open.username, open.passphrase);
-    if (!entry) return Err{std::move(entry.error())};
+                                           open.actor());
+    if (!entry) return pass_up(entry);
     return config_response(std::string(project), std::string(environment), entry.value());
   });
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "base/command_texts.hpp"
 #include "commands/app_state.hpp"
 #include "commands/arguments.hpp"
 #include "commands/config_commands.hpp"
@@ -131,9 +132,7 @@ void wipe_call_body(CallBody& body) {
 }
 
 std::string command_not_found_json(std::string_view name) {
-  std::string text = "Command ";
-  text.append(name).append(" not found");
-  return models::json_string(text);
+  return models::json_string(base::command_not_found(name));
 }
 
 }  // namespace tavrenok::commands

@@ -3,20 +3,17 @@
 // The one entry point of the program's own commands: the window's bridge and
 // the test driver both call dispatch() with a command name and its body.
 
-#include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
+
+#include "base/call_body.hpp"
 
 namespace tavrenok::commands {
 
 struct AppState;  // src/commands/app_state.hpp; default-constructible, no session
 
-// The call's argument body: the page's argument object as JSON, or a raw byte payload.
-using CallBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+using base::CallBody;
 
 // json: compact JSON text of the success value, or of the error value (always a JSON string).
 struct CallReply {

@@ -9,9 +9,8 @@ Result<std::vector<models::ProjectMeta>, vault::VaultError> rename_project(AppSt
                                                                            std::string_view new_name) {
   return with_open_session(
       state, [&](SessionState& open) -> Result<std::vector<models::ProjectMeta>, vault::VaultError> {
-        auto renamed =
-            open.vault.rename_project(old_name, new_name, open.manifest, open.username, open.passphrase);
-        if (!renamed) return Err{std::move(renamed.error())};
+        auto renamed = open.vault.rename_project(old_name, new_name, open.manifest, open.actor());
+        if (!renamed) return pass_up(renamed);
         return open.manifest.projects;
       });
 }
@@ -21,9 +20,8 @@ Result<std::vector<models::ProjectMeta>, vault::VaultError> delete_environment(A
                                                                                std::string_view environment) {
   return with_open_session(
       state, [&](SessionState& open) -> Result<std::vector<models::ProjectMeta>, vault::VaultError> {
-        auto deleted = open.vault.delete_environment(project, environment, open.manifest, open.username,
-                                                     open.passphrase);
-        if (!deleted) return Err{std::move(deleted.error())};
+        auto deleted = open.vault.delete_environment(project, environment, open.manifest, open.actor());
+        if (!deleted) return pass_up(deleted);
         return open.manifest.projects;
       });
 }

@@ -21,13 +21,13 @@ Result<ConfigResponse, vault::VaultError> edit_stored_document(AppState& state, 
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
     auto working = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
-    if (!working) return Err{std::move(working.error())};
+    if (!working) return pass_up(working);
 
-    if (auto edited = edit(working->data); !edited) return Err{std::move(edited.error())};
+    if (auto edited = edit(working->data); !edited) return pass_up(edited);
 
     auto stored = open.vault.replace_config(project, environment, std::move(working->data), open.manifest,
-                                            open.username, open.passphrase);
-    if (!stored) return Err{std::move(stored.error())};
+                                            open.actor());
+    if (!stored) return pass_up(stored);
     if (names == ReplyNames::AsStoredBefore) {
       return config_response(std::move(working->project), std::move(working->environment), stored.value());
     }

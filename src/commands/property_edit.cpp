@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/json_depth.hpp"
 #include "models/json_io.hpp"
 
 namespace tavrenok::commands {
@@ -82,7 +83,7 @@ Status<std::string> set_property(nlohmann::json& document, std::string_view key_
                    .append("'")};
   }
   const auto too_deep = [&](std::size_t depth) {
-    return depth + nesting_depth(value) > models::kMaxJsonDepth;
+    return depth + base::nesting_depth(value) > models::kMaxJsonDepth;
   };
   const auto depth_refusal = [&] {
     return Err{std::string("property '")
@@ -134,13 +135,6 @@ bool remove_property(nlohmann::json& document, std::string_view key_path) {
   bool removed = false;
   remove_matching(document, {}, key_path, removed);
   return removed;
-}
-
-std::size_t nesting_depth(const nlohmann::json& value) {
-  if (!value.is_structured()) return 0;
-  std::size_t deepest = 0;
-  for (const auto& element : value) deepest = std::max(deepest, nesting_depth(element));
-  return deepest + 1;
 }
 
 }  // namespace tavrenok::commands

@@ -22,7 +22,4 @@ Status<std::string> set_property(nlohmann::json& document, std::string_view key_
 // False when there is none.
 bool remove_property(nlohmann::json& document, std::string_view key_path);
 
-// How many levels of arrays and objects `value` nests (0 for a scalar).
-std::size_t nesting_depth(const nlohmann::json& value);
-
 }  // namespace tavrenok::commands

@@ -28,7 +28,7 @@ Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::str
 
   const auto stored_name = vault::lower_case(username);
   auto opened = vault.load_manifest(stored_name, passphrase);
-  if (!opened) return Err{std::move(opened.error())};
+  if (!opened) return pass_up(opened);
   auto& manifest = opened.value();
   ManifestWiper wiper(manifest);
 
@@ -45,7 +45,7 @@ Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::strin
                                                      std::string_view username, std::string_view passphrase) {
   vault::Vault vault{std::string(vault_path)};
   auto created = vault.initialize(username, passphrase);
-  if (!created) return Err{std::move(created.error())};
+  if (!created) return pass_up(created);
   auto& manifest = created.value();
   ManifestWiper wiper(manifest);
 

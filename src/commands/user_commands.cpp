@@ -11,14 +11,13 @@ Result<models::User, vault::VaultError> add_user(AppState& state, std::string_vi
   return with_open_session(state, [&](SessionState& open) -> Result<models::User, vault::VaultError> {
     const auto chosen = models::role_from_json_word(vault::lower_case(role));
     if (!chosen) return Err{vault::VaultError::access_refused("Invalid role: " + std::string(role))};
-    return open.vault.add_user(username, *chosen, new_passphrase, open.manifest, open.username,
-                               open.passphrase);
+    return open.vault.add_user(username, *chosen, new_passphrase, open.manifest, open.actor());
   });
 }
 
 Status<vault::VaultError> remove_user(AppState& state, std::string_view username) {
   return with_open_session(state, [&](SessionState& open) -> Status<vault::VaultError> {
-    return open.vault.remove_user(username, open.manifest, open.username, open.passphrase);
+    return open.vault.remove_user(username, open.manifest, open.actor());
   });
 }
 

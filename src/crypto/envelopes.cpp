@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "base/utf8.hpp"
 #include "crypto/aes_gcm.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/envelope_internals.hpp"
 #include "crypto/key_derivation.hpp"
 #include "crypto/random_source.hpp"
-#include "crypto/utf8.hpp"
 
 namespace tavrenok::crypto {
 
@@ -44,7 +44,7 @@ Result<std::string, CryptoError> open(const Key& key, std::span<const std::uint8
   if (!detail::aes_gcm_open(key, rest.first<nonce_size>(), rest.subspan(nonce_size), plaintext)) {
     return Err{CryptoError::decryption_failed()};
   }
-  if (!detail::is_valid_utf8(plaintext)) {
+  if (!base::is_valid_utf8(plaintext)) {
     wipe(plaintext);
     return Err{CryptoError::decryption_failed()};
   }
@@ -55,9 +55,9 @@ Result<std::string, CryptoError> open(const Key& key, std::span<const std::uint8
 
 Result<std::string, CryptoError> encrypt(std::string_view plaintext, std::string_view passphrase) {
   auto derived = derive_key(passphrase);
-  if (!derived) return Err{std::move(derived).error()};
+  if (!derived) return pass_up(derived);
   auto nonce = fresh_nonce();
-  if (!nonce) return Err{std::move(nonce).error()};
+  if (!nonce) return pass_up(nonce);
   return seal(derived->salt, derived->key, *nonce, plaintext);
 }
 
@@ -67,13 +67,13 @@ Result<std::string, CryptoError> decrypt(std::string_view envelope, std::string_
   if (!bytes || bytes->size() < salt_size + nonce_size) return Err{CryptoError::decryption_failed()};
   const std::span<const std::uint8_t> all(*bytes);
   auto derived = derive_key(passphrase, all.first(salt_size));
-  if (!derived) return Err{std::move(derived).error()};
+  if (!derived) return pass_up(derived);
   return open(derived->key, all.subspan(salt_size));
 }
 
 Result<std::string, CryptoError> encrypt_with_key(std::string_view plaintext, const Key& vault_key) {
   auto nonce = fresh_nonce();
-  if (!nonce) return Err{std::move(nonce).error()};
+  if (!nonce) return pass_up(nonce);
   return seal({}, vault_key, *nonce, plaintext);
 }
 
@@ -89,7 +89,7 @@ Result<std::string, CryptoError> encrypt_with_salt_and_nonce(
     std::string_view plaintext, std::string_view passphrase, std::span<const std::uint8_t, salt_size> salt,
     std::span<const std::uint8_t, nonce_size> nonce) {
   auto derived = derive_key(passphrase, salt);
-  if (!derived) return Err{std::move(derived).error()};
+  if (!derived) return pass_up(derived);
   return seal(derived->salt, derived->key, nonce, plaintext);
 }
 

@@ -6,9 +6,9 @@
 #include <array>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 #include "crypto/base64.hpp"
+#include "crypto/openssl_error.hpp"
 
 namespace tavrenok::crypto {
 
@@ -18,7 +18,7 @@ constexpr std::size_t fingerprint_bytes = 16;
 
 }  // namespace
 
-std::string passphrase_fingerprint(std::string_view passphrase) {
+Result<std::string, CryptoError> passphrase_fingerprint(std::string_view passphrase) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!ctx) throw std::bad_alloc();
   std::array<std::uint8_t, 32> digest{};
@@ -27,7 +27,8 @@ std::string passphrase_fingerprint(std::string_view passphrase) {
       EVP_DigestUpdate(ctx.get(), fingerprint_prefix.data(), fingerprint_prefix.size()) != 1 ||
       EVP_DigestUpdate(ctx.get(), passphrase.data(), passphrase.size()) != 1 ||
       EVP_DigestFinal_ex(ctx.get(), digest.data(), nullptr) != 1) {
-    throw std::logic_error("SHA-256 unavailable");
+    OPENSSL_cleanse(digest.data(), digest.size());
+    return Err{CryptoError::key_derivation_failed(detail::take_openssl_error("SHA-256 failed"))};
   }
   std::string fingerprint = base64_encode(std::span(digest).first<fingerprint_bytes>());
   OPENSSL_cleanse(digest.data(), digest.size());

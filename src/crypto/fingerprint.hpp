@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/crypto_error.hpp"
+#include "models/result.hpp"
+
 namespace tavrenok::crypto {
 
 // Every stored fingerprint was made with this text: changing it locks every user out of every
@@ -13,7 +16,7 @@ namespace tavrenok::crypto {
 inline constexpr std::string_view fingerprint_prefix = "tavrenok-passphrase-fp-v01:";
 static_assert(fingerprint_prefix.size() == 27 && fingerprint_prefix.back() == ':');
 
-// 24 characters ending in "==".
-std::string passphrase_fingerprint(std::string_view passphrase);
+// 24 characters ending in "==". Errors: KeyDerivationFailed when SHA-256 fails, as in derive_key.
+Result<std::string, CryptoError> passphrase_fingerprint(std::string_view passphrase);
 
 }  // namespace tavrenok::crypto

@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/secret_wipe.hpp"
+
 namespace tavrenok::crypto {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Overwrites the whole buffer (its spare capacity too) and leaves it empty.
-void wipe(std::string& secret) noexcept;
-void wipe(Bytes& secret) noexcept;
-void wipe(std::span<std::uint8_t> secret) noexcept;
+using base::wipe;
 
 // Wipes a string when the scope ends, whichever way it ends.
 class WipeOnExit {

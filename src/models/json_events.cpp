@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "models/secret_text.hpp"
+#include "base/secret_wipe.hpp"
 
 namespace tavrenok::models::detail {
 
@@ -191,7 +191,7 @@ std::string describe(const JsonEvent& event) {
 }
 
 EventCursor::~EventCursor() {
-  for (JsonEvent& event : events_) wipe(event.text);
+  for (JsonEvent& event : events_) base::wipe(event.text);
 }
 
 JsonError EventCursor::error_at(const JsonEvent& event, std::string message) const {

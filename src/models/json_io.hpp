@@ -37,10 +37,6 @@ inline constexpr std::size_t kMaxJsonDepth = 127;
 // repeated member name keeps its last value; numbers are u64, i64 or f64 as the text allows.
 Result<nlohmann::json, JsonError> parse_json(std::string_view text);
 
-// How deeply arrays and objects nest in `value`: 0 for a scalar, 1 for [] or {}, 2 for [[]].
-// Iterative, so any tree built in code can be measured before it is stored.
-std::size_t nesting_depth(const nlohmann::json& value);
-
 // Compact text of a value: no white space, only '"', '\\' and U+0000..U+001F escaped
 // (lower-case hex), everything else as its UTF-8 bytes.
 std::string dump_compact(const nlohmann::json& value);

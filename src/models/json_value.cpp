@@ -23,22 +23,9 @@ std::string JsonError::located() const {
 Result<nlohmann::json, JsonError> parse_json(std::string_view text) {
   detail::EventCursor cursor(text, detail::record_events(text, kMaxJsonDepth));
   nlohmann::json value;
-  if (auto status = detail::read_value(cursor, value); !status) return Err{std::move(status).error()};
-  if (auto status = detail::expect_end(cursor); !status) return Err{std::move(status).error()};
+  if (auto status = detail::read_value(cursor, value); !status) return pass_up(status);
+  if (auto status = detail::expect_end(cursor); !status) return pass_up(status);
   return value;
-}
-
-std::size_t nesting_depth(const nlohmann::json& value) {
-  std::size_t deepest = 0;
-  std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&value, 0}};
-  while (!pending.empty()) {
-    const auto [node, depth] = pending.back();
-    pending.pop_back();
-    if (!node->is_structured()) continue;
-    deepest = std::max(deepest, depth + 1);
-    for (const nlohmann::json& child : *node) pending.emplace_back(&child, depth + 1);
-  }
-  return deepest;
 }
 
 std::string dump_compact(const nlohmann::json& value) { return value.dump(-1, ' ', false, kOnInvalidUtf8); }

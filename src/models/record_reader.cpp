@@ -275,8 +275,8 @@ template <typename Record, typename Read>
 Result<Record, JsonError> read_whole(std::string_view text, std::size_t max_depth, Read read) {
   EventCursor cursor(text, detail::record_events(text, max_depth));
   Record record;
-  if (auto status = read(cursor, record); !status) return Err{std::move(status).error()};
-  if (auto status = detail::expect_end(cursor); !status) return Err{std::move(status).error()};
+  if (auto status = read(cursor, record); !status) return pass_up(status);
+  if (auto status = detail::expect_end(cursor); !status) return pass_up(status);
   return record;
 }
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "base/secret_wipe.hpp"
 #include "models/json_io.hpp"
 #include "models/secret_text.hpp"
 
@@ -93,7 +94,7 @@ std::string write_pretty(const VaultManifest& manifest) {
   // The vault key goes in last, into a buffer already large enough, so that neither the
   // tree nor a reallocation leaves a copy of it behind.
   ordered_json tree = to_ordered_json(manifest);
-  detail::wipe(tree["vault_key"].get_ref<std::string&>());
+  base::wipe(tree["vault_key"].get_ref<std::string&>());
   tree["vault_key"] = "";
   std::string text = tree.dump(2, ' ', false, ordered_json::error_handler_t::replace);
   constexpr std::string_view kTail = "\"\"\n}";  // the empty key's quotes and the closing brace

@@ -1,10 +1,6 @@
 #include "models/secret_text.hpp"
 
-#include <string.h>
-
 namespace tavrenok::models::detail {
-
-void wipe(std::string& text) noexcept { explicit_bzero(text.data(), text.size()); }
 
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";

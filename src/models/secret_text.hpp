@@ -8,9 +8,6 @@
 
 namespace tavrenok::models::detail {
 
-// Overwrites the bytes of `text` with zeros in a way the compiler keeps.
-void wipe(std::string& text) noexcept;
-
 // The most bytes append_json_string adds for `text`.
 inline std::size_t json_string_bound(std::string_view text) { return text.size() * 6 + 2; }
 

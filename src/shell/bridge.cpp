@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/command_texts.hpp"
+
 namespace tavrenok::shell {
 
 namespace {
@@ -9,8 +11,6 @@ namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
 
 }  // namespace
-
-std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 std::string command_not_allowed(std::string_view name) {
   return "Command " + std::string(name) + " not allowed by ACL";
@@ -29,7 +29,7 @@ void Bridge::handle(Call call, const CallOrigin& origin, Responder responder) co
       return;
     }
     std::optional<Reply> reply = commands_ ? commands_(call.name, call.body) : std::nullopt;
-    responder.respond(reply ? std::move(*reply) : Reply::error_text(command_not_found(call.name)));
+    responder.respond(reply ? std::move(*reply) : Reply::error_text(base::command_not_found(call.name)));
     return;
   }
 
@@ -47,7 +47,7 @@ void Bridge::handle(Call call, const CallOrigin& origin, Responder responder) co
   const auto handler = plugin == plugins_.end() ? std::map<std::string, PluginHandler>::const_iterator{}
                                                 : plugin->commands.find(std::string(command));
   if (plugin == plugins_.end() || handler == plugin->commands.end()) {
-    responder.reject(command_not_found(call.name));
+    responder.reject(base::command_not_found(call.name));
     return;
   }
 

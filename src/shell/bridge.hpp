@@ -38,7 +38,6 @@ class Bridge {
   const std::vector<Plugin>& plugins_;
 };
 
-std::string command_not_found(std::string_view name);
 std::string command_not_allowed(std::string_view name);
 
 }  // namespace tavrenok::shell

@@ -2,9 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstring>
 #include <memory>
+#include <span>
 
+#include "base/secret_wipe.hpp"
 #include "shell/bridge_script.hpp"
 
 namespace tavrenok::shell {
@@ -71,7 +72,7 @@ std::string property_text(JSCValue* message, const char* name) {
     if (chars) {
       text = chars.get();
       // The text may carry a passphrase; clear the engine's copy before it is freed.
-      explicit_bzero(chars.get(), text.size());
+      base::wipe(std::span<char>(chars.get(), text.size()));
     }
   }
   g_object_unref(value);
@@ -91,7 +92,7 @@ CallBody body_of(JSCValue* message) {
   }
   std::string text = property_text(message, "json");
   nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-  explicit_bzero(text.data(), text.size());
+  base::wipe(text);
   return json.is_discarded() ? nlohmann::json() : std::move(json);
 }
 

@@ -11,10 +11,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/call_body.hpp"
+
 namespace tavrenok::shell {
 
-// The page's argument object as JSON, or the raw bytes it sent instead.
-using CallBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+using base::CallBody;
 
 // Header names as the page gave them.
 using CallHeaders = std::map<std::string, std::string>;

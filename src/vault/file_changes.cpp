@@ -7,7 +7,7 @@ FileChanges::~FileChanges() { roll_back(); }
 Result<bool, VaultError> FileChanges::create_directories(const std::string& path) {
   auto created = fs_.create_directories(path);
   if (!created) {
-    return Err{std::move(created).error()};
+    return pass_up(created);
   }
   const bool made_itself = !created->empty() && created->back() == path;
   for (auto& folder : *created) {
@@ -21,7 +21,7 @@ Status<VaultError> FileChanges::write_file(const std::string& path, std::string_
   if (fs_.exists(path)) {
     auto old = fs_.read_file(path);
     if (!old) {
-      return Err{std::move(old).error()};
+      return pass_up(old);
     }
     previous = std::move(*old);
   }

@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
-#include <random>
 
 namespace tavrenok::vault {
 
@@ -19,32 +18,6 @@ constexpr const char* kNulInPath = "path contains a NUL character";
 bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 VaultError last_os_error() { return VaultError::io_failed(errno); }
-
-std::string parent_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  if (slash == 0) {
-    return "/";
-  }
-  return path.substr(0, slash);
-}
-
-// Flushes a folder's entries (a rename inside it) to stable storage.
-Status<VaultError> sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return Err{last_os_error()};
-  }
-  if (::fsync(fd) != 0) {
-    auto error = last_os_error();
-    ::close(fd);
-    return Err{error};
-  }
-  ::close(fd);
-  return Unit{};
-}
 
 }  // namespace
 
@@ -66,21 +39,6 @@ FolderLock::~FolderLock() {
 }
 
 bool is_temporary_name(std::string_view file_name) { return file_name.starts_with(".."); }
-
-std::string sibling_temporary_path(const std::string& path, std::string_view purpose) {
-  // Uniqueness only needs to hold within one folder and is enforced by O_EXCL; this is no secret.
-  thread_local std::mt19937_64 generator{std::random_device{}()};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string suffix(16, '0');
-  auto bits = generator();
-  for (char& c : suffix) {
-    c = kHex[bits & 0xF];
-    bits >>= 4;
-  }
-  const auto slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  return folder + ".." + std::string(purpose) + "-" + suffix;
-}
 
 bool PosixFileSystem::exists(const std::string& path) const {
   struct stat st {};
@@ -112,7 +70,7 @@ Result<std::vector<std::string>, VaultError> PosixFileSystem::create_directories
       return Err{VaultError::io_failed(EEXIST)};
     }
     if (errno == ENOENT) {
-      std::string parent = parent_of(folder);
+      std::string parent = base::parent_folder(folder);
       // Trailing slashes name the same folder.
       while (parent.size() > 1 && parent.back() == '/') {
         parent.pop_back();
@@ -133,54 +91,13 @@ Status<VaultError> PosixFileSystem::write_file(const std::string& path, std::str
   if (has_nul(path)) {
     return Err{VaultError::io_failed(kNulInPath)};
   }
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = sibling_temporary_path(path, "tmp");
-    // Never follow or reuse an entry that is already there; 0666 is reduced by the umask.
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      return Err{last_os_error()};
-    }
+  const std::string_view pieces[] = {content};
+  base::AtomicWriteOptions options;
+  options.write_some = [this](int fd, const char* data, size_t size) { return write_some(fd, data, size); };
+  if (const auto error = base::write_file_atomically(path, pieces, options)) {
+    return Err{VaultError::io_failed(error.value())};
   }
-  if (fd < 0) {
-    return Err{last_os_error()};
-  }
-  auto fail = [&]() -> Status<VaultError> {
-    auto error = last_os_error();
-    if (fd >= 0) {
-      ::close(fd);
-    }
-    ::unlink(temporary.c_str());
-    return Err{error};
-  };
-  size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = write_some(fd, content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return fail();
-    }
-    if (n == 0) {
-      errno = EIO;
-      return fail();
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    return fail();
-  }
-  const int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0) {
-    return fail();
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    return fail();
-  }
-  return sync_folder(parent_of(path));
+  return Unit{};
 }
 
 Result<std::string, VaultError> PosixFileSystem::read_file(const std::string& path) const {

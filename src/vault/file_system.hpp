@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/atomic_file.hpp"
 #include "models/result.hpp"
 #include "vault/vault_error.hpp"
 
@@ -80,6 +81,6 @@ class PosixFileSystem : public FileSystem {
 FileSystem& default_file_system();
 
 // A name in the path's folder that no vault entry can have, for a temporary or staged file.
-std::string sibling_temporary_path(const std::string& path, std::string_view purpose);
+using base::sibling_temporary_path;
 
 }  // namespace tavrenok::vault

@@ -7,8 +7,8 @@
 #include "models/json_io.hpp"
 #include "models/timestamp.hpp"
 #include "vault/name_check.hpp"
+#include "vault/operation_steps.hpp"
 #include "vault/unicode_text.hpp"
-#include "vault/vault_internals.hpp"
 
 namespace tavrenok::vault {
 
@@ -26,23 +26,23 @@ Result<models::VaultManifest, VaultError> Vault::initialize(std::string_view adm
   // creation loses and writes nothing.
   auto made = changes.create_directories(vault_dir());
   if (!made) {
-    return Err{std::move(made).error()};
+    return pass_up(made);
   }
   if (!*made) {
     return Err{VaultError::vault_already_exists(vault_dir())};
   }
-  auto locked = VaultInternals::lock_for_change(*this);
+  auto locked = lock_for_change(*this);
   if (!locked) {
-    return Err{std::move(locked).error()};
+    return pass_up(locked);
   }
   lock = std::move(*locked);
   if (auto configs = changes.create_directories(configs_dir()); !configs) {
-    return Err{std::move(configs).error()};
+    return pass_up(configs);
   }
 
   auto admin = make_user(lower_case(admin_name), models::Role::Admin, passphrase);
   if (!admin) {
-    return Err{std::move(admin).error()};
+    return pass_up(admin);
   }
   models::VaultManifest manifest;
   manifest.version = "1.0.0";
@@ -54,11 +54,11 @@ Result<models::VaultManifest, VaultError> Vault::initialize(std::string_view adm
   manifest.vault_key = key->to_base64();
   manifest.users.push_back(std::move(*admin));
 
-  auto saved = VaultInternals::write_manifest_copy(*this, changes, manifest, manifest.users.front().username,
-                                                   passphrase);
+  const std::string stored_name = manifest.users.front().username;
+  auto saved = vault::save_manifest(*this, changes, manifest, Actor{stored_name, passphrase});
   if (!saved) {
     crypto::wipe(manifest.vault_key);
-    return Err{std::move(saved).error()};
+    return pass_up(saved);
   }
   changes.commit();
   return manifest;
@@ -70,14 +70,14 @@ Result<models::VaultManifest, VaultError> Vault::load_manifest(std::string_view 
   if (name_refusal(NameKind::User, username)) {
     return Err{VaultError::user_not_found(std::string(username))};
   }
-  FolderLock lock = VaultInternals::lock_for_reading(*this);
+  FolderLock lock = lock_for_reading(*this);
   const std::string path = manifest_path(username);
   if (!fs_->exists(path)) {
     return Err{VaultError::user_not_found(std::string(username))};
   }
-  auto sealed = VaultInternals::read_text(*this, path);
+  auto sealed = read_text(*fs_, path);
   if (!sealed) {
-    return Err{std::move(sealed).error()};
+    return pass_up(sealed);
   }
   auto opened = crypto::decrypt(*sealed, passphrase);
   if (!opened) {
@@ -91,21 +91,16 @@ Result<models::VaultManifest, VaultError> Vault::load_manifest(std::string_view 
   return std::move(*manifest);
 }
 
-Status<VaultError> Vault::save_manifest(const models::VaultManifest& manifest,
-                                        std::string_view acting_username,
-                                        std::string_view acting_passphrase) const {
-  auto acting = find_user_by_passphrase(manifest, acting_username, acting_passphrase);
-  if (!acting) {
-    return Err{std::move(acting).error()};
+Status<VaultError> Vault::save_manifest(const models::VaultManifest& manifest, Actor actor) const {
+  if (auto acting = find_user_by_passphrase(manifest, actor); !acting) {
+    return pass_up(acting);
   }
-  auto lock = VaultInternals::lock_for_change(*this);
+  auto lock = lock_for_change(*this);
   if (!lock) {
-    return Err{std::move(lock).error()};
+    return pass_up(lock);
   }
   FileChanges changes(*fs_);
-  if (auto saved =
-          VaultInternals::save_manifest(*this, changes, manifest, acting_username, acting_passphrase);
-      !saved) {
+  if (auto saved = vault::save_manifest(*this, changes, manifest, actor); !saved) {
     return saved;
   }
   changes.commit();
@@ -113,12 +108,14 @@ Status<VaultError> Vault::save_manifest(const models::VaultManifest& manifest,
 }
 
 Result<const models::User*, VaultError> Vault::find_user_by_passphrase(const models::VaultManifest& manifest,
-                                                                       std::string_view acting_username,
-                                                                       std::string_view acting_passphrase) {
-  const std::string fingerprint = crypto::passphrase_fingerprint(acting_passphrase);
+                                                                       Actor actor) {
+  auto fingerprint = crypto::passphrase_fingerprint(actor.passphrase);
+  if (!fingerprint) {
+    return Err{VaultError::crypto_failed(fingerprint.error().message())};
+  }
   for (const auto& user : manifest.users) {
-    if (user.username == acting_username) {
-      if (user.passphrase_fingerprint == fingerprint) {
+    if (user.username == actor.username) {
+      if (user.passphrase_fingerprint == *fingerprint) {
         return &user;
       }
       break;

@@ -1,18 +1,15 @@
 #include <algorithm>
 
 #include "vault/name_check.hpp"
+#include "vault/operation_steps.hpp"
 #include "vault/unicode_text.hpp"
-#include "vault/vault_internals.hpp"
 
 namespace tavrenok::vault {
 
 Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_view new_name,
-                                         models::VaultManifest& manifest, std::string_view acting_username,
-                                         std::string_view acting_passphrase) const {
-  if (auto acting =
-          require_admin(manifest, acting_username, acting_passphrase, "Only Admin can rename projects");
-      !acting) {
-    return Err{std::move(acting).error()};
+                                         models::VaultManifest& manifest, Actor actor) const {
+  if (auto acting = require_admin(manifest, actor, "Only Admin can rename projects"); !acting) {
+    return pass_up(acting);
   }
   const std::string trimmed = trim_white_space(new_name);
   if (trimmed.empty()) {
@@ -35,18 +32,18 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
     }
   }
 
-  auto lock = VaultInternals::lock_for_change(*this);
+  auto lock = lock_for_change(*this);
   if (!lock) {
-    return Err{std::move(lock).error()};
+    return pass_up(lock);
   }
   FileChanges changes(*fs_);
-  const std::string old_dir = VaultInternals::project_dir(*this, old_name);
-  const std::string new_dir = VaultInternals::project_dir(*this, trimmed);
+  const std::string old_dir = project_dir(*this, old_name);
+  const std::string new_dir = project_dir(*this, trimmed);
   if (old_dir != new_dir) {
     // Another listed project may use that folder without it being on disk now (a name that the
     // manifest tells apart but that lower-cases alike); sharing it would let one overwrite the other.
     for (const auto& other : draft.get().projects) {
-      if (&other != project && VaultInternals::project_dir(*this, other.name) == new_dir) {
+      if (&other != project && project_dir(*this, other.name) == new_dir) {
         return Err{VaultError::access_refused("Target project directory already exists on disk")};
       }
     }
@@ -60,22 +57,16 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
     }
   }
   project->name = trimmed;
-  if (auto saved = VaultInternals::save_and_commit(*this, changes, draft, manifest, acting_username,
-                                                   acting_passphrase);
-      !saved) {
+  if (auto saved = save_and_commit(*this, changes, draft, manifest, actor); !saved) {
     return saved;
   }
   return Unit{};
 }
 
 Status<VaultError> Vault::delete_environment(std::string_view project_name, std::string_view environment_name,
-                                             models::VaultManifest& manifest,
-                                             std::string_view acting_username,
-                                             std::string_view acting_passphrase) const {
-  if (auto acting =
-          require_admin(manifest, acting_username, acting_passphrase, "Only Admin can delete environments");
-      !acting) {
-    return Err{std::move(acting).error()};
+                                             models::VaultManifest& manifest, Actor actor) const {
+  if (auto acting = require_admin(manifest, actor, "Only Admin can delete environments"); !acting) {
+    return pass_up(acting);
   }
   if (auto refused = refuse_names(project_name, environment_name)) {
     return Err{std::move(*refused)};
@@ -89,9 +80,9 @@ Status<VaultError> Vault::delete_environment(std::string_view project_name, std:
     return Err{VaultError::config_not_found(std::string(project_name), std::string(environment_name))};
   }
 
-  auto lock = VaultInternals::lock_for_change(*this);
+  auto lock = lock_for_change(*this);
   if (!lock) {
-    return Err{std::move(lock).error()};
+    return pass_up(lock);
   }
   FileChanges changes(*fs_);
   // Moved aside rather than removed at once, so that a failed save can put it back.
@@ -108,14 +99,12 @@ Status<VaultError> Vault::delete_environment(std::string_view project_name, std:
     auto& projects = draft.get().projects;
     projects.erase(projects.begin() + (project - projects.data()));
   }
-  if (auto saved = VaultInternals::save_and_commit(*this, changes, draft, manifest, acting_username,
-                                                   acting_passphrase);
-      !saved) {
+  if (auto saved = save_and_commit(*this, changes, draft, manifest, actor); !saved) {
     return saved;
   }
   if (project_emptied) {
     // Only an empty folder goes; one that still holds something stays, and that is no error.
-    const std::string project_folder = VaultInternals::project_dir(*this, project_name);
+    const std::string project_folder = project_dir(*this, project_name);
     if (fs_->exists(project_folder)) {
       (void)fs_->remove_empty_directory(project_folder);
     }

@@ -1,8 +1,8 @@
 #include <optional>
 
 #include "models/role.hpp"
+#include "vault/operation_steps.hpp"
 #include "vault/unicode_text.hpp"
-#include "vault/vault_internals.hpp"
 #include "vault/worker_pool.hpp"
 
 namespace tavrenok::vault {
@@ -29,14 +29,13 @@ Result<std::vector<SearchResult>, VaultError> Vault::search_property(
     }
   }
 
-  FolderLock lock = VaultInternals::lock_for_reading(*this);
+  FolderLock lock = lock_for_reading(*this);
   // In the per-user form every opening is a key derivation; they are independent, so they run
   // side by side and the hits are put together in manifest order afterwards.
   std::vector<std::vector<SearchResult>> hits(readable.size());
   run_parallel(readable.size(), [&](std::size_t i) {
     const auto& [project, environment] = readable[i];
-    auto entry =
-        VaultInternals::get_config(*this, project->name, environment->name, username, passphrase, manifest);
+    auto entry = read_config(*this, project->name, environment->name, {username, passphrase}, manifest);
     if (!entry) {
       return;  // a configuration that cannot be read gives no hits
     }

@@ -5,7 +5,6 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include <algorithm>
 #include <cstdint>
 
 namespace tavrenok::vault {
@@ -43,23 +42,6 @@ std::string trim_white_space(std::string_view text) {
     end = previous;
   }
   return std::string(text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t offset = 0;
-  while (offset < bytes.size()) {
-    // One sequence is at most four bytes, so a four-byte window keeps the offsets small.
-    const auto window = static_cast<int32_t>(std::min<size_t>(bytes.size() - offset, 4));
-    int32_t i = 0;
-    UChar32 c = 0;
-    U8_NEXT(data + offset, i, window, c);
-    if (c < 0) {
-      return false;
-    }
-    offset += static_cast<size_t>(i);
-  }
-  return true;
 }
 
 }  // namespace tavrenok::vault

@@ -1,7 +1,7 @@
 #pragma once
 
 // Unicode text rules of the vault: lower-casing of folder and user names and of search text,
-// trimming of a project's new name, and the UTF-8 test of files read back.
+// and trimming of a project's new name.
 
 #include <string>
 #include <string_view>
@@ -14,8 +14,5 @@ std::string lower_case(std::string_view text);
 
 // Removes leading and trailing characters with the Unicode White_Space property.
 std::string trim_white_space(std::string_view text);
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace tavrenok::vault

@@ -5,8 +5,8 @@
 #include "crypto/secure_memory.hpp"
 #include "models/role.hpp"
 #include "vault/name_check.hpp"
+#include "vault/operation_steps.hpp"
 #include "vault/unicode_text.hpp"
-#include "vault/vault_internals.hpp"
 #include "vault/worker_pool.hpp"
 
 namespace tavrenok::vault {
@@ -15,120 +15,147 @@ namespace {
 
 constexpr const char* kOnlyAdmin = "Only Admin can manage users";
 
-// One of the acting admin's per-user files, opened and sealed again for the new user.
+// One of the acting admin's per-user files, to open and seal again for the new user.
 struct Reseal {
   const models::ProjectMeta* project;
   const models::EnvironmentMeta* environment;
   std::optional<Result<std::string, VaultError>> sealed;  // nothing when the admin has no such file
 };
 
+// Everything an addition writes, sealed before the first file is touched.
+struct NewUserFiles {
+  std::vector<Reseal> reseals;
+  std::optional<Result<std::string, VaultError>> new_copy;
+  std::optional<Result<std::string, VaultError>> acting_copy;
+};
+
+// The acting admin's files that the new role may read; none in the shared-key form, where every
+// user opens config.enc with the vault key their copy carries.
+std::vector<Reseal> plan_reseals(const models::VaultManifest& manifest, models::Role role) {
+  std::vector<Reseal> work;
+  if (!manifest.vault_key.empty()) {
+    return work;
+  }
+  for (const auto& project : manifest.projects) {
+    for (const auto& environment : project.environments) {
+      if (models::can_access_environment(role, environment.name) &&
+          !refuse_names(project.name, environment.name)) {
+        work.push_back({&project, &environment, std::nullopt});
+      }
+    }
+  }
+  return work;
+}
+
+Result<std::string, VaultError> reseal(const Vault& vault, const std::string& path, Actor acting,
+                                       std::string_view new_passphrase) {
+  auto text = read_text(vault.file_system(), path);
+  if (!text) {
+    return pass_up(text);
+  }
+  auto opened = crypto::decrypt(*text, acting.passphrase);
+  if (!opened) {
+    return Err{VaultError::invalid_passphrase()};
+  }
+  crypto::WipeOnExit wipe_text(*opened);
+  auto sealed = crypto::encrypt(*opened, new_passphrase);
+  if (!sealed) {
+    return Err{VaultError::crypto_failed(sealed.error().message())};
+  }
+  return std::move(*sealed);
+}
+
+// Every re-sealed file costs two derivations and each manifest copy one; they are independent,
+// so they run side by side.
+void seal_new_user_files(const Vault& vault, const models::VaultManifest& draft, Actor acting,
+                         std::string_view new_passphrase, NewUserFiles& files) {
+  auto& work = files.reseals;
+  run_parallel(work.size() + 2, [&](std::size_t i) {
+    if (i == work.size()) {
+      files.new_copy = seal_manifest(draft, new_passphrase);
+      return;
+    }
+    if (i == work.size() + 1) {
+      files.acting_copy = seal_manifest(draft, acting.passphrase);
+      return;
+    }
+    Reseal& item = work[i];
+    const std::string path =
+        vault.user_config_path(item.project->name, item.environment->name, acting.username);
+    if (vault.file_system().exists(path)) {
+      item.sealed = reseal(vault, path, acting, new_passphrase);
+    }
+  });
+}
+
+// Writes in order (re-sealed files, the new user's copy, the acting user's copy); the first
+// failure in that order is the one reported.
+Status<VaultError> write_new_user_files(const Vault& vault, FileChanges& changes, NewUserFiles& files,
+                                        std::string_view new_username, Actor acting) {
+  for (auto& item : files.reseals) {
+    if (!item.sealed) {
+      continue;
+    }
+    if (!*item.sealed) {
+      return pass_up(*item.sealed);
+    }
+    if (auto folder =
+            changes.create_directories(vault.config_dir(item.project->name, item.environment->name));
+        !folder) {
+      return pass_up(folder);
+    }
+    if (auto written = changes.write_file(
+            vault.user_config_path(item.project->name, item.environment->name, new_username), **item.sealed);
+        !written) {
+      return written;
+    }
+  }
+  for (auto [copy, name] :
+       {std::pair{&files.new_copy, new_username}, {&files.acting_copy, acting.username}}) {
+    if (!**copy) {
+      return pass_up(**copy);
+    }
+    if (auto written = changes.write_file(vault.manifest_path(name), ***copy); !written) {
+      return written;
+    }
+  }
+  return Unit{};
+}
+
 }  // namespace
 
 Result<models::User, VaultError> Vault::add_user(std::string_view new_username, models::Role role,
                                                  std::string_view new_passphrase,
-                                                 models::VaultManifest& manifest,
-                                                 std::string_view acting_username,
-                                                 std::string_view acting_passphrase) const {
-  auto acting = require_admin(manifest, acting_username, acting_passphrase, kOnlyAdmin);
+                                                 models::VaultManifest& manifest, Actor actor) const {
+  auto acting = require_admin(manifest, actor, kOnlyAdmin);
   if (!acting) {
-    return Err{std::move(acting).error()};
+    return pass_up(acting);
   }
   if (auto refusal = name_refusal(NameKind::User, new_username)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
   std::string stored = lower_case(new_username);
-  for (const auto& user : manifest.users) {
-    if (user.username == stored) {
-      return Err{VaultError::user_already_exists(std::string(new_username))};
-    }
+  if (find_user(manifest, stored) != nullptr) {
+    return Err{VaultError::user_already_exists(std::string(new_username))};
   }
   auto made = make_user(std::move(stored), role, new_passphrase);
   if (!made) {
-    return Err{std::move(made).error()};
+    return pass_up(made);
   }
   const models::User user = std::move(*made);
 
-  auto lock = VaultInternals::lock_for_change(*this);
+  auto lock = lock_for_change(*this);
   if (!lock) {
-    return Err{std::move(lock).error()};
+    return pass_up(lock);
   }
   FileChanges changes(*fs_);
   ManifestDraft draft(manifest);
   draft.get().users.push_back(user);
 
-  std::vector<Reseal> work;
-  if (draft.get().vault_key.empty()) {
-    for (const auto& project : draft.get().projects) {
-      for (const auto& environment : project.environments) {
-        if (models::can_access_environment(role, environment.name) &&
-            !refuse_names(project.name, environment.name)) {
-          work.push_back({&project, &environment, std::nullopt});
-        }
-      }
-    }
-  }
-  // Every re-sealed file costs two derivations and each manifest copy one; they are independent,
-  // so they run side by side. The files are then written in order (re-sealed files, the new
-  // user's copy, the acting user's copy), and the first failure in that order is the one reported.
-  std::optional<Result<std::string, VaultError>> new_copy;
-  std::optional<Result<std::string, VaultError>> acting_copy;
-  run_parallel(work.size() + 2, [&](std::size_t i) {
-    if (i == work.size()) {
-      new_copy = VaultInternals::seal_manifest(draft.get(), new_passphrase);
-      return;
-    }
-    if (i == work.size() + 1) {
-      acting_copy = VaultInternals::seal_manifest(draft.get(), acting_passphrase);
-      return;
-    }
-    Reseal& item = work[i];
-    const std::string path = user_config_path(item.project->name, item.environment->name, acting_username);
-    if (!fs_->exists(path)) {
-      return;
-    }
-    auto text = VaultInternals::read_text(*this, path);
-    if (!text) {
-      item.sealed = Err{std::move(text).error()};
-      return;
-    }
-    auto opened = crypto::decrypt(*text, acting_passphrase);
-    if (!opened) {
-      item.sealed = Err{VaultError::invalid_passphrase()};
-      return;
-    }
-    crypto::WipeOnExit wipe_text(*opened);
-    auto sealed = crypto::encrypt(*opened, new_passphrase);
-    if (!sealed) {
-      item.sealed = Err{VaultError::crypto_failed(sealed.error().message())};
-      return;
-    }
-    item.sealed = std::move(*sealed);
-  });
-  for (auto& item : work) {
-    if (!item.sealed) {
-      continue;
-    }
-    if (!*item.sealed) {
-      return Err{std::move(*item.sealed).error()};
-    }
-    if (auto folder = changes.create_directories(config_dir(item.project->name, item.environment->name));
-        !folder) {
-      return Err{std::move(folder).error()};
-    }
-    if (auto written = changes.write_file(
-            user_config_path(item.project->name, item.environment->name, user.username), **item.sealed);
-        !written) {
-      return Err{std::move(written).error()};
-    }
-  }
-  for (auto [copy, name] :
-       {std::pair{&new_copy, std::string_view(user.username)}, {&acting_copy, acting_username}}) {
-    if (!**copy) {
-      return Err{std::move(**copy).error()};
-    }
-    if (auto written = changes.write_file(manifest_path(name), ***copy); !written) {
-      return Err{std::move(written).error()};
-    }
+  NewUserFiles files{plan_reseals(draft.get(), role), std::nullopt, std::nullopt};
+  seal_new_user_files(*this, draft.get(), actor, new_passphrase, files);
+  if (auto written = write_new_user_files(*this, changes, files, user.username, actor); !written) {
+    return pass_up(written);
   }
   changes.commit();
   draft.commit_to(manifest);
@@ -136,11 +163,10 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
 }
 
 Status<VaultError> Vault::remove_user(std::string_view username, models::VaultManifest& manifest,
-                                      std::string_view acting_username,
-                                      std::string_view acting_passphrase) const {
-  auto acting = require_admin(manifest, acting_username, acting_passphrase, kOnlyAdmin);
+                                      Actor actor) const {
+  auto acting = require_admin(manifest, actor, kOnlyAdmin);
   if (!acting) {
-    return Err{std::move(acting).error()};
+    return pass_up(acting);
   }
   const std::string stored = lower_case(username);
   ManifestDraft draft(manifest);
@@ -160,12 +186,12 @@ Status<VaultError> Vault::remove_user(std::string_view username, models::VaultMa
                     [](const models::User& u) { return u.role == models::Role::Admin; }) < 2) {
     return Err{VaultError::access_refused("Cannot remove the last admin")};
   }
-  const bool removes_self = target->username == acting_username;
+  const bool removes_self = target->username == actor.username;
   users.erase(target);
 
-  auto lock = VaultInternals::lock_for_change(*this);
+  auto lock = lock_for_change(*this);
   if (!lock) {
-    return Err{std::move(lock).error()};
+    return pass_up(lock);
   }
   FileChanges changes(*fs_);
   for (const auto& project : draft.get().projects) {
@@ -193,7 +219,7 @@ Status<VaultError> Vault::remove_user(std::string_view username, models::VaultMa
     draft.commit_to(manifest);
     return Unit{};
   }
-  return VaultInternals::save_and_commit(*this, changes, draft, manifest, acting_username, acting_passphrase);
+  return save_and_commit(*this, changes, draft, manifest, actor);
 }
 
 }  // namespace tavrenok::vault

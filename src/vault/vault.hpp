@@ -7,8 +7,8 @@
 //   .vault/manifest_<user>.enc               one sealed manifest copy per user
 //   .vault/configs/<project>/<environment>/  config.enc (shared-key form) or config_<user>.enc
 //
-// Changing operations take the signed-in user's stored name and passphrase: the acting user is the
-// user of that name, provided the passphrase's fingerprint is theirs. They work on a copy of the
+// Changing operations take the signed-in user as an Actor: the acting user is the user of that
+// name, provided the passphrase's fingerprint is theirs. They work on a copy of the
 // manifest and hand it back only on success, and put back what they changed on disk when a later
 // step fails. They hold an exclusive flock on .vault while they touch files; reading operations
 // hold a shared one, so two processes never interleave a change.
@@ -22,11 +22,21 @@
 #include "models/records.hpp"
 #include "models/result.hpp"
 #include "models/role.hpp"
+#include "vault/actor.hpp"
 #include "vault/file_system.hpp"
 #include "vault/search_result.hpp"
 #include "vault/vault_error.hpp"
 
 namespace tavrenok::vault {
+
+// One configuration file to seal and write.
+struct ConfigWrite {
+  std::string_view project;
+  std::string_view environment;
+  std::string_view entry_json;  // the ConfigEntry as compact JSON
+  std::string_view vault_key;   // not empty: config.enc under this key; empty: the owner's own file
+  Actor owner;                  // whose config_<name>.enc, sealed under their passphrase
+};
 
 class Vault {
  public:
@@ -36,6 +46,8 @@ class Vault {
   Vault(std::string path, FileSystem& file_system);
 
   const std::string& path() const noexcept { return path_; }
+  // The seam through which every operation reaches the disk.
+  FileSystem& file_system() const noexcept { return *fs_; }
 
   // --- paths (touch no file, cannot fail) ---------------------------------------------------
 
@@ -61,21 +73,17 @@ class Vault {
   Result<models::VaultManifest, VaultError> load_manifest(std::string_view username,
                                                           std::string_view passphrase) const;
   // Writes the acting user's copy of `manifest`.
-  Status<VaultError> save_manifest(const models::VaultManifest& manifest, std::string_view acting_username,
-                                   std::string_view acting_passphrase) const;
-  // The user stored as `acting_username` when the passphrase's fingerprint is theirs; otherwise
+  Status<VaultError> save_manifest(const models::VaultManifest& manifest, Actor actor) const;
+  // The user stored as the actor's name when the passphrase's fingerprint is theirs; otherwise
   // InvalidPassphrase. The pointer is into `manifest`'s user list.
   static Result<const models::User*, VaultError> find_user_by_passphrase(
-      const models::VaultManifest& manifest, std::string_view acting_username,
-      std::string_view acting_passphrase);
+      const models::VaultManifest& manifest, Actor actor);
 
   // --- configuration files --------------------------------------------------------------------
 
-  // Seals `entry_json` and writes it: config.enc under the vault key when `vault_key` is not empty,
-  // else config_<username>.enc under the passphrase.
-  Status<VaultError> write_config(std::string_view project, std::string_view environment,
-                                  std::string_view entry_json, std::string_view vault_key,
-                                  std::string_view username, std::string_view passphrase) const;
+  // Seals the entry and writes it: config.enc under the vault key when one is given, else the
+  // owner's config_<name>.enc under their passphrase.
+  Status<VaultError> write_config(const ConfigWrite& write) const;
   // Reads a configuration for the user stored as `username` (exact match).
   Result<models::ConfigEntry, VaultError> get_config(std::string_view project, std::string_view environment,
                                                      std::string_view username, std::string_view passphrase,
@@ -83,27 +91,21 @@ class Vault {
   // Admin only: stores the document and adds the project and environment to the index if new.
   Result<models::ConfigEntry, VaultError> store_config(std::string_view project, std::string_view environment,
                                                        nlohmann::json document,
-                                                       models::VaultManifest& manifest,
-                                                       std::string_view acting_username,
-                                                       std::string_view acting_passphrase) const;
+                                                       models::VaultManifest& manifest, Actor actor) const;
   // Admin or Editor: rewrites the document; updates an index entry only when it exists.
   Result<models::ConfigEntry, VaultError> replace_config(std::string_view project,
                                                          std::string_view environment,
                                                          nlohmann::json document,
-                                                         models::VaultManifest& manifest,
-                                                         std::string_view acting_username,
-                                                         std::string_view acting_passphrase) const;
+                                                         models::VaultManifest& manifest, Actor actor) const;
 
   // --- projects and environments --------------------------------------------------------------
 
   // Admin only: renames the project (new name trimmed) and moves its folder.
   Status<VaultError> rename_project(std::string_view old_name, std::string_view new_name,
-                                    models::VaultManifest& manifest, std::string_view acting_username,
-                                    std::string_view acting_passphrase) const;
+                                    models::VaultManifest& manifest, Actor actor) const;
   // Admin only: removes the environment's folder and index entry, and the project when it is left empty.
   Status<VaultError> delete_environment(std::string_view project, std::string_view environment,
-                                        models::VaultManifest& manifest, std::string_view acting_username,
-                                        std::string_view acting_passphrase) const;
+                                        models::VaultManifest& manifest, Actor actor) const;
 
   // --- search ---------------------------------------------------------------------------------
 
@@ -120,16 +122,13 @@ class Vault {
   // form also re-seals for them the acting admin's files of the environments the new role may read.
   Result<models::User, VaultError> add_user(std::string_view new_username, models::Role role,
                                             std::string_view new_passphrase, models::VaultManifest& manifest,
-                                            std::string_view acting_username,
-                                            std::string_view acting_passphrase) const;
+                                            Actor actor) const;
   // Admin only: removes the user (name lower-cased) with their per-user files and manifest copy.
   // An admin who removes themself gets no copy written.
   Status<VaultError> remove_user(std::string_view username, models::VaultManifest& manifest,
-                                 std::string_view acting_username, std::string_view acting_passphrase) const;
+                                 Actor actor) const;
 
  private:
-  friend class VaultInternals;
-
   std::string path_;
   FileSystem* fs_;
 };

@@ -1,36 +1,50 @@
 // The product binary itself: its exit status, and that it never lets automation in.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import { test } from 'node:test';
 
 import { Builder, Capabilities } from 'selenium-webdriver';
 
+import { startProgram } from './support/programs.mjs';
+
 const product = process.env.TAVRENOK_E2E_PRODUCT;
 const closeWindow = process.env.TAVRENOK_E2E_CLOSE_WINDOW;
 
-function run(program, args = [], env = process.env) {
-  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let errors = '';
-  child.stderr.on('data', (chunk) => (errors += chunk));
-  const exited = once(child, 'exit').then(([code, signal]) => ({ code, signal, errors }));
-  return { child, exited };
+// Resolves once a shown window of the process is on the display.
+async function windowShown(t, pid) {
+  const search = await startProgram(t, 'xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid)]).exited;
+  assert.equal(search.code, 0, search.errors);
 }
 
-test('the product exits with status 0 when its window is closed', { timeout: 60000 }, async () => {
-  const { exited } = run(product);
-  const closer = run(closeWindow, ['Tavrenok', '30']);
-  assert.equal((await closer.exited).code, 0, 'the window "Tavrenok" appeared and was asked to close');
+test('the product exits with status 0 when its window is closed', { timeout: 60000 }, async (t) => {
+  const { child, exited } = startProgram(t, product);
+  const closer = startProgram(t, closeWindow, [String(child.pid), '30']);
+  assert.equal((await closer.exited).code, 0, "the product's window appeared and was asked to close");
   const outcome = await exited;
   assert.deepEqual([outcome.code, outcome.signal], [0, null], outcome.errors);
 });
 
-test('the product without a display exits with status 101 and says why', { timeout: 30000 }, async () => {
+test('closing one of two windows closes that one only', { timeout: 60000 }, async (t) => {
+  const first = startProgram(t, product);
+  await windowShown(t, first.child.pid);
+  const second = startProgram(t, product);
+  await windowShown(t, second.child.pid);
+
+  const closer = startProgram(t, closeWindow, [String(second.child.pid), '30']);
+  assert.equal((await closer.exited).code, 0);
+  const outcome = await second.exited;
+  assert.deepEqual([outcome.code, outcome.signal], [0, null], outcome.errors);
+  assert.equal(first.child.exitCode, null, 'the other window was closed');
+
+  assert.equal((await startProgram(t, closeWindow, [String(first.child.pid), '30']).exited).code, 0);
+  assert.equal((await first.exited).code, 0);
+});
+
+test('the product without a display exits with status 101 and says why', { timeout: 30000 }, async (t) => {
   const env = { ...process.env };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const outcome = await run(product, [], env).exited;
+  const outcome = await startProgram(t, product, [], env).exited;
   assert.equal(outcome.code, 101);
   assert.match(outcome.errors, /^error running Tavrenok: failed to initialise GTK: cannot open the display$/m);
 });
@@ -40,5 +54,12 @@ test('the product refuses a WebDriver session: only the test build allows automa
   capabilities.set('browserName', 'Tavrenok');
   capabilities.set('webkitgtk:browserOptions', { binary: product, args: [] });
   const session = new Builder().usingServer(process.env.TAVRENOK_E2E_WEBDRIVER).withCapabilities(capabilities).build();
-  await assert.rejects(session, (error) => error.name === 'SessionNotCreatedError');
+  // A session that was let in is ended again, so that its window does not outlive the test.
+  await assert.rejects(
+    session.then(async (driver) => {
+      await driver.quit();
+      return driver;
+    }),
+    (error) => error.name === 'SessionNotCreatedError',
+  );
 });

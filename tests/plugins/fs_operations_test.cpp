@@ -11,31 +11,6 @@ using testing_support::bytes_of;
 using testing_support::TempFolder;
 using testing_support::write_plain;
 
-struct Utf8Case {
-  const char* name;
-  std::string bytes;
-  bool valid;
-};
-
-class Utf8Check : public testing::TestWithParam<Utf8Case> {};
-
-TEST_P(Utf8Check, AcceptsOnlyWellFormedText) {
-  const Utf8Case& c = GetParam();
-  EXPECT_EQ(is_utf8(bytes_of(c.bytes)), c.valid);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Utf8Check,
-                         testing::Values(Utf8Case{"empty", "", true}, Utf8Case{"ascii", "{\"a\": 1}", true},
-                                         Utf8Case{"two_to_four_bytes", "é € 𝄞", true},
-                                         Utf8Case{"nul_inside", std::string("a\0b", 3), true},
-                                         Utf8Case{"latin1", "caf\xe9", false},
-                                         Utf8Case{"cut_sequence", "\xe2\x82", false},
-                                         Utf8Case{"overlong_slash", "\xc0\xaf", false},
-                                         Utf8Case{"surrogate", "\xed\xa0\x80", false},
-                                         Utf8Case{"beyond_unicode", "\xf4\x90\x80\x80", false},
-                                         Utf8Case{"lone_continuation", "\x80", false}),
-                         [](const auto& test) { return std::string(test.param.name); });
-
 TEST(ReadTextFileBytes, ReturnsTheBytesOfTextAndRefusesOtherContent) {
   TempFolder folder;
   write_plain(folder / "ok.json", "{\"ключ\": \"значение\"}");

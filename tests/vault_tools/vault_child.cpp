@@ -11,11 +11,17 @@
 //       "done" (or the error).
 //   tavrenok-vault-child pause-read VAULT USER PASSPHRASE PROJECT ENVIRONMENT
 //       The same inside a read: stops before the configuration file is read.
+//   tavrenok-vault-child command VAULT USER PASSPHRASE PAUSE_AT NAME ARGUMENTS
+//       Opens a session as a window would and runs one command of the dispatcher with the JSON
+//       ARGUMENTS. Unless PAUSE_AT is "-", it stops at the first read or write of a path that
+//       holds PAUSE_AT as pause-store does. Prints the reply line: "ok" or "err", a blank, the JSON.
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "commands/app_state.hpp"
+#include "commands/dispatcher.hpp"
 #include "vault/file_system.hpp"
 #include "vault/vault.hpp"
 
@@ -42,7 +48,7 @@ class PausingFileSystem : public PosixFileSystem {
 
  private:
   void pause_at(const std::string& path) const {
-    if (paused_ || path.find(fragment_) == std::string::npos) {
+    if (paused_ || fragment_ == "-" || path.find(fragment_) == std::string::npos) {
       return;
     }
     paused_ = true;
@@ -71,7 +77,8 @@ int store_loop(const std::string& path, const std::string& user, const std::stri
       payload += std::to_string(n);
     }
     nlohmann::json document{{"iteration", n}, {"payload", payload}};
-    auto stored = vault.store_config("Crash", environment, std::move(document), *manifest, user, passphrase);
+    auto stored =
+        vault.store_config("Crash", environment, std::move(document), *manifest, {user, passphrase});
     if (!stored) {
       std::cout << stored.error().message() << std::endl;
       return 1;
@@ -89,8 +96,8 @@ int pause_in(const std::string& mode, const std::string& path, const std::string
   if (mode == "pause-store") {
     PausingFileSystem files("manifest_" + user);
     auto stored = Vault(path, files)
-                      .store_config(project, environment, nlohmann::json{{"from", "child"}}, *manifest, user,
-                                    passphrase);
+                      .store_config(project, environment, nlohmann::json{{"from", "child"}}, *manifest,
+                                    {user, passphrase});
     std::cout << (stored ? "done" : stored.error().message()) << std::endl;
     return stored ? 0 : 1;
   }
@@ -98,6 +105,34 @@ int pause_in(const std::string& mode, const std::string& path, const std::string
   auto read = Vault(path, files).get_config(project, environment, user, passphrase, *manifest);
   std::cout << (read ? "done" : read.error().message()) << std::endl;
   return read ? 0 : 1;
+}
+
+int run_command(const std::string& path, const std::string& user, const std::string& passphrase,
+                const std::string& pause, const std::string& name, const std::string& arguments) {
+  auto manifest = Vault(path).load_manifest(user, passphrase);
+  if (!manifest) {
+    std::cout << manifest.error().message() << std::endl;
+    return 1;
+  }
+  const tavrenok::models::User* record = nullptr;
+  for (const auto& u : manifest->users) {
+    if (u.username == user) record = &u;
+  }
+  if (record == nullptr) {
+    std::cout << "no such user in the copy" << std::endl;
+    return 1;
+  }
+  PausingFileSystem files(pause);
+  tavrenok::commands::AppState state;
+  const tavrenok::models::User copied = *record;
+  state.lock_session()->emplace(Vault(path, files), std::move(*manifest), user, passphrase, copied);
+  const auto reply = tavrenok::commands::dispatch(state, name, nlohmann::json::parse(arguments));
+  if (!reply) {
+    std::cout << "no such command" << std::endl;
+    return 1;
+  }
+  std::cout << (reply->ok ? "ok " : "err ") << reply->json << std::endl;
+  return reply->ok ? 0 : 1;
 }
 
 }  // namespace
@@ -110,6 +145,9 @@ int main(int argc, char** argv) {
   if ((mode == "pause-store" || mode == "pause-read") && argc == 7) {
     return pause_in(mode, argv[2], argv[3], argv[4], argv[5], argv[6]);
   }
-  std::cerr << "usage: tavrenok-vault-child store-loop|pause-store|pause-read ..." << std::endl;
+  if (mode == "command" && argc == 8) {
+    return run_command(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]);
+  }
+  std::cerr << "usage: tavrenok-vault-child store-loop|pause-store|pause-read|command ..." << std::endl;
   return 2;
 }

@@ -1,7 +1,7 @@
 // Binding of the opener plug-in.
 import { call } from '../api/bridge.js';
 
-/** Opens an address with the desktop's default handler, or with the named program. */
+/** Opens an address with the desktop's default handler; a named program is refused. */
 export function openUrl(url, openWith) {
   return call('plugin:opener|open_url', { url: String(url), with: openWith ?? null });
 }

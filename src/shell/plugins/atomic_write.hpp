@@ -1,8 +1,8 @@
 #pragma once
 
-// Replaces a file whole: the bytes go to a temporary file beside the target,
-// are flushed to disk, and the temporary is renamed over the target, so a
-// reader sees the old file or the new one and never a part of either.
+// The fs plug-in's writes: its options (append, create, create-new, mode, a
+// target reached through a link) on top of the one atomic writer, so a reader
+// sees the old file or the new one and never a part of either.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,13 +1,12 @@
 #include "shell/plugins/fs_operations.hpp"
 
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "base/utf8.hpp"
 
 namespace tavrenok::shell::plugins {
 
@@ -40,29 +39,9 @@ Result<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::filesy
   return bytes;
 }
 
-bool is_utf8(const std::vector<std::uint8_t>& bytes) {
-  // ICU's conversion counts in 32-bit lengths; check longer texts in pieces cut at character starts.
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = std::min(bytes.size(), at + (std::size_t{1} << 30));
-    while (end < bytes.size() && end > at && (bytes[end] & 0xC0) == 0x80) {
-      --end;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = 0;
-    u_strFromUTF8(nullptr, 0, &needed, reinterpret_cast<const char*>(bytes.data() + at),
-                  static_cast<int32_t>(end - at), &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
-      return false;
-    }
-    at = end;
-  }
-  return true;
-}
-
 Result<std::vector<std::uint8_t>, std::string> read_text_file_bytes(const std::filesystem::path& path) {
   auto bytes = read_file_bytes(path);
-  if (bytes && !is_utf8(*bytes)) {
+  if (bytes && !base::is_valid_utf8({reinterpret_cast<const char*>(bytes->data()), bytes->size()})) {
     return Err{describe("Cannot read file", path, "not valid UTF-8 text")};
   }
   return bytes;

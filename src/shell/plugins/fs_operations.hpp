@@ -38,6 +38,4 @@ Result<std::vector<DirectoryEntry>, std::string> read_directory(const std::files
 // Without `recursive`, only a file or an empty folder.
 Status<std::string> remove_path(const std::filesystem::path& path, bool recursive);
 
-bool is_utf8(const std::vector<std::uint8_t>& bytes);
-
 }  // namespace tavrenok::shell::plugins

@@ -1,7 +1,23 @@
 // Opens the real window of the test build through WebKitWebDriver, and calls the page's
 // command bridge from the test.
 
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after } from 'node:test';
+
 import { Builder, Capabilities } from 'selenium-webdriver';
+
+import { endProcess } from './programs.mjs';
+
+// How long ending a session may take before its window's process is killed.
+const QUIT_MS = 10000;
+
+// The ending of each window still open; whatever is left when the file's tests end, passed,
+// failed or timed out, is ended then.
+const openWindows = new Set();
+after(() => Promise.all([...openWindows].map((end) => end())));
 
 export const ORIGIN = 'tavrenok://localhost';
 
@@ -12,17 +28,54 @@ function required(name) {
 }
 
 // One session: the test build (or a wrapper that starts it) starts, and the session's request
-// creates its window "main".
+// creates its window "main". The driver's quit() ends the session and makes sure the window's
+// process is gone, killing it when the session cannot be ended in time.
 export async function openWindow(binary = required('TAVRENOK_E2E_AUTOMATION')) {
+  // WebKitWebDriver does not tell which process it started: a launcher notes its own id and
+  // becomes the program, which keeps that id.
+  const folder = mkdtempSync(join(tmpdir(), 'tavrenok-window-'));
+  const pidFile = join(folder, 'pid');
+  const launcher = join(folder, 'launch');
+  writeFileSync(launcher, `#!/bin/sh\necho $$ > '${pidFile}'\nexec '${binary}' "$@"\n`);
+  chmodSync(launcher, 0o755);
+
+  let quitSession; // the session's own quit, once there is a session
+  let ending;
+  const end = () => {
+    ending ??= (async () => {
+      const quit = quitSession ? quitSession().then(() => true, () => false) : Promise.resolve(false);
+      const quitted = await Promise.race([quit, sleep(QUIT_MS, false, { ref: false })]);
+      let pid;
+      try {
+        pid = Number(readFileSync(pidFile, 'utf8'));
+      } catch {
+        // the program never started
+      }
+      // A quitted session's program ends by itself; any other is asked to, then killed.
+      if (pid) await endProcess(pid, quitted ? 0 : 'SIGTERM');
+      rmSync(folder, { recursive: true, force: true });
+      openWindows.delete(end);
+    })();
+    return ending;
+  };
+  openWindows.add(end);
+
   const capabilities = new Capabilities();
   capabilities.set('browserName', 'Tavrenok');
-  capabilities.set('webkitgtk:browserOptions', { binary, args: [] });
-  const driver = await new Builder()
-    .usingServer(required('TAVRENOK_E2E_WEBDRIVER'))
-    .withCapabilities(capabilities)
-    .build();
-  await waitForPage(driver);
-  return driver;
+  capabilities.set('webkitgtk:browserOptions', { binary: launcher, args: [] });
+  try {
+    const driver = await new Builder()
+      .usingServer(required('TAVRENOK_E2E_WEBDRIVER'))
+      .withCapabilities(capabilities)
+      .build();
+    quitSession = driver.quit.bind(driver);
+    driver.quit = end;
+    await waitForPage(driver);
+    return driver;
+  } catch (error) {
+    await end();
+    throw error;
+  }
 }
 
 // Waits until the page's main script has drawn into "root".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_depth.hpp"
 #include "models/flatten.hpp"
 #include "models/json_io.hpp"
 
@@ -70,7 +71,7 @@ TEST(SetProperty, RefusesANestingThatCouldNotBeReadBack) {
   for (std::size_t i = 1; i < models::kMaxJsonDepth; ++i) deep_path += ":a";
   // 127 levels of objects around a scalar: the deepest document the reader takes.
   ASSERT_TRUE(set_property(document, deep_path, json(1)).ok());
-  EXPECT_EQ(nesting_depth(document), models::kMaxJsonDepth);
+  EXPECT_EQ(base::nesting_depth(document), models::kMaxJsonDepth);
   ASSERT_TRUE(models::parse_json(models::dump_compact(document)).ok());
 
   auto refused = json::object();
@@ -82,6 +83,22 @@ TEST(SetProperty, RefusesANestingThatCouldNotBeReadBack) {
 
   const std::string million_colons(1'000'000, ':');
   EXPECT_FALSE(set_property(refused, million_colons, json(1)).ok());
+}
+
+// A value from the page may nest far deeper than a stack holds frames; measuring it must not
+// recurse.
+TEST(SetProperty, RefusesAValueNestedFarTooDeep) {
+  json value = 1;
+  for (int i = 0; i < 1'000'000; ++i) {
+    json wrapper = json::array();
+    wrapper.push_back(std::move(value));
+    value = std::move(wrapper);
+  }
+  auto document = json::object();
+  auto refused = set_property(document, "a", std::move(value));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "property 'a' would nest the configuration deeper than 127 levels");
+  EXPECT_EQ(document, json::object());
 }
 
 TEST(SetProperty, ReplacedLeafIsWhatFlatteningShows) {

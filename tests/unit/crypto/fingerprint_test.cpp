@@ -17,17 +17,17 @@ TEST(Fingerprint, Is24CharactersEndingInTwoPaddingCharacters) {
   for (const std::string_view passphrase : {"", " ", "pass", "p\xC3\xA4ss \xF0\x9F\x94\x91",
                                             "a long passphrase "
                                             "of many words"}) {
-    const std::string fp = passphrase_fingerprint(passphrase);
+    const std::string fp = passphrase_fingerprint(passphrase).value();
     EXPECT_EQ(fp.size(), 24u) << passphrase;
     EXPECT_TRUE(fp.ends_with("==")) << fp;
-    EXPECT_EQ(passphrase_fingerprint(passphrase), fp) << "not deterministic";
+    EXPECT_EQ(passphrase_fingerprint(passphrase).value(), fp) << "not deterministic";
   }
 }
 
 TEST(Fingerprint, DiffersForEveryOtherPassphrase) {
-  const std::string base = passphrase_fingerprint("Secret");
+  const std::string base = passphrase_fingerprint("Secret").value();
   for (const std::string_view other : {"secret", "SECRET", "Secret ", " Secret", "Secret\n", ""}) {
-    EXPECT_NE(passphrase_fingerprint(other), base) << other;
+    EXPECT_NE(passphrase_fingerprint(other).value(), base) << other;
   }
 }
 

@@ -5,29 +5,6 @@
 namespace tavrenok::crypto {
 namespace {
 
-// Bytes that an earlier, longer value left beyond the current size are wiped as well.
-TEST(Wipe, StringIsZeroedOverItsWholeCapacity) {
-  for (const std::size_t length : {5u, 200u}) {  // inside and outside the small-string buffer
-    std::string secret(length, 's');
-    secret.resize(2);
-    const char* buffer = secret.data();
-    const std::size_t capacity = secret.capacity();
-    wipe(secret);
-    EXPECT_TRUE(secret.empty());
-    ASSERT_EQ(secret.data(), buffer);
-    for (std::size_t i = 0; i < capacity; ++i) EXPECT_EQ(buffer[i], '\0') << length << " at " << i;
-  }
-}
-
-TEST(Wipe, BytesAreZeroedOverTheirWholeCapacity) {
-  Bytes secret(64, 0xab);
-  secret.resize(3);
-  const std::uint8_t* buffer = secret.data();
-  wipe(secret);
-  EXPECT_TRUE(secret.empty());
-  for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(buffer[i], 0) << i;
-}
-
 TEST(Wipe, WipeOnExitWipesWhenTheScopeEnds) {
   std::string secret = "a passphrase that is long enough to live on the heap";
   const char* buffer = secret.data();

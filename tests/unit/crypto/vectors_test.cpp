@@ -110,7 +110,7 @@ TEST(Vectors, AuthenticEnvelopesOfNonUtf8BytesDoNotOpen) {
 
 TEST(Vectors, FingerprintsMatch) {
   for (const auto& v : vectors()["fingerprints"]) {
-    EXPECT_EQ(passphrase_fingerprint(text(v["passphrase_hex"])), v["fingerprint"].get<std::string>())
+    EXPECT_EQ(passphrase_fingerprint(text(v["passphrase_hex"])).value(), v["fingerprint"].get<std::string>())
         << v["passphrase_hex"];
   }
 }

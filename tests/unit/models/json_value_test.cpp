@@ -107,31 +107,6 @@ TEST(ParseJson, NestingBeyond127LevelsIsRefused) {
   EXPECT_EQ(objects_too_deep.error().message, "recursion limit exceeded");
 }
 
-TEST(NestingDepth, CountsArraysAndObjects) {
-  struct Case {
-    const char* text;
-    std::size_t depth;
-  };
-  const Case cases[] = {{"1", 0},  {"null", 0}, {"[]", 1},
-                        {"{}", 1}, {"[[]]", 2}, {R"({"a":[1,{"b":{}}],"c":2})", 4}};
-  for (const Case& c : cases) {
-    auto value = parse_json(c.text);
-    ASSERT_TRUE(value);
-    EXPECT_EQ(nesting_depth(*value), c.depth) << c.text;
-  }
-  auto deepest = parse_json(nested_arrays(kMaxJsonDepth));
-  ASSERT_TRUE(deepest);
-  EXPECT_EQ(nesting_depth(*deepest), kMaxJsonDepth);
-
-  nlohmann::json built = 1;
-  for (int i = 0; i < 20000; ++i) {
-    nlohmann::json wrapper = nlohmann::json::object();
-    wrapper["k"] = std::move(built);
-    built = std::move(wrapper);
-  }
-  EXPECT_EQ(nesting_depth(built), 20000u);
-}
-
 TEST(JsonString, EscapesOnlyQuoteBackslashAndControlCharacters) {
   using namespace std::string_view_literals;
   const std::string_view text = "q\"b\\s/\x01\x1f\x7f\b\t\n\f\r\0z\xC3\xA9\xE2\x80\x94"sv;

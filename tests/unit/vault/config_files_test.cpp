@@ -23,12 +23,12 @@ class ConfigFilesTest : public ::testing::Test {
  protected:
   // Adds a user with the role and passphrase straight into the manifest (and saves alice's copy).
   void add(const std::string& name, models::Role role, const std::string& passphrase) {
-    auto added = vault_.add_user(name, role, passphrase, manifest_, "alice", kAdminPass);
+    auto added = vault_.add_user(name, role, passphrase, manifest_, {"alice", kAdminPass});
     ASSERT_TRUE(added) << added.error().message();
   }
   Result<models::ConfigEntry, VaultError> store(const std::string& project, const std::string& environment,
                                                 json document) {
-    return vault_.store_config(project, environment, std::move(document), manifest_, "alice", kAdminPass);
+    return vault_.store_config(project, environment, std::move(document), manifest_, {"alice", kAdminPass});
   }
 
   TempDir dir_;
@@ -129,9 +129,9 @@ TEST_F(ConfigFilesTest, RolesDecideWhoStoresReplacesAndReads) {
   };
   for (const auto& c : cases) {
     const models::VaultManifest before = manifest_;
-    auto stored = vault_.store_config("App", "production", json{{"s", 1}}, manifest_, c.user, c.pass);
+    auto stored = vault_.store_config("App", "production", json{{"s", 1}}, manifest_, {c.user, c.pass});
     EXPECT_EQ(stored ? "" : stored.error().message(), c.store) << c.user;
-    auto replaced = vault_.replace_config("App", "production", json{{"r", 1}}, manifest_, c.user, c.pass);
+    auto replaced = vault_.replace_config("App", "production", json{{"r", 1}}, manifest_, {c.user, c.pass});
     EXPECT_EQ(replaced ? "" : replaced.error().message(), c.replace) << c.user;
     if (!stored && !replaced) {
       EXPECT_EQ(manifest_, before) << c.user;
@@ -156,7 +156,7 @@ TEST_F(ConfigFilesTest, RolesDecideWhoStoresReplacesAndReads) {
 
 TEST_F(ConfigFilesTest, ViewerSharingTheAdminPassphraseActsAsThemself) {
   add("Vic", models::Role::Viewer, kAdminPass);
-  auto stored = vault_.store_config("App", "prod", json::object(), manifest_, "vic", kAdminPass);
+  auto stored = vault_.store_config("App", "prod", json::object(), manifest_, {"vic", kAdminPass});
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message(), "Access denied: Only Admin can store configs");
   EXPECT_TRUE(manifest_.projects.empty());
@@ -167,7 +167,7 @@ TEST_F(ConfigFilesTest, ReplaceOfAnUnlistedEnvironmentWritesTheFileOnly) {
   ASSERT_TRUE(store("App", "prod", json{{"a", 1}}));
   const auto index = manifest_.projects;
   const std::string copy = testing::read_file(vault_.manifest_path("alice"));
-  auto replaced = vault_.replace_config("App", "qa", json{{"x", 1}}, manifest_, "alice", kAdminPass);
+  auto replaced = vault_.replace_config("App", "qa", json{{"x", 1}}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(replaced) << replaced.error().message();
   EXPECT_EQ(manifest_.projects, index);
   EXPECT_NE(testing::read_file(vault_.manifest_path("alice")), copy);
@@ -179,7 +179,7 @@ TEST_F(ConfigFilesTest, ReplaceOfAnUnlistedEnvironmentWritesTheFileOnly) {
   EXPECT_EQ(missing.error().message(), "Config not found: App/nowhere");
 
   auto updated =
-      vault_.replace_config("APP", "PROD", json{{"a", 1}, {"b", 2}}, manifest_, "alice", kAdminPass);
+      vault_.replace_config("APP", "PROD", json{{"a", 1}, {"b", 2}}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(updated);
   EXPECT_EQ(manifest_.projects[0].environments[0].property_count, 2u);
   EXPECT_EQ(manifest_.projects[0].environments[0].name, "prod");
@@ -188,8 +188,8 @@ TEST_F(ConfigFilesTest, ReplaceOfAnUnlistedEnvironmentWritesTheFileOnly) {
 TEST_F(ConfigFilesTest, PerUserFormWritesOnlyTheActingUsersFile) {
   models::VaultManifest per_user = testing::create_per_user_vault(Vault(dir_ / "pu"));
   const Vault vault(dir_ / "pu");
-  ASSERT_TRUE(vault.add_user("bob", models::Role::Viewer, "bob pass", per_user, "alice", kAdminPass));
-  auto stored = vault.store_config("Payments", "Prod", json{{"a", 1}}, per_user, "alice", kAdminPass);
+  ASSERT_TRUE(vault.add_user("bob", models::Role::Viewer, "bob pass", per_user, {"alice", kAdminPass}));
+  auto stored = vault.store_config("Payments", "Prod", json{{"a", 1}}, per_user, {"alice", kAdminPass});
   ASSERT_TRUE(stored) << stored.error().message();
   EXPECT_EQ(testing::list_tree(vault.config_dir("Payments", "Prod")),
             std::vector<std::string>{"config_alice.enc"});
@@ -214,7 +214,7 @@ TEST_F(ConfigFilesTest, UnusableVaultKey) {
   for (const char* bad : {"not base64!", "AAAA"}) {  // does not decode; decodes to 3 bytes
     models::VaultManifest broken = manifest_;
     broken.vault_key = bad;
-    auto stored = vault_.store_config("App", "new", json::object(), broken, "alice", kAdminPass);
+    auto stored = vault_.store_config("App", "new", json::object(), broken, {"alice", kAdminPass});
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().message(), "Invalid passphrase");
     EXPECT_FALSE(fs::exists(vault_.config_dir("App", "new")));  // the folder made for it is gone again
@@ -272,14 +272,14 @@ TEST_F(ConfigFilesTest, NamesThatMayNotBecomeFolders) {
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().message(), c.message);
     auto replaced =
-        vault_.replace_config(c.project, c.environment, json::object(), manifest_, "alice", kAdminPass);
+        vault_.replace_config(c.project, c.environment, json::object(), manifest_, {"alice", kAdminPass});
     ASSERT_FALSE(replaced);
     EXPECT_EQ(replaced.error().message(), c.message);
     auto read = vault_.get_config(c.project, c.environment, "alice", kAdminPass, manifest_);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message(), c.message);
     auto written =
-        vault_.write_config(c.project, c.environment, "{}", manifest_.vault_key, "alice", kAdminPass);
+        vault_.write_config({c.project, c.environment, "{}", manifest_.vault_key, {"alice", kAdminPass}});
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message(), c.message);
   }
@@ -292,7 +292,7 @@ TEST_F(ConfigFilesTest, NamesThatLowerCaseAlikeNeverShareAFile) {
   auto project = store("é", "prod", json{{"second", 2}});
   ASSERT_FALSE(project);
   EXPECT_EQ(project.error().message(), "Access denied: Project name shares a folder with project 'É'");
-  auto replaced = vault_.replace_config("é", "prod", json::object(), manifest_, "alice", kAdminPass);
+  auto replaced = vault_.replace_config("é", "prod", json::object(), manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(replaced);
   EXPECT_EQ(replaced.error().message(), "Access denied: Project name shares a folder with project 'É'");
 
@@ -318,12 +318,12 @@ TEST_F(ConfigFilesTest, FailedManifestSaveChangesNothing) {
   const auto tree_before = testing::list_tree(dir_.path());
   files.fail(Op::Write, "manifest_alice", ENOSPC);
 
-  auto stored = faulty.store_config("App", "prod", json{{"new", 1}}, manifest_, "alice", kAdminPass);
+  auto stored = faulty.store_config("App", "prod", json{{"new", 1}}, manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message(), "IO error: No space left on device (os error 28)");
-  auto added = faulty.store_config("Other", "qa", json{{"new", 1}}, manifest_, "alice", kAdminPass);
+  auto added = faulty.store_config("Other", "qa", json{{"new", 1}}, manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(added);
-  auto replaced = faulty.replace_config("App", "prod", json{{"new", 1}}, manifest_, "alice", kAdminPass);
+  auto replaced = faulty.replace_config("App", "prod", json{{"new", 1}}, manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(replaced);
 
   EXPECT_EQ(manifest_, before);
@@ -343,7 +343,7 @@ TEST_F(ConfigFilesTest, FolderThatCannotBeCreated) {
   FaultyFileSystem files;
   files.fail(Op::CreateDirectories, "/billing");
   auto refused = Vault(vault_.path(), files)
-                     .store_config("Billing", "prod", json::object(), manifest_, "alice", kAdminPass);
+                     .store_config("Billing", "prod", json::object(), manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);

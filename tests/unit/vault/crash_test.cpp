@@ -54,7 +54,7 @@ TEST(CrashTest, KilledWhileStoringLeavesEveryFileWhole) {
     // The lock died with the child: the vault opens at once, for reading and for changing.
     auto opened = vault.load_manifest("alice", kAdminPass);
     ASSERT_TRUE(opened) << "after kill " << kill << ": " << opened.error().message();
-    ASSERT_TRUE(vault.save_manifest(*opened, "alice", kAdminPass));
+    ASSERT_TRUE(vault.save_manifest(*opened, {"alice", kAdminPass}));
     for (const auto& project : opened->projects) {
       for (const auto& environment : project.environments) {
         auto entry = vault.get_config(project.name, environment.name, "alice", kAdminPass, *opened);
@@ -78,7 +78,7 @@ TEST(CrashTest, KilledWhileStoringLeavesEveryFileWhole) {
   ASSERT_TRUE(opened);
   ASSERT_TRUE(vault.store_config("Crash", "env0",
                                  nlohmann::json{{"iteration", 7}, {"payload", std::string(20000, '7')}},
-                                 *opened, "alice", kAdminPass));
+                                 *opened, {"alice", kAdminPass}));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ using testing::kAdminPass;
 class LockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(vault_.store_config("App", "prod", json{{"from", "parent"}}, manifest_, "alice", kAdminPass));
+    ASSERT_TRUE(
+        vault_.store_config("App", "prod", json{{"from", "parent"}}, manifest_, {"alice", kAdminPass}));
   }
   testing::ChildProcess start(const char* mode, const char* environment) {
     return testing::ChildProcess(
@@ -39,7 +40,8 @@ TEST_F(LockTest, AChangeInAnotherProcessHoldsOffChangesAndReads) {
 
   models::VaultManifest mine = manifest_;
   auto change = std::async(std::launch::async, [&] {
-    return vault_.store_config("App", "prod", json{{"from", "parent again"}}, mine, "alice", kAdminPass).ok();
+    return vault_.store_config("App", "prod", json{{"from", "parent again"}}, mine, {"alice", kAdminPass})
+        .ok();
   });
   auto read = std::async(std::launch::async, [&] {
     return vault_.get_config("App", "prod", "alice", kAdminPass, manifest_).ok();
@@ -68,7 +70,8 @@ TEST_F(LockTest, AReadInAnotherProcessHoldsOffOnlyChanges) {
 
   EXPECT_TRUE(vault_.get_config("App", "prod", "alice", kAdminPass, manifest_));  // shared with the child
   auto change = std::async(std::launch::async, [&] {
-    return vault_.store_config("App", "prod", json{{"from", "parent again"}}, manifest_, "alice", kAdminPass)
+    return vault_
+        .store_config("App", "prod", json{{"from", "parent again"}}, manifest_, {"alice", kAdminPass})
         .ok();
   });
   EXPECT_EQ(change.wait_for(500ms), std::future_status::timeout);

@@ -33,7 +33,7 @@ TEST(InitializeTest, CreatesFoldersAndOneCopyForTheLowerCasedAdmin) {
   const models::User& admin = manifest->users[0];
   EXPECT_EQ(admin.username, "alice");
   EXPECT_EQ(admin.role, models::Role::Admin);
-  EXPECT_EQ(admin.passphrase_fingerprint, crypto::passphrase_fingerprint(kAdminPass));
+  EXPECT_EQ(admin.passphrase_fingerprint, crypto::passphrase_fingerprint(kAdminPass).value());
   EXPECT_TRUE(admin.assigned_projects.empty());
   EXPECT_TRUE(admin.assigned_environments.empty());
   EXPECT_LE(admin.created_at, manifest->created_at);
@@ -203,9 +203,9 @@ TEST_F(ManifestCopyTest, CopyWithoutVaultKeyOpensInThePerUserForm) {
 }
 
 TEST_F(ManifestCopyTest, EverySaveSealsAfresh) {
-  ASSERT_TRUE(vault_.save_manifest(manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.save_manifest(manifest_, {"alice", kAdminPass}));
   const std::string first = testing::read_file(vault_.manifest_path("alice"));
-  ASSERT_TRUE(vault_.save_manifest(manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.save_manifest(manifest_, {"alice", kAdminPass}));
   const std::string second = testing::read_file(vault_.manifest_path("alice"));
   EXPECT_NE(first, second);
   EXPECT_EQ(*crypto::decrypt(first, kAdminPass), models::write_pretty(manifest_));
@@ -220,7 +220,7 @@ TEST_F(ManifestCopyTest, FailedSaveKeepsTheOldCopy) {
   files.cut_writes_after("manifest_alice", 10);
   models::VaultManifest changed = manifest_;
   changed.version = "2";
-  auto saved = faulty.save_manifest(changed, "alice", kAdminPass);
+  auto saved = faulty.save_manifest(changed, {"alice", kAdminPass});
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().message(), "IO error: No space left on device (os error 28)");
   EXPECT_EQ(testing::read_file(vault_.manifest_path("alice")), before);
@@ -234,26 +234,26 @@ TEST_F(ManifestCopyTest, ActingUserIsTheSignedInUserWhenThePassphraseIsTheirs) {
   bob.role = models::Role::Viewer;
   shared.users.push_back(bob);  // same passphrase as alice
 
-  auto as_bob = Vault::find_user_by_passphrase(shared, "bob", kAdminPass);
+  auto as_bob = Vault::find_user_by_passphrase(shared, {"bob", kAdminPass});
   ASSERT_TRUE(as_bob);
   EXPECT_EQ((*as_bob)->username, "bob");
-  auto as_alice = Vault::find_user_by_passphrase(shared, "alice", kAdminPass);
+  auto as_alice = Vault::find_user_by_passphrase(shared, {"alice", kAdminPass});
   ASSERT_TRUE(as_alice);
   EXPECT_EQ(*as_alice, &shared.users[0]);
 
   for (auto [name, pass] : {std::pair{"alice", "wrong"}, {"nobody", kAdminPass}, {"Alice", kAdminPass}}) {
-    auto none = Vault::find_user_by_passphrase(shared, name, pass);
+    auto none = Vault::find_user_by_passphrase(shared, {name, pass});
     ASSERT_FALSE(none) << name;
     EXPECT_EQ(none.error().message(), "Invalid passphrase");
   }
 
   // Each user sharing a passphrase saves into their own copy.
-  ASSERT_TRUE(vault_.save_manifest(shared, "bob", kAdminPass));
+  ASSERT_TRUE(vault_.save_manifest(shared, {"bob", kAdminPass}));
   EXPECT_TRUE(std::filesystem::exists(vault_.manifest_path("bob")));
   auto alice_copy = vault_.load_manifest("alice", kAdminPass);
   ASSERT_TRUE(alice_copy);
   EXPECT_EQ(alice_copy->users.size(), 1u);  // alice's copy was not written
-  auto saved = vault_.save_manifest(shared, "carol", kAdminPass);
+  auto saved = vault_.save_manifest(shared, {"carol", kAdminPass});
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().message(), "Invalid passphrase");
 }

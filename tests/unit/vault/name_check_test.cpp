@@ -82,16 +82,5 @@ TEST(UnicodeTextTest, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_white_space("\u200bx"), "\u200bx");  // zero-width space is not White_Space
 }
 
-TEST(UnicodeTextTest, Utf8Check) {
-  EXPECT_TRUE(is_valid_utf8(""));
-  EXPECT_TRUE(is_valid_utf8("plain"));
-  EXPECT_TRUE(is_valid_utf8("ärger \xF0\x9F\x94\x91"));
-  EXPECT_FALSE(is_valid_utf8("\xff"));
-  EXPECT_FALSE(is_valid_utf8("\xC3"));            // cut short
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));        // overlong
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));    // surrogate
-  EXPECT_FALSE(is_valid_utf8("ok\xF0\x9F\x94"));  // cut at the end
-}
-
 }  // namespace
 }  // namespace tavrenok::vault

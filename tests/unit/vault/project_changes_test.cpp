@@ -19,17 +19,17 @@ class ProjectChangesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (auto [project, env] : {std::pair{"Payments", "prod"}, {"Payments", "dev"}, {"App", "prod"}}) {
-      auto stored = vault_.store_config(project, env, json{{"key", env}}, manifest_, "alice", kAdminPass);
+      auto stored = vault_.store_config(project, env, json{{"key", env}}, manifest_, {"alice", kAdminPass});
       ASSERT_TRUE(stored) << stored.error().message();
     }
-    auto added = vault_.add_user("eve", models::Role::Editor, "eve pass", manifest_, "alice", kAdminPass);
+    auto added = vault_.add_user("eve", models::Role::Editor, "eve pass", manifest_, {"alice", kAdminPass});
     ASSERT_TRUE(added);
   }
   Status<VaultError> rename(const std::string& from, const std::string& to) {
-    return vault_.rename_project(from, to, manifest_, "alice", kAdminPass);
+    return vault_.rename_project(from, to, manifest_, {"alice", kAdminPass});
   }
   Status<VaultError> remove(const std::string& project, const std::string& env) {
-    return vault_.delete_environment(project, env, manifest_, "alice", kAdminPass);
+    return vault_.delete_environment(project, env, manifest_, {"alice", kAdminPass});
   }
   std::string project_dir(const std::string& folder) const { return vault_.configs_dir() + "/" + folder; }
 
@@ -97,7 +97,7 @@ TEST_F(ProjectChangesTest, RenameRefusals) {
   const auto tree = testing::list_tree(dir_.path());
   const models::VaultManifest before = manifest_;
   for (const auto& c : cases) {
-    auto renamed = vault_.rename_project(c.from, c.to, manifest_, c.user, c.pass);
+    auto renamed = vault_.rename_project(c.from, c.to, manifest_, {c.user, c.pass});
     ASSERT_FALSE(renamed) << c.to;
     EXPECT_EQ(renamed.error().message(), c.message);
     EXPECT_EQ(manifest_, before);
@@ -106,7 +106,7 @@ TEST_F(ProjectChangesTest, RenameRefusals) {
 }
 
 TEST_F(ProjectChangesTest, RenameIntoAnotherListedProjectsFolderIsRefusedEvenWhenItIsNotOnDisk) {
-  ASSERT_TRUE(vault_.store_config("Été", "prod", json{{"theirs", 1}}, manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.store_config("Été", "prod", json{{"theirs", 1}}, manifest_, {"alice", kAdminPass}));
   fs::remove_all(project_dir("été"));
   const models::VaultManifest before = manifest_;
   auto renamed = rename("App", "été");
@@ -122,7 +122,7 @@ TEST_F(ProjectChangesTest, FailedRenameIsPutBack) {
   const models::VaultManifest before = manifest_;
   const auto tree = testing::list_tree(dir_.path());
   files.fail(Op::Write, "manifest_alice");
-  auto renamed = faulty.rename_project("App", "Web", manifest_, "alice", kAdminPass);
+  auto renamed = faulty.rename_project("App", "Web", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(renamed);
   EXPECT_EQ(renamed.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);
@@ -130,7 +130,7 @@ TEST_F(ProjectChangesTest, FailedRenameIsPutBack) {
 
   files.clear();
   files.fail(Op::Rename, "/app");
-  auto moved = faulty.rename_project("App", "Web", manifest_, "alice", kAdminPass);
+  auto moved = faulty.rename_project("App", "Web", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);
@@ -189,7 +189,7 @@ TEST_F(ProjectChangesTest, DeleteRefusals) {
   const auto tree = testing::list_tree(dir_.path());
   const models::VaultManifest before = manifest_;
   for (const auto& c : cases) {
-    auto deleted = vault_.delete_environment(c.project, c.env, manifest_, c.user, c.pass);
+    auto deleted = vault_.delete_environment(c.project, c.env, manifest_, {c.user, c.pass});
     ASSERT_FALSE(deleted) << c.env;
     EXPECT_EQ(deleted.error().message(), c.message);
     EXPECT_EQ(manifest_, before);
@@ -203,7 +203,7 @@ TEST_F(ProjectChangesTest, FailedDeleteIsPutBack) {
   const models::VaultManifest before = manifest_;
   const auto tree = testing::list_tree(dir_.path());
   files.fail(Op::Write, "manifest_alice");
-  auto deleted = faulty.delete_environment("App", "prod", manifest_, "alice", kAdminPass);
+  auto deleted = faulty.delete_environment("App", "prod", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(deleted);
   EXPECT_EQ(deleted.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);
@@ -211,7 +211,7 @@ TEST_F(ProjectChangesTest, FailedDeleteIsPutBack) {
 
   files.clear();
   files.fail(Op::Rename, "/app/prod", EBUSY);
-  auto busy = faulty.delete_environment("App", "prod", manifest_, "alice", kAdminPass);
+  auto busy = faulty.delete_environment("App", "prod", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error().message(), "IO error: Device or resource busy (os error 16)");
   EXPECT_EQ(manifest_, before);

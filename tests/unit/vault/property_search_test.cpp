@@ -29,10 +29,11 @@ class PropertySearchTest : public ::testing::Test {
       auto stored = vault_.store_config(
           project, env,
           json{{"database", {{"Host", "db"}, {"port", 1}}}, {"cache", {{"hostname", "c"}}}, {"name", "host"}},
-          manifest_, "alice", kAdminPass);
+          manifest_, {"alice", kAdminPass});
       ASSERT_TRUE(stored) << stored.error().message();
     }
-    ASSERT_TRUE(vault_.add_user("dev", models::Role::Developer, "dev pass", manifest_, "alice", kAdminPass));
+    ASSERT_TRUE(
+        vault_.add_user("dev", models::Role::Developer, "dev pass", manifest_, {"alice", kAdminPass}));
   }
   std::vector<SearchResult> search(const std::string& query, const std::string& user = "alice",
                                    const std::string& pass = kAdminPass) {
@@ -72,13 +73,13 @@ TEST_F(PropertySearchTest, UnreadableConfigurationsAreSkipped) {
 }
 
 TEST_F(PropertySearchTest, NamesInHitsAreTheManifests) {
-  ASSERT_TRUE(vault_.store_config("SHOP", "uat", json{{"only", 1}}, manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.store_config("SHOP", "uat", json{{"only", 1}}, manifest_, {"alice", kAdminPass}));
   EXPECT_EQ(keys_of(search("only")), std::vector<std::string>{"Shop/UAT/only"});
 }
 
 TEST_F(PropertySearchTest, NonAsciiLettersFoldToo) {
   ASSERT_TRUE(
-      vault_.store_config("Shop", "UAT", json{{"äpfel", {{"count", 3}}}}, manifest_, "alice", kAdminPass));
+      vault_.store_config("Shop", "UAT", json{{"äpfel", {{"count", 3}}}}, manifest_, {"alice", kAdminPass}));
   const auto results = search("ÄPFEL");
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].key, "äpfel:count");
@@ -101,7 +102,7 @@ TEST(PropertySearchPerUserTest, EachConfigurationOpensUnderThePassphraseInManife
   for (int i = 0; i < 6; ++i) {
     const std::string env = "env" + std::to_string(i);
     ASSERT_TRUE(
-        vault.store_config("P", env, json{{"k" + std::to_string(i), i}}, manifest, "alice", kAdminPass));
+        vault.store_config("P", env, json{{"k" + std::to_string(i), i}}, manifest, {"alice", kAdminPass}));
     expected.push_back("P/" + env + "/k" + std::to_string(i));
   }
   auto results = vault.search_property("K", "alice", kAdminPass, manifest);

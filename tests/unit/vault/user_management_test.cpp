@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 class UserManagementTest : public ::testing::Test {
  protected:
   Result<models::User, VaultError> add(const std::string& name, Role role, const std::string& pass) {
-    return vault_.add_user(name, role, pass, manifest_, "alice", kAdminPass);
+    return vault_.add_user(name, role, pass, manifest_, {"alice", kAdminPass});
   }
 
   TempDir dir_;
@@ -32,11 +32,11 @@ class UserManagementTest : public ::testing::Test {
 TEST_F(UserManagementTest, AddUserStoresTheLowerCasedNameAndWritesTwoCopies) {
   FaultyFileSystem files;
   const Vault counted(vault_.path(), files);
-  auto added = counted.add_user("Sarah", Role::Editor, "sarah pass", manifest_, "alice", kAdminPass);
+  auto added = counted.add_user("Sarah", Role::Editor, "sarah pass", manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(added) << added.error().message();
   EXPECT_EQ(added->username, "sarah");
   EXPECT_EQ(added->role, Role::Editor);
-  EXPECT_EQ(added->passphrase_fingerprint, crypto::passphrase_fingerprint("sarah pass"));
+  EXPECT_EQ(added->passphrase_fingerprint, crypto::passphrase_fingerprint("sarah pass").value());
   EXPECT_EQ(added->id.size(), 36u);
   EXPECT_NE(added->id, manifest_.users[0].id);
   ASSERT_EQ(manifest_.users.size(), 2u);
@@ -73,7 +73,7 @@ TEST_F(UserManagementTest, AddUserRefusals) {
   const auto tree = testing::list_tree(dir_.path());
   const models::VaultManifest before = manifest_;
   for (const auto& c : cases) {
-    auto added = vault_.add_user(c.name, Role::Viewer, "x", manifest_, c.acting, c.pass);
+    auto added = vault_.add_user(c.name, Role::Viewer, "x", manifest_, {c.acting, c.pass});
     ASSERT_FALSE(added) << c.name;
     EXPECT_EQ(added.error().message(), c.message);
     EXPECT_EQ(manifest_, before);
@@ -88,7 +88,7 @@ TEST_F(UserManagementTest, FailedAdditionLeavesNoUserAndNoFiles) {
   const auto tree = testing::list_tree(dir_.path());
   const std::string alice_copy = testing::read_file(vault_.manifest_path("alice"));
   files.fail(Op::Write, "manifest_alice");
-  auto added = faulty.add_user("bob", Role::Viewer, "bob pass", manifest_, "alice", kAdminPass);
+  auto added = faulty.add_user("bob", Role::Viewer, "bob pass", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(added);
   EXPECT_EQ(added.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);
@@ -98,7 +98,7 @@ TEST_F(UserManagementTest, FailedAdditionLeavesNoUserAndNoFiles) {
 
 TEST_F(UserManagementTest, RemoveUser) {
   ASSERT_TRUE(add("bob", Role::Viewer, "bob pass"));
-  ASSERT_TRUE(vault_.remove_user("BOB", manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.remove_user("BOB", manifest_, {"alice", kAdminPass}));
   ASSERT_EQ(manifest_.users.size(), 1u);
   EXPECT_FALSE(fs::exists(vault_.manifest_path("bob")));
   auto copy = vault_.load_manifest("alice", kAdminPass);
@@ -128,7 +128,7 @@ TEST_F(UserManagementTest, RemoveUserRefusals) {
   const auto tree = testing::list_tree(dir_.path());
   const models::VaultManifest before = manifest_;
   for (const auto& c : cases) {
-    auto removed = vault_.remove_user(c.name, manifest_, c.acting, c.pass);
+    auto removed = vault_.remove_user(c.name, manifest_, {c.acting, c.pass});
     ASSERT_FALSE(removed) << c.name;
     EXPECT_EQ(removed.error().message(), c.message);
     EXPECT_EQ(manifest_, before);
@@ -143,7 +143,7 @@ TEST_F(UserManagementTest, AStoredNameThatCannotBeAFileNameIsNeverRemovedByPath)
   manifest_.users.push_back(odd);
   const auto tree = testing::list_tree(dir_.path());
   const models::VaultManifest before = manifest_;
-  auto removed = vault_.remove_user("../alice", manifest_, "alice", kAdminPass);
+  auto removed = vault_.remove_user("../alice", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(removed);
   EXPECT_EQ(removed.error().message(), "Access denied: User name contains invalid characters");
   EXPECT_EQ(manifest_, before);
@@ -153,43 +153,43 @@ TEST_F(UserManagementTest, AStoredNameThatCannotBeAFileNameIsNeverRemovedByPath)
 TEST_F(UserManagementTest, AnAdminRemovingThemselfWritesNoCopy) {
   ASSERT_TRUE(add("Root", Role::Admin, "root pass"));
   const std::string root_copy = testing::read_file(vault_.manifest_path("root"));
-  ASSERT_TRUE(vault_.remove_user("alice", manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.remove_user("alice", manifest_, {"alice", kAdminPass}));
   ASSERT_EQ(manifest_.users.size(), 1u);
   EXPECT_EQ(manifest_.users[0].username, "root");
   EXPECT_FALSE(fs::exists(vault_.manifest_path("alice")));
   EXPECT_EQ(testing::read_file(vault_.manifest_path("root")), root_copy);
   // The other admin may now not remove the last admin.
-  auto last = vault_.remove_user("root", manifest_, "root", "root pass");
+  auto last = vault_.remove_user("root", manifest_, {"root", "root pass"});
   ASSERT_FALSE(last);
   EXPECT_EQ(last.error().message(), "Access denied: Cannot remove the last admin");
 }
 
 TEST_F(UserManagementTest, UsersSharingAPassphraseActAsThemselves) {
   ASSERT_TRUE(add("vic", Role::Viewer, kAdminPass));
-  auto refused = vault_.add_user("x", Role::Viewer, "x", manifest_, "vic", kAdminPass);
+  auto refused = vault_.add_user("x", Role::Viewer, "x", manifest_, {"vic", kAdminPass});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "Access denied: Only Admin can manage users");
-  auto removal = vault_.remove_user("alice", manifest_, "vic", kAdminPass);
+  auto removal = vault_.remove_user("alice", manifest_, {"vic", kAdminPass});
   ASSERT_FALSE(removal);
   EXPECT_EQ(removal.error().message(), "Access denied: Only Admin can manage users");
 }
 
 TEST_F(UserManagementTest, RemovalDeletesPerUserFilesOfListedEnvironmentsOnly) {
-  ASSERT_TRUE(vault_.store_config("App", "prod", json{{"a", 1}}, manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.store_config("App", "prod", json{{"a", 1}}, manifest_, {"alice", kAdminPass}));
   ASSERT_TRUE(add("bob", Role::Viewer, "bob pass"));
   const std::string listed = vault_.user_config_path("App", "prod", "bob");
   const std::string unlisted = vault_.configs_dir() + "/stray/env/config_bob.enc";
   fs::create_directories(fs::path(unlisted).parent_path());
   testing::write_file(listed, "x");
   testing::write_file(unlisted, "x");
-  ASSERT_TRUE(vault_.remove_user("bob", manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.remove_user("bob", manifest_, {"alice", kAdminPass}));
   EXPECT_FALSE(fs::exists(listed));
   EXPECT_TRUE(fs::exists(unlisted));
   EXPECT_TRUE(fs::exists(vault_.config_dir("App", "prod") + "/config.enc"));
 }
 
 TEST_F(UserManagementTest, FailedRemovalPutsTheFilesBack) {
-  ASSERT_TRUE(vault_.store_config("App", "prod", json{{"a", 1}}, manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.store_config("App", "prod", json{{"a", 1}}, manifest_, {"alice", kAdminPass}));
   ASSERT_TRUE(add("bob", Role::Viewer, "bob pass"));
   testing::write_file(vault_.user_config_path("App", "prod", "bob"), "bob's file");
   FaultyFileSystem files;
@@ -197,7 +197,7 @@ TEST_F(UserManagementTest, FailedRemovalPutsTheFilesBack) {
   const models::VaultManifest before = manifest_;
   const auto tree = testing::list_tree(dir_.path());
   files.fail(Op::Write, "manifest_alice");
-  auto removed = faulty.remove_user("bob", manifest_, "alice", kAdminPass);
+  auto removed = faulty.remove_user("bob", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(removed);
   EXPECT_EQ(removed.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);
@@ -206,7 +206,7 @@ TEST_F(UserManagementTest, FailedRemovalPutsTheFilesBack) {
 
   files.clear();
   files.fail(Op::Rename, "manifest_bob", EBUSY);
-  auto busy = faulty.remove_user("bob", manifest_, "alice", kAdminPass);
+  auto busy = faulty.remove_user("bob", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error().message(), "IO error: Device or resource busy (os error 16)");
   EXPECT_EQ(testing::list_tree(dir_.path()), tree);
@@ -216,7 +216,7 @@ class PerUserFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* env : {"development", "DEV", "uat", "production", "empty"}) {
-      ASSERT_TRUE(vault_.store_config("App", env, json{{"env", env}}, manifest_, "alice", kAdminPass));
+      ASSERT_TRUE(vault_.store_config("App", env, json{{"env", env}}, manifest_, {"alice", kAdminPass}));
     }
     // The admin has no file of their own in "empty".
     fs::remove(vault_.user_config_path("App", "empty", "alice"));
@@ -228,7 +228,7 @@ class PerUserFormTest : public ::testing::Test {
 };
 
 TEST_F(PerUserFormTest, DeveloperGetsCopiesOfTheirEnvironmentsOnly) {
-  auto added = vault_.add_user("Dev", Role::Developer, "dev pass", manifest_, "alice", kAdminPass);
+  auto added = vault_.add_user("Dev", Role::Developer, "dev pass", manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(added) << added.error().message();
   for (const char* env : {"development", "DEV", "uat"}) {
     auto read = vault_.get_config("App", env, "dev", "dev pass", manifest_);
@@ -240,7 +240,7 @@ TEST_F(PerUserFormTest, DeveloperGetsCopiesOfTheirEnvironmentsOnly) {
 }
 
 TEST_F(PerUserFormTest, ViewerGetsACopyOfEveryFileTheAdminHas) {
-  ASSERT_TRUE(vault_.add_user("vic", Role::Viewer, "vic pass", manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.add_user("vic", Role::Viewer, "vic pass", manifest_, {"alice", kAdminPass}));
   for (const char* env : {"development", "DEV", "uat", "production"}) {
     EXPECT_TRUE(vault_.get_config("App", env, "vic", "vic pass", manifest_)) << env;
   }
@@ -248,7 +248,7 @@ TEST_F(PerUserFormTest, ViewerGetsACopyOfEveryFileTheAdminHas) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message(), "Config not found: App/empty");
 
-  ASSERT_TRUE(vault_.remove_user("vic", manifest_, "alice", kAdminPass));
+  ASSERT_TRUE(vault_.remove_user("vic", manifest_, {"alice", kAdminPass}));
   for (const char* env : {"development", "DEV", "uat", "production"}) {
     EXPECT_FALSE(fs::exists(vault_.user_config_path("App", env, "vic"))) << env;
     EXPECT_TRUE(fs::exists(vault_.user_config_path("App", env, "alice"))) << env;
@@ -259,7 +259,7 @@ TEST_F(PerUserFormTest, AdminFileThatDoesNotOpenFailsTheAdditionAndChangesNothin
   testing::write_file(vault_.user_config_path("App", "uat", "alice"), *crypto::encrypt("{}", "someone else"));
   const models::VaultManifest before = manifest_;
   const auto tree = testing::list_tree(dir_.path());
-  auto added = vault_.add_user("vic", Role::Viewer, "vic pass", manifest_, "alice", kAdminPass);
+  auto added = vault_.add_user("vic", Role::Viewer, "vic pass", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(added);
   EXPECT_EQ(added.error().message(), "Invalid passphrase");
   EXPECT_EQ(manifest_, before);
@@ -271,7 +271,7 @@ TEST_F(PerUserFormTest, FailedWriteOfACopyRemovesTheCopiesAlreadyWritten) {
   const Vault faulty(vault_.path(), files);
   const auto tree = testing::list_tree(dir_.path());
   files.fail(Op::Write, "production/config_vic");
-  auto added = faulty.add_user("vic", Role::Viewer, "vic pass", manifest_, "alice", kAdminPass);
+  auto added = faulty.add_user("vic", Role::Viewer, "vic pass", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(added);
   EXPECT_EQ(added.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(testing::list_tree(dir_.path()), tree);

@@ -177,7 +177,7 @@ models::VaultManifest create_vault(const Vault& vault) {
 models::VaultManifest create_per_user_vault(const Vault& vault) {
   models::VaultManifest manifest = create_vault(vault);
   manifest.vault_key.clear();
-  if (auto saved = vault.save_manifest(manifest, "alice", kAdminPass); !saved) {
+  if (auto saved = vault.save_manifest(manifest, {"alice", kAdminPass}); !saved) {
     ADD_FAILURE() << saved.error().message();
   }
   return manifest;

@@ -1,9 +1,9 @@
-#include "crypto/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-namespace tavrenok::crypto::detail {
+namespace tavrenok::base {
 
 bool is_valid_utf8(std::string_view text) noexcept {
   const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -45,4 +45,4 @@ bool is_valid_utf8(std::string_view text) noexcept {
   return true;
 }
 
-}  // namespace tavrenok::crypto::detail
+}  // namespace tavrenok::base

@@ -1,8 +1,8 @@
-#include "crypto/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tavrenok::crypto::detail {
+namespace tavrenok::base {
 namespace {
 
 TEST(Utf8, AcceptsWellFormedText) {
@@ -43,6 +43,7 @@ TEST(Utf8, RefusesMalformedText) {
       {"\xC3", "truncated two-byte form"},
       {"\xE2\x80", "truncated three-byte form"},
       {"\xF0\x9F\x94", "truncated four-byte form"},
+      {"caf\xE9", "Latin-1 text"},
       {"\xC3\x41", "ASCII where a continuation belongs"},
       {"\xE2\x80\x41", "ASCII as the last continuation"},
       {"ok \xC3", "truncated at the end of text"},
@@ -54,4 +55,4 @@ TEST(Utf8, RefusesMalformedText) {
 }
 
 }  // namespace
-}  // namespace tavrenok::crypto::detail
+}  // namespace tavrenok::base

@@ -1,0 +1,63 @@
+// Programs the tests start, and their ending: whatever a test starts is ended when it ends,
+// whether it passed, failed or ran out of time, so that no program outlives its test and keeps
+// the run waiting.
+
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+// How long a program may take to end after it is asked to, before it is killed.
+const GRACE_MS = 5000;
+
+// Whether the process is still running.
+export function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+  } catch {
+    return false;
+  }
+  // A program that has ended but whose parent has not reaped it yet counts as ended.
+  const stat = `/proc/${pid}/stat`;
+  return !existsSync(stat) || !/^\d+ \(.*\) Z/s.test(readFileSync(stat, 'utf8'));
+}
+
+// Sends `signal` to the process, then SIGKILL once the grace time has passed. Resolves once the
+// process is gone. For a process that is not this one's child, so it is watched, not awaited.
+export async function endProcess(pid, signal = 'SIGTERM') {
+  const signalled = (s) => {
+    try {
+      process.kill(pid, s);
+    } catch {
+      // already gone
+    }
+  };
+  signalled(signal);
+  const deadline = Date.now() + GRACE_MS;
+  while (isRunning(pid) && Date.now() < deadline) await sleep(50);
+  if (isRunning(pid)) {
+    signalled('SIGKILL');
+    while (isRunning(pid)) await sleep(50);
+  }
+}
+
+// Starts `program` for the test `t`; it is ended when `t` ends. Standard error is collected
+// for the assertions. `exited` resolves to { code, signal, errors } when the program ends.
+export function startProgram(t, program, args = [], env = process.env) {
+  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  child.stdout.resume();
+  child.stderr.on('data', (chunk) => (errors += chunk));
+  const exited = new Promise((resolve) => {
+    child.on('error', (error) => resolve({ code: null, signal: null, errors: `${errors}${error}` }));
+    child.on('close', (code, signal) => resolve({ code, signal, errors }));
+  });
+  t.after(async () => {
+    if (child.pid !== undefined && child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), GRACE_MS);
+      await exited;
+      clearTimeout(timer);
+    }
+  });
+  return { child, exited };
+}
