@@ -4,6 +4,7 @@
 // the clipboard as the X server holds it, and deleting whole configurations.
 
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -251,7 +252,7 @@ describe('the Configs page', () => {
     assert.deepEqual(asked.arguments.buttons, ['Yes', 'No']);
     assert.deepEqual(await stored('api', 'dev'), before);
 
-    // No scripted answer: the real dialog is shown and closed through the window manager's close.
+    // No scripted answer: the real dialog is shown and closed with Escape.
     const closer = closeDialog('Confirm');
     await rowAction('db', 'Remove db and all its children');
     await closer;
@@ -391,12 +392,10 @@ describe('at the minimum window size', () => {
   });
 });
 
-// Sends the window manager's close to the dialog titled `title` once it is shown.
+// Presses Escape in the dialog titled `title` once it is shown: a close without a choice.
 function closeDialog(title) {
   return new Promise((resolve, reject) => {
-    import('node:child_process').then(({ execFile }) => {
-      execFile(process.env.TAVRENOK_E2E_CLOSE_WINDOW, [title, String(TIMEOUT / 1000)], (error) =>
-        (error ? reject(error) : resolve()));
-    });
+    execFile('xdotool', ['search', '--sync', '--onlyvisible', '--name', `^${title}$`, 'windowfocus', '--sync', 'key', 'Escape'],
+      { timeout: TIMEOUT }, (error) => (error ? reject(error) : resolve()));
   });
 }
