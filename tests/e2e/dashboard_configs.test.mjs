@@ -4,10 +4,11 @@
 // the clipboard as the X server holds it, and deleting whole configurations.
 
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 import { By, Key } from 'selenium-webdriver';
 
@@ -392,10 +393,30 @@ describe('at the minimum window size', () => {
   });
 });
 
-// Presses Escape in the dialog titled `title` once it is shown: a close without a choice.
-function closeDialog(title) {
-  return new Promise((resolve, reject) => {
-    execFile('xdotool', ['search', '--sync', '--onlyvisible', '--name', `^${title}$`, 'windowfocus', '--sync', 'key', 'Escape'],
-      { timeout: TIMEOUT }, (error) => (error ? reject(error) : resolve()));
-  });
+// Presses Escape in the dialog titled `title` once it is shown, a close without a choice, and
+// resolves once the dialog is gone. A window can vanish between xdotool's search and its key,
+// so each step is tried again until the time is up.
+async function closeDialog(title) {
+  const shown = () => {
+    try {
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8', timeout: 5000 })
+        .split('\n').filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+  const deadline = Date.now() + TIMEOUT;
+  while (Date.now() < deadline) {
+    const windows = shown();
+    if (windows.length > 0) {
+      try {
+        execFileSync('xdotool', ['windowfocus', '--sync', windows.at(-1), 'key', 'Escape'], { timeout: 5000, stdio: 'ignore' });
+      } catch {
+        // gone meanwhile, or not yet ready for the focus: look again
+      }
+      if (shown().length === 0) return;
+    }
+    await sleep(50);
+  }
+  throw new Error(`the dialog ${title} was not closed`);
 }

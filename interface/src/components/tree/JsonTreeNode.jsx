@@ -1,6 +1,7 @@
-import { Check, ChevronDown, ChevronRight, Copy, Pencil, Trash2 } from 'lucide-preact';
+import { Check, ChevronRight, Copy, Pencil, Trash2 } from 'lucide-preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { copyText } from '../../lib/clipboard.js';
+import { saveOrCancel } from '../../lib/keys.js';
 import { askYesNo } from '../../lib/questions.js';
 import { useTimedValue } from '../../lib/useTimedValue.js';
 import { skipUnchanged, useMarkFilter, useTree } from './treeContext.js';
@@ -18,12 +19,12 @@ import {
 const COPIED_MS = 1500;
 
 const actionClass =
-  'p-0.5 rounded text-vault-400 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 transition-opacity';
+  'p-0.5 rounded text-vault-400 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 transition-opacity';
 
 function KeyLabel({ keyName, keyPath }) {
-  const filter = useMarkFilter();
+  const marking = useMarkFilter();
   const lowerPath = useMemo(() => keyPath.toLowerCase(), [keyPath]);
-  const marked = isMarked(lowerPath, filter);
+  const marked = isMarked(lowerPath, marking);
   return (
     <span class={`shrink-0 text-[#93c5fd] whitespace-pre${marked ? ' bg-accent/20 rounded px-0.5' : ''}`}>
       {keyName}
@@ -40,15 +41,6 @@ function Editor({ initial, onSave, onCancel }) {
   const [text, setText] = useState(initial);
   const field = useRef(null);
   useEffect(() => field.current?.focus(), []);
-  const onKeyDown = (event) => {
-    if (event.key === 'Enter') {
-      event.preventDefault();
-      onSave(text);
-    } else if (event.key === 'Escape') {
-      event.preventDefault();
-      onCancel();
-    }
-  };
   return (
     <span class="flex flex-1 min-w-0 items-center gap-1.5">
       <input
@@ -56,7 +48,7 @@ function Editor({ initial, onSave, onCancel }) {
         type="text"
         value={text}
         onInput={(event) => setText(event.currentTarget.value)}
-        onKeyDown={onKeyDown}
+        onKeyDown={saveOrCancel(() => onSave(text), onCancel)}
         spellcheck={false}
         aria-label="New value"
         class="flex-1 min-w-0 bg-vault-950 border border-accent rounded px-1.5 py-0.5 text-accent outline-none"
@@ -96,18 +88,18 @@ function Leaf({ keyName, value, ownPath, depth }) {
     <div class="group flex items-center gap-1.5 min-w-0 py-0.5 px-1 rounded hover:bg-vault-800/40">
       <span class="w-3 shrink-0" aria-hidden="true" />
       {keyName !== '' && <KeyLabel keyName={keyName} keyPath={ownPath} />}
-      {(keyName !== '' || depth > 0) && <span class="shrink-0 text-vault-500">:</span>}
+      {(keyName !== '' || depth > 0) && <span class="shrink-0 -ml-1 text-vault-500">:</span>}
       {editing ? (
         <Editor initial={editTextOf(value)} onSave={save} onCancel={() => setEditing(false)} />
       ) : (
         <>
           <span class={`min-w-0 truncate whitespace-pre ${colour}`}>{text}</span>
-          <span class="flex shrink-0 items-center gap-0.5">
-            <button type="button" title="Copy value" aria-label="Copy value" onClick={copy} class={`${actionClass} hover:text-vault-100`}>
+          <span class="flex shrink-0 items-center gap-1">
+            <button type="button" title="Copy value" onClick={copy} class={`${actionClass} hover:text-vault-100`}>
               {copied ? <Check size={12} class="text-success" aria-hidden="true" /> : <Copy size={12} aria-hidden="true" />}
             </button>
             {canEdit && (
-              <button type="button" title="Edit value" aria-label="Edit value" onClick={() => setEditing(true)} class={`${actionClass} hover:text-accent`}>
+              <button type="button" title="Edit value" onClick={() => setEditing(true)} class={`${actionClass} hover:text-accent`}>
                 <Pencil size={12} aria-hidden="true" />
               </button>
             )}
@@ -115,7 +107,6 @@ function Leaf({ keyName, value, ownPath, depth }) {
               <button
                 type="button"
                 title="Delete property"
-                aria-label="Delete property"
                 onClick={() => confirmRemoval(ownPath, onDelete)}
                 class={`${actionClass} hover:text-danger`}
               >
@@ -142,7 +133,6 @@ function Container({ keyName, value, ownPath, depth }) {
       toggle();
     }
   };
-  const Chevron = expanded ? ChevronDown : ChevronRight;
 
   return (
     <>
@@ -154,14 +144,17 @@ function Container({ keyName, value, ownPath, depth }) {
         onKeyDown={onKeyDown}
         class="group flex items-center gap-1.5 min-w-0 py-0.5 px-1 rounded cursor-pointer hover:bg-vault-800/40"
       >
-        <Chevron size={14} class="shrink-0 text-vault-400" aria-hidden="true" />
+        <ChevronRight
+          size={14}
+          class={`shrink-0 text-vault-400 transition-transform${expanded ? ' rotate-90' : ''}`}
+          aria-hidden="true"
+        />
         {keyName !== '' && <KeyLabel keyName={keyName} keyPath={ownPath} />}
         <span class="shrink-0 text-xs text-vault-500">{size}</span>
         {canRemove && (
           <button
             type="button"
             title={`Remove ${keyName || 'node'} and all its children`}
-            aria-label={`Remove ${keyName || 'node'} and all its children`}
             onClick={(event) => {
               event.stopPropagation();
               confirmRemoval(ownPath, onDelete);

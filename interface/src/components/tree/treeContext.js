@@ -1,7 +1,7 @@
 import { createContext } from 'preact';
 import { useContext } from 'preact/hooks';
 
-// The filter reaches each key label through a context of its own, so a keystroke
+// The marking text reaches each key label through a context of its own, so a keystroke
 // redraws the labels and none of the rows around them.
 export const MarkContext = createContext(null);
 

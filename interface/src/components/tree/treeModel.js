@@ -68,9 +68,9 @@ export const copyTextOf = (value) => (typeof value === 'string' ? value : JSON.s
 /** What the editor starts with. */
 export const editTextOf = (value) => (typeof value === 'string' ? value : JSON.stringify(value));
 
-/** The filter as marks compare it: lower-cased by the full Unicode rules, or null for no marks. */
+/** The marking text as marks compare it: lower-cased by the full Unicode rules, or null for no marks. */
 export const markFilter = (text) => (text ? text.toLowerCase() : null);
 
-export const isMarked = (lowerKeyPath, filter) => filter !== null && lowerKeyPath.includes(filter);
+export const isMarked = (lowerKeyPath, marking) => marking !== null && lowerKeyPath.includes(marking);
 
 export const removalQuestion = (keyPath) => `Remove "${keyPath}" from this config? This cannot be undone.`;

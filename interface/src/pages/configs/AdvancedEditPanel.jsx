@@ -1,4 +1,4 @@
-import { Code, Save, X } from 'lucide-preact';
+import { CodeXml, Save, X } from 'lucide-preact';
 import { neutralButtonClass, accentButtonClass } from '../../components/ui.js';
 import { ErrorLine } from './StatusLines.jsx';
 
@@ -10,7 +10,7 @@ export function AdvancedEditPanel({ text, onText, error, saving, project, enviro
     <div class="flex flex-col gap-3">
       <div class="flex items-center justify-between gap-3">
         <div class="flex min-w-0 items-center gap-2 text-sm">
-          <Code size={16} class="shrink-0 text-accent" aria-hidden="true" />
+          <CodeXml size={16} class="shrink-0 text-accent" aria-hidden="true" />
           <span class="shrink-0 font-medium text-vault-100">Advanced Edit</span>
           <span class="truncate text-vault-400">
             — full JSON replace. Add, rename, restructure, or bulk-remove properties.
@@ -33,7 +33,7 @@ export function AdvancedEditPanel({ text, onText, error, saving, project, enviro
         onInput={(event) => onText(event.currentTarget.value)}
         spellcheck={false}
         aria-label="Configuration JSON"
-        class="w-full h-[max(300px,calc(100vh-380px))] resize-none bg-vault-950 border border-vault-700 rounded-xl p-3 font-mono text-xs leading-relaxed text-vault-100 outline-none focus:border-accent/50"
+        class="w-full h-[max(300px,calc(100vh-380px))] resize-none bg-vault-950 border border-vault-700 rounded-xl p-3 font-mono text-xs text-vault-100 outline-none focus:border-accent/50"
       />
       <p class="text-xs text-vault-400 break-words">
         Tip: the root must be a JSON object. Changes apply to <span class="font-mono">{project}</span>

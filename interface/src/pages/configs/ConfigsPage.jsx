@@ -1,4 +1,4 @@
-import { Check, Code, Copy, Download, RefreshCw, Search, Share2, Trash2 } from 'lucide-preact';
+import { Check, CodeXml, Copy, Download, RefreshCw, Search, Share2, Trash2 } from 'lucide-preact';
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
 import { deleteEnvironment, deleteProperty, getConfig, updateConfigRaw, updateProperty } from '../../api/commands.js';
@@ -29,7 +29,7 @@ function startingSelection() {
 }
 
 const toolButton =
-  'inline-flex items-center justify-center gap-1.5 h-8 min-w-8 px-2 rounded-lg border border-vault-700 bg-vault-800 text-xs font-medium text-vault-200 transition-colors hover:bg-vault-700 disabled:opacity-50 disabled:cursor-not-allowed';
+  'inline-flex items-center justify-center gap-1.5 h-8 px-2 rounded-lg border border-vault-700 bg-vault-800 text-xs font-medium text-vault-200 transition-colors hover:bg-vault-700 disabled:opacity-50 disabled:cursor-not-allowed';
 
 function ProjectButtons({ projects, selected, onSelect }) {
   return (
@@ -44,8 +44,8 @@ function ProjectButtons({ projects, selected, onSelect }) {
             onClick={() => onSelect(project.name)}
             class={`max-w-64 truncate px-3 py-1.5 rounded-lg border text-sm font-medium transition-colors ${
               active
-                ? 'bg-accent/10 border-accent/40 text-accent'
-                : 'bg-vault-900/50 border-vault-800/60 text-vault-300 hover:text-vault-100 hover:bg-vault-800/60'
+                ? 'bg-accent/10 border-accent/30 text-accent'
+                : 'bg-vault-900/50 border-vault-800/60 text-vault-300 hover:text-vault-100 hover:bg-vault-800/40'
             }`}
           >
             {project.name}
@@ -64,7 +64,7 @@ export function ConfigsPage() {
   const [config, setConfig] = useState(null);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState('');
-  const [filter, setFilter] = useState('');
+  const [filterText, setFilterText] = useState('');
   const [copied, showCopied] = useTimedValue(false, COPIED_MS);
   const [rawEditing, setRawEditing] = useState(false);
   const [rawText, setRawText] = useState('');
@@ -254,8 +254,8 @@ export function ConfigsPage() {
                   />
                   <input
                     type="text"
-                    value={filter}
-                    onInput={(event) => setFilter(event.currentTarget.value)}
+                    value={filterText}
+                    onInput={(event) => setFilterText(event.currentTarget.value)}
                     placeholder="Filter properties..."
                     spellcheck={false}
                     class="w-48 h-8 bg-vault-950 border border-vault-700 rounded-lg pl-8 pr-2 text-xs text-vault-100 outline-none focus:border-accent/50"
@@ -268,11 +268,11 @@ export function ConfigsPage() {
                     title="Advanced edit — replace the whole config at once"
                     class={toolButton}
                   >
-                    <Code size={14} aria-hidden="true" />
+                    <CodeXml size={14} aria-hidden="true" />
                     Advanced
                   </button>
                 )}
-                <button type="button" onClick={copyAll} title="Copy all as JSON" aria-label="Copy all as JSON" class={toolButton}>
+                <button type="button" onClick={copyAll} title="Copy all as JSON" class={toolButton}>
                   {copied ? <Check size={14} class="text-success" aria-hidden="true" /> : <Copy size={14} aria-hidden="true" />}
                 </button>
                 <button
@@ -297,7 +297,7 @@ export function ConfigsPage() {
                   <Share2 size={14} aria-hidden="true" />
                   Export
                 </button>
-                <button type="button" onClick={load} title="Refresh" aria-label="Refresh" class={toolButton}>
+                <button type="button" onClick={load} title="Refresh" class={toolButton}>
                   <RefreshCw size={14} aria-hidden="true" />
                 </button>
                 {isAdmin && (
@@ -307,7 +307,7 @@ export function ConfigsPage() {
                     disabled={deleting}
                     title={`Delete entire "${environment}" config — cannot be undone`}
                     aria-label="Delete entire config"
-                    class={`${toolButton} hover:text-danger hover:border-danger/40`}
+                    class={`${toolButton} hover:text-danger`}
                   >
                     <Trash2 size={14} aria-hidden="true" />
                   </button>
@@ -338,7 +338,7 @@ export function ConfigsPage() {
                   editable={mayEdit}
                   onEdit={onEdit}
                   onDelete={onDelete}
-                  searchHighlight={filter}
+                  searchHighlight={filterText}
                 />
               </div>
             ))}

@@ -1,4 +1,4 @@
-import { AlertCircle, CheckCircle2 } from 'lucide-preact';
+import { AlertCircle, Check } from 'lucide-preact';
 
 export function ErrorLine({ children, mono = false }) {
   return (
@@ -8,7 +8,7 @@ export function ErrorLine({ children, mono = false }) {
         mono ? ' font-mono text-xs' : ''
       }`}
     >
-      <AlertCircle size={16} class="shrink-0 mt-px" aria-hidden="true" />
+      <AlertCircle size={16} class="shrink-0" aria-hidden="true" />
       <span class="min-w-0">{children}</span>
     </div>
   );
@@ -21,7 +21,7 @@ export function NoticeLine({ children }) {
       title={children}
       class="flex items-center gap-2 text-sm text-success bg-success/10 border border-success/20 rounded-lg px-3 py-2 animate-fade-in"
     >
-      <CheckCircle2 size={16} class="shrink-0" aria-hidden="true" />
+      <Check size={16} class="shrink-0" aria-hidden="true" />
       <span class="min-w-0 truncate font-mono text-xs">{children}</span>
     </div>
   );

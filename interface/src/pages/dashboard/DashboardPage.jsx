@@ -14,7 +14,7 @@ import { totalsOf } from './totals.js';
 
 function EmptyState({ isAdmin, onImport }) {
   return (
-    <div class="flex flex-col items-center gap-2 py-12 px-6 text-center rounded-xl border border-vault-800/40 bg-vault-900/50">
+    <div class="flex flex-col items-center gap-2 py-10 px-6 text-center rounded-xl border border-vault-800/40 bg-vault-900/50">
       <FolderKey size={40} class="text-vault-600" aria-hidden="true" />
       <p class="mt-2 text-sm font-medium text-vault-200">No configs yet</p>
       {isAdmin ? (

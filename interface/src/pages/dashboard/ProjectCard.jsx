@@ -2,23 +2,15 @@ import { Check, ChevronRight, Clock, Package, Pencil, X } from 'lucide-preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { EnvBadge } from '../../components/EnvBadge.jsx';
 import { canSeeEnvironment, sortByEnvironmentOrder } from '../../lib/environments.js';
+import { saveOrCancel } from '../../lib/keys.js';
 
-const iconButton = 'p-1 rounded-md transition-colors disabled:opacity-50 disabled:cursor-not-allowed';
+const iconButton = 'p-1 rounded-lg transition-colors disabled:opacity-50 disabled:cursor-not-allowed';
 
 const createdDate = (createdAt) => new Date(createdAt).toLocaleDateString();
 
 function RenameField({ name, busy, onName, onSave, onCancel }) {
   const field = useRef(null);
   useEffect(() => field.current?.focus(), []);
-  const onKeyDown = (event) => {
-    if (event.key === 'Enter') {
-      event.preventDefault();
-      onSave();
-    } else if (event.key === 'Escape') {
-      event.preventDefault();
-      onCancel();
-    }
-  };
   return (
     <div class="flex min-w-0 flex-1 items-center gap-1.5">
       <input
@@ -27,15 +19,15 @@ function RenameField({ name, busy, onName, onSave, onCancel }) {
         value={name}
         disabled={busy}
         onInput={(event) => onName(event.currentTarget.value)}
-        onKeyDown={onKeyDown}
+        onKeyDown={saveOrCancel(onSave, onCancel)}
         spellcheck={false}
         aria-label="Project name"
-        class="min-w-0 flex-1 bg-vault-950 border border-accent/50 focus:border-accent rounded-md px-2 py-0.5 text-[15px] font-semibold text-vault-100 outline-none"
+        class="min-w-0 flex-1 bg-vault-950 border border-accent/50 focus:border-accent rounded-lg px-2 py-0.5 text-[15px] font-semibold text-vault-100 outline-none"
       />
-      <button type="button" title="Save" aria-label="Save" disabled={busy} onClick={onSave} class={`${iconButton} text-accent hover:bg-accent/10`}>
+      <button type="button" title="Save" disabled={busy} onClick={onSave} class={`${iconButton} text-accent hover:bg-accent/20`}>
         <Check size={16} aria-hidden="true" />
       </button>
-      <button type="button" title="Cancel" aria-label="Cancel" disabled={busy} onClick={onCancel} class={`${iconButton} text-vault-400 hover:text-vault-100 hover:bg-vault-800`}>
+      <button type="button" title="Cancel" disabled={busy} onClick={onCancel} class={`${iconButton} text-vault-400 hover:text-vault-100 hover:bg-vault-800`}>
         <X size={16} aria-hidden="true" />
       </button>
     </div>
@@ -71,7 +63,7 @@ export function ProjectCard({ project, userRole, canRename, onRename, onEnvClick
       style={{ animationDelay: `${delay}ms` }}
       class="p-5 rounded-xl bg-vault-900/50 border border-vault-800/40 transition-colors hover:border-vault-700/60 animate-slide-up"
     >
-      <div class="flex items-start gap-3">
+      <div class="flex items-center gap-3">
         <div class="p-2 rounded-lg bg-accent/10 text-accent shrink-0">
           <Package size={16} aria-hidden="true" />
         </div>
@@ -87,7 +79,6 @@ export function ProjectCard({ project, userRole, canRename, onRename, onEnvClick
                 <button
                   type="button"
                   title="Rename project"
-                  aria-label="Rename project"
                   onClick={() => setRenaming(true)}
                   class={`${iconButton} shrink-0 text-vault-500 hover:text-accent hover:bg-vault-800`}
                 >
@@ -101,7 +92,7 @@ export function ProjectCard({ project, userRole, canRename, onRename, onEnvClick
             <span>Created {createdDate(project.created_at)}</span>
           </div>
         </div>
-        <ChevronRight size={16} class="shrink-0 self-center text-vault-600" aria-hidden="true" />
+        <ChevronRight size={16} class="shrink-0 text-vault-600" aria-hidden="true" />
       </div>
       <div class="mt-4 flex flex-wrap gap-2">
         {sortByEnvironmentOrder(project.environments).map((env) => (
