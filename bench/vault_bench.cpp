@@ -59,7 +59,7 @@ void report_against_derivations(benchmark::State& state, double derivations, dou
 struct VaultFolder {
   std::string path;
   vault::Vault vault;
-  models::VaultManifest manifest;
+  vault::OpenManifest manifest;
 
   explicit VaultFolder(bool per_user) : path(make_temp()), vault(path + "/v") {
     manifest = vault.initialize("alice", kPass).value();
@@ -185,7 +185,7 @@ void BM_AddUserPerUser32(benchmark::State& state) {
   }
   const double derivation = derivation_seconds();
   for (auto _ : state) {
-    models::VaultManifest manifest = folder.manifest;
+    vault::OpenManifest manifest = folder.manifest;
     auto added = folder.vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, {"alice", kPass});
     if (!added) state.SkipWithError(added.error().message().c_str());
   }

@@ -1,5 +1,6 @@
 import { Redirect, Route, Router, Switch } from 'wouter-preact';
 import { Sidebar } from './layout/Sidebar.jsx';
+import { useAutoLock } from './layout/useAutoLock.js';
 import { AboutPage } from './pages/about/AboutPage.jsx';
 import { ConfigsPage } from './pages/configs/ConfigsPage.jsx';
 import { DashboardPage } from './pages/dashboard/DashboardPage.jsx';
@@ -11,6 +12,7 @@ import { VaultScreen } from './pages/vault/VaultScreen.jsx';
 import { SessionProvider, useSession } from './session.jsx';
 
 function MainLayout() {
+  useAutoLock();
   return (
     <div class="flex h-screen w-full overflow-hidden bg-vault-950">
       <Sidebar />

@@ -5,6 +5,7 @@ export const storageKeys = Object.freeze({
   recentVault: 'tavrenok:recent-vault',
   exportPaths: 'tavrenok:export-paths',
   theme: 'tavrenok:theme',
+  autoLock: 'tavrenok:auto-lock',
 });
 
 function read(key) {
@@ -89,7 +90,36 @@ export function applyTheme(theme) {
   root.classList.toggle('light', theme === 'light');
 }
 
+// Transitions are held off until the page has drawn the switch and whatever it redraws for
+// it, so that every colour changes at once instead of fading.
+function switchTheme(theme) {
+  const root = globalThis.document?.documentElement;
+  if (!root) return;
+  root.classList.add('theme-switching');
+  applyTheme(theme);
+  const settle = () => {
+    void root.offsetHeight;
+    root.classList.remove('theme-switching');
+  };
+  if (globalThis.requestAnimationFrame) requestAnimationFrame(settle);
+  else settle();
+}
+
 export function storeTheme(theme) {
   write(storageKeys.theme, theme);
-  applyTheme(theme);
+  switchTheme(theme);
+}
+
+export const autoLockChoices = Object.freeze([5, 15, 30, 60, 0]);
+const DEFAULT_AUTO_LOCK_MINUTES = 15;
+
+/** Minutes without activity before the vault locks; 0 is "Never". */
+export function readAutoLockMinutes() {
+  const text = read(storageKeys.autoLock);
+  const minutes = autoLockChoices.find((choice) => String(choice) === text);
+  return minutes ?? DEFAULT_AUTO_LOCK_MINUTES;
+}
+
+export function storeAutoLockMinutes(minutes) {
+  write(storageKeys.autoLock, String(minutes));
 }

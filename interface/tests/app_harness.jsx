@@ -1,5 +1,6 @@
 import { expect } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { navigate } from 'wouter-preact/use-browser-location';
 import { App } from '../src/app.jsx';
 import { answers, installBridge } from './bridge_stub.js';
 
@@ -39,3 +40,13 @@ export async function unlockThroughScreen(path, username, passphrase) {
 export const commandsSent = (calls) => calls.map((call) => call.command);
 
 export const waitForPath = (path) => waitFor(() => expect(window.location.pathname).toBe(path));
+
+/** Unlocks as `role` through the vault screen, then goes to `path` inside the page. */
+export async function unlockedAt(role, path, { table = {}, projects = [], username = 'alice' } = {}) {
+  const calls = startPage('/', { check_vault: true, unlock_vault: { user: user(role, username), projects }, ...table });
+  await unlockThroughScreen('/vaults/team', username, 'secret');
+  await waitForPath('/dashboard');
+  navigate(path);
+  await waitFor(() => expect(screen.queryByRole('heading', { level: 1, name: 'Dashboard' })).toBeNull());
+  return calls;
+}

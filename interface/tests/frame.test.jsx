@@ -54,7 +54,8 @@ describe('routes', () => {
     ['/settings', 'Settings'],
     ['/about', 'About'],
   ])('%s shows the page headed %j', async (path, heading) => {
-    await unlockedPage('viewer');
+    // An admin, since Import and Users show other roles a notice without a heading.
+    await unlockedPage('admin', { table: { list_users: { users: [] } } });
     navigate(path);
     expect(await screen.findByRole('heading', { level: 1, name: heading })).toBeTruthy();
     expect(window.location.pathname + window.location.search).toBe(path);

@@ -135,6 +135,13 @@ describe('theme', () => {
     expect(document.documentElement.className).toBe('dark');
   });
 
+  it('storeTheme holds transitions off until the next frame', async () => {
+    storeTheme('light');
+    expect(document.documentElement.className).toBe('dark theme-switching light');
+    await new Promise((done) => requestAnimationFrame(done));
+    expect(document.documentElement.className).toBe('dark light');
+  });
+
   it('storeTheme applies the theme even when writing fails', () => {
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new Error('full');

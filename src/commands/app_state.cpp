@@ -4,7 +4,7 @@
 
 namespace tavrenok::commands {
 
-SessionState::SessionState(vault::Vault vault_handle, models::VaultManifest opened, std::string stored_name,
+SessionState::SessionState(vault::Vault vault_handle, vault::OpenManifest opened, std::string stored_name,
                            std::string_view typed_passphrase, models::User record)
     : vault(std::move(vault_handle)),
       manifest(std::move(opened)),

@@ -17,13 +17,14 @@ namespace tavrenok::commands {
 // the session ends.
 struct SessionState {
   vault::Vault vault;
-  models::VaultManifest manifest;  // changed in place by later commands, never re-read
-  std::string username;            // as stored (lower-cased)
-  std::string passphrase;          // exactly as typed
-  models::User user;               // copied at unlock; its role is what the command checks test
+  vault::OpenManifest manifest;  // changed in place by later commands; opened again by a change
+                                 // when another process has replaced the user's copy
+  std::string username;          // as stored (lower-cased)
+  std::string passphrase;        // exactly as typed
+  models::User user;             // copied at unlock; its role is what the command checks test
 
   // The passphrase is copied straight into place, so no stray copy of it is left behind.
-  SessionState(vault::Vault vault_handle, models::VaultManifest opened, std::string stored_name,
+  SessionState(vault::Vault vault_handle, vault::OpenManifest opened, std::string stored_name,
                std::string_view typed_passphrase, models::User record);
   SessionState(const SessionState&) = delete;
   SessionState& operator=(const SessionState&) = delete;

@@ -11,25 +11,26 @@ namespace {
 
 enum class ReplyNames { AsStoredBefore, AsReceived };
 
-// What both commands share: the lock, the session, the role check, reading the stored entry,
-// storing the edited document and answering with what was stored. `edit` changes the document
-// in place or refuses; a refusal stores nothing.
+// What both commands share: the lock, the session, the role check, and one edit of the stored
+// entry that the vault reads and writes back within one hold, answering with what was stored.
+// `edit` changes the document in place or refuses; a refusal stores nothing.
 template <typename Edit>
 Result<ConfigResponse, vault::VaultError> edit_stored_document(AppState& state, std::string_view project,
                                                                std::string_view environment, ReplyNames names,
                                                                Edit&& edit) {
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
-    auto working = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
-    if (!working) return pass_up(working);
-
-    if (auto edited = edit(working->data); !edited) return pass_up(edited);
-
-    auto stored = open.vault.replace_config(project, environment, std::move(working->data), open.manifest,
-                                            open.actor());
+    std::string stored_project;
+    std::string stored_environment;
+    const vault::ConfigEdit change = [&](models::ConfigEntry& stored) {
+      stored_project = stored.project;
+      stored_environment = stored.environment;
+      return edit(stored.data);
+    };
+    auto stored = open.vault.edit_config(project, environment, change, open.manifest, open.actor());
     if (!stored) return pass_up(stored);
     if (names == ReplyNames::AsStoredBefore) {
-      return config_response(std::move(working->project), std::move(working->environment), stored.value());
+      return config_response(std::move(stored_project), std::move(stored_environment), stored.value());
     }
     return config_response(std::string(project), std::string(environment), stored.value());
   });

@@ -9,7 +9,7 @@ namespace tavrenok::commands {
 namespace {
 
 // Installs the new session; the old one, if any, is destroyed (and wiped) here.
-void replace_session(AppState& state, vault::Vault vault, models::VaultManifest& manifest,
+void replace_session(AppState& state, vault::Vault vault, vault::OpenManifest& manifest,
                      const models::User& user, std::string_view passphrase) {
   auto session = state.lock_session();
   session->reset();

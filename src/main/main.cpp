@@ -1,5 +1,5 @@
-// The program's entry point; the test build differs only in allowing WebKit automation and in
-// taking the dialogs' answers from the test.
+// The program's entry point; the test build differs only in allowing WebKit automation, in
+// taking the dialogs' answers from the test and in letting the test shorten the Auto-Lock minute.
 
 #include "main/startup.hpp"
 
@@ -9,15 +9,21 @@
 
 #if TAVRENOK_ALLOW_AUTOMATION
 #include "shell/plugins/scripted_dialog_answers.hpp"
+#include "shell/plugins/test_minute.hpp"
 #endif
 
 int main() {
 #if TAVRENOK_ALLOW_AUTOMATION
   auto dialog_answers = tavrenok::shell::plugins::scripted_dialog_answers_from_environment();
+  std::vector<tavrenok::shell::Plugin> extra_plugins;
+  if (auto minute = tavrenok::shell::plugins::test_minute_from_environment()) {
+    extra_plugins.push_back(std::move(*minute));
+  }
 #else
   tavrenok::shell::plugins::DialogAnswerSource dialog_answers;
+  std::vector<tavrenok::shell::Plugin> extra_plugins;
 #endif
   return tavrenok::startup::run({.allow_automation = TAVRENOK_ALLOW_AUTOMATION != 0,
                                  .dialog_answers = std::move(dialog_answers),
-                                 .extra_plugins = {}});
+                                 .extra_plugins = std::move(extra_plugins)});
 }

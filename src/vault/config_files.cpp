@@ -7,6 +7,7 @@
 #include "models/json_io.hpp"
 #include "models/role.hpp"
 #include "models/timestamp.hpp"
+#include "vault/change.hpp"
 #include "vault/name_check.hpp"
 #include "vault/operation_steps.hpp"
 #include "vault/unicode_text.hpp"
@@ -73,11 +74,18 @@ void update_index(models::VaultManifest& manifest, std::string_view project, std
   manifest.projects.push_back(std::move(added));
 }
 
+// Stores, replaces or edits one configuration within one change: everything is sealed (the
+// configuration file and the acting user's copy, side by side) before the first file is touched.
 Result<models::ConfigEntry, VaultError> write_entry(const Vault& vault, std::string_view project,
                                                     std::string_view environment, nlohmann::json document,
-                                                    models::VaultManifest& manifest, Actor actor,
-                                                    Write mode) {
-  auto acting = Vault::find_user_by_passphrase(manifest, actor);
+                                                    const ConfigEdit* edit, OpenManifest& manifest,
+                                                    Actor actor, Write mode) {
+  Change change(vault, manifest, actor);
+  if (auto begun = change.begin(); !begun) {
+    return pass_up(begun);
+  }
+  models::VaultManifest& draft = change.draft();
+  auto acting = Vault::find_user_by_passphrase(draft, actor);
   if (!acting) {
     return pass_up(acting);
   }
@@ -89,6 +97,16 @@ Result<models::ConfigEntry, VaultError> write_entry(const Vault& vault, std::str
     return Err{
         VaultError::access_refused(std::string(models::display_text(role)) + " role cannot update configs")};
   }
+  if (edit != nullptr) {
+    auto stored = read_config(vault, project, environment, actor, draft);
+    if (!stored) {
+      return pass_up(stored);
+    }
+    if (auto edited = (*edit)(*stored); !edited) {
+      return pass_up(edited);
+    }
+    document = std::move(stored->data);
+  }
   models::ConfigEntry entry =
       models::ConfigEntry::from_json(std::string(project), std::string(environment), std::move(document));
   std::string text = models::write_compact(entry);
@@ -96,34 +114,30 @@ Result<models::ConfigEntry, VaultError> write_entry(const Vault& vault, std::str
   if (auto refused = refuse_names(project, environment)) {
     return Err{std::move(*refused)};
   }
-  if (auto refused = refuse_shared_folder(manifest, project, environment)) {
+  if (auto refused = refuse_shared_folder(draft, project, environment)) {
     return Err{std::move(*refused)};
   }
 
-  auto lock = lock_for_change(vault);
-  if (!lock) {
-    return pass_up(lock);
+  update_index(draft, project, environment, entry.flattened.size(), mode);
+  auto sealing_copy =
+      std::async(std::launch::async, [&draft, actor] { return seal_manifest(draft, actor.passphrase); });
+  auto file = seal_config(vault, {project, environment, text, draft.vault_key, actor});
+  auto copy = sealing_copy.get();
+  if (!file) {
+    return pass_up(file);
   }
-  FileChanges changes(vault.file_system());
-  ManifestDraft draft(manifest);
-  // The index change is in memory only, so the manifest copy (one key derivation) can be sealed
-  // while the configuration file is written; both are dropped if either fails.
-  update_index(draft.get(), project, environment, entry.flattened.size(), mode);
-  auto sealing = std::async(std::launch::async,
-                            [&draft, actor] { return seal_manifest(draft.get(), actor.passphrase); });
-  auto written = write_config(vault, changes, {project, environment, text, draft.get().vault_key, actor});
-  auto sealed = sealing.get();
-  if (!written) {
+  if (!copy) {
+    return pass_up(copy);
+  }
+  if (auto made = change.files().create_directories(vault.config_dir(project, environment)); !made) {
+    return pass_up(made);
+  }
+  if (auto written = change.files().write_file(file->path, file->text); !written) {
     return pass_up(written);
   }
-  if (!sealed) {
-    return pass_up(sealed);
+  if (auto finished = change.finish(std::move(*copy)); !finished) {
+    return pass_up(finished);
   }
-  if (auto saved = changes.write_file(vault.manifest_path(actor.username), *sealed); !saved) {
-    return pass_up(saved);
-  }
-  changes.commit();
-  draft.commit_to(manifest);
   return entry;
 }
 
@@ -156,18 +170,25 @@ Result<models::ConfigEntry, VaultError> Vault::get_config(std::string_view proje
 
 Result<models::ConfigEntry, VaultError> Vault::store_config(std::string_view project,
                                                             std::string_view environment,
-                                                            nlohmann::json document,
-                                                            models::VaultManifest& manifest,
+                                                            nlohmann::json document, OpenManifest& manifest,
                                                             Actor actor) const {
-  return write_entry(*this, project, environment, std::move(document), manifest, actor, Write::Store);
+  return write_entry(*this, project, environment, std::move(document), nullptr, manifest, actor,
+                     Write::Store);
 }
 
 Result<models::ConfigEntry, VaultError> Vault::replace_config(std::string_view project,
                                                               std::string_view environment,
-                                                              nlohmann::json document,
-                                                              models::VaultManifest& manifest,
+                                                              nlohmann::json document, OpenManifest& manifest,
                                                               Actor actor) const {
-  return write_entry(*this, project, environment, std::move(document), manifest, actor, Write::Replace);
+  return write_entry(*this, project, environment, std::move(document), nullptr, manifest, actor,
+                     Write::Replace);
+}
+
+Result<models::ConfigEntry, VaultError> Vault::edit_config(std::string_view project,
+                                                           std::string_view environment,
+                                                           const ConfigEdit& edit, OpenManifest& manifest,
+                                                           Actor actor) const {
+  return write_entry(*this, project, environment, nlohmann::json(), &edit, manifest, actor, Write::Replace);
 }
 
 }  // namespace tavrenok::vault

@@ -1,6 +1,27 @@
 #include "vault/file_changes.hpp"
 
+#include <cerrno>
+
 namespace tavrenok::vault {
+
+namespace {
+
+constexpr std::string_view kRemovedPrefix = "..rm-";
+
+}  // namespace
+
+std::string removed_aside_path(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto cut = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, cut) + std::string(kRemovedPrefix) + path.substr(cut);
+}
+
+std::optional<std::string> removed_entry_name(std::string_view name) {
+  if (!name.starts_with(kRemovedPrefix) || name.size() == kRemovedPrefix.size()) {
+    return std::nullopt;
+  }
+  return std::string(name.substr(kRemovedPrefix.size()));
+}
 
 FileChanges::~FileChanges() { roll_back(); }
 
@@ -11,32 +32,53 @@ Result<bool, VaultError> FileChanges::create_directories(const std::string& path
   }
   const bool made_itself = !created->empty() && created->back() == path;
   for (auto& folder : *created) {
-    steps_.push_back({StepKind::CreatedFolder, std::move(folder), {}, std::nullopt});
+    steps_.push_back({StepKind::CreatedFolder, std::move(folder), {}});
   }
   return made_itself;
 }
 
+Result<std::string, VaultError> FileChanges::keep_aside(const std::string& path) {
+  const std::string kept = sibling_temporary_path(path, "kept");
+  auto linked = fs_.link(path, kept);
+  if (linked) {
+    return kept;
+  }
+  // A file system without hard links gets a copy, written before anything changes.
+  const auto code = linked.error().os_error();
+  if (code != EPERM && code != EXDEV && code != ENOSYS && code != EMLINK && code != ENOTSUP) {
+    return pass_up(linked);
+  }
+  auto old = fs_.read_file(path);
+  if (!old) {
+    return pass_up(old);
+  }
+  if (auto copied = fs_.write_file(kept, *old); !copied) {
+    return pass_up(copied);
+  }
+  return kept;
+}
+
 Status<VaultError> FileChanges::write_file(const std::string& path, std::string_view content) {
-  std::optional<std::string> previous;
+  std::string kept;
   if (fs_.exists(path)) {
-    auto old = fs_.read_file(path);
-    if (!old) {
-      return pass_up(old);
+    auto aside = keep_aside(path);
+    if (!aside) {
+      return pass_up(aside);
     }
-    previous = std::move(*old);
+    kept = std::move(*aside);
   }
   // Recorded before the write: a write can fail after its rename (the folder flush), with the new
   // content already in place, and must then be put back like one that succeeded.
-  steps_.push_back({StepKind::WroteFile, path, {}, std::move(previous)});
+  steps_.push_back({StepKind::WroteFile, path, std::move(kept)});
   return fs_.write_file(path, content);
 }
 
 Status<VaultError> FileChanges::remove(const std::string& path) {
-  std::string aside = sibling_temporary_path(path, "removed");
+  std::string aside = removed_aside_path(path);
   if (auto moved = fs_.rename(path, aside); !moved) {
     return moved;
   }
-  steps_.push_back({StepKind::MovedAside, path, std::move(aside), std::nullopt});
+  steps_.push_back({StepKind::MovedAside, path, std::move(aside)});
   return Unit{};
 }
 
@@ -44,7 +86,7 @@ Status<VaultError> FileChanges::rename(const std::string& from, const std::strin
   if (auto moved = fs_.rename(from, to); !moved) {
     return moved;
   }
-  steps_.push_back({StepKind::Renamed, from, to, std::nullopt});
+  steps_.push_back({StepKind::Renamed, from, to});
   return Unit{};
 }
 
@@ -52,6 +94,8 @@ void FileChanges::commit() {
   for (const auto& step : steps_) {
     if (step.kind == StepKind::MovedAside) {
       (void)fs_.remove_tree(step.other);
+    } else if (step.kind == StepKind::WroteFile && !step.other.empty()) {
+      (void)fs_.remove_file(step.other);
     }
   }
   steps_.clear();
@@ -67,15 +111,18 @@ void FileChanges::roll_back() {
         (void)fs_.remove_empty_directory(step.path);
         break;
       case StepKind::WroteFile:
-        if (step.previous) {
-          (void)fs_.write_file(step.path, *step.previous);
+        // Renaming takes no room, so it works on a disk that has filled up meanwhile. When the
+        // write never replaced the file, both names are links to it and rename() does nothing.
+        if (!step.other.empty()) {
+          (void)fs_.rename(step.other, step.path);
+          if (fs_.exists(step.other)) {
+            (void)fs_.remove_file(step.other);
+          }
         } else {
           (void)fs_.remove_file(step.path);
         }
         break;
       case StepKind::MovedAside:
-        (void)fs_.rename(step.other, step.path);
-        break;
       case StepKind::Renamed:
         (void)fs_.rename(step.other, step.path);
         break;

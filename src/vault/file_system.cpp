@@ -149,6 +149,39 @@ Status<VaultError> PosixFileSystem::rename(const std::string& from, const std::s
   return Unit{};
 }
 
+Status<VaultError> PosixFileSystem::link(const std::string& from, const std::string& to) {
+  if (has_nul(from) || has_nul(to)) {
+    return Err{VaultError::io_failed(kNulInPath)};
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    return Err{last_os_error()};
+  }
+  return Unit{};
+}
+
+Result<std::vector<FolderEntry>, VaultError> PosixFileSystem::list_folder(const std::string& path) const {
+  if (has_nul(path)) {
+    return Err{VaultError::io_failed(kNulInPath)};
+  }
+  std::error_code error;
+  std::vector<FolderEntry> entries;
+  for (auto it = std::filesystem::directory_iterator(path, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) {
+      continue;  // gone meanwhile
+    }
+    const auto modified =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    entries.push_back({it->path().filename().string(), S_ISDIR(st.st_mode), modified});
+  }
+  if (error) {
+    return Err{VaultError::io_failed(error.value())};
+  }
+  return entries;
+}
+
 Status<VaultError> PosixFileSystem::remove_tree(const std::string& path) {
   if (has_nul(path)) {
     return Err{VaultError::io_failed(kNulInPath)};

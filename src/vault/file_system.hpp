@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,13 @@ class FolderLock {
   int fd_ = -1;
 };
 
+// One entry of a folder, as list_folder finds it.
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;  // the entry itself, links not followed
+  std::chrono::system_clock::time_point modified;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -48,6 +56,10 @@ class FileSystem {
   virtual Result<std::string, VaultError> read_file(const std::string& path) const = 0;
   virtual Status<VaultError> remove_file(const std::string& path) = 0;
   virtual Status<VaultError> rename(const std::string& from, const std::string& to) = 0;
+  // A second name for the file: `to` must not exist.
+  virtual Status<VaultError> link(const std::string& from, const std::string& to) = 0;
+  // The entries of a folder, "." and ".." left out, in no particular order.
+  virtual Result<std::vector<FolderEntry>, VaultError> list_folder(const std::string& path) const = 0;
   // Removes a folder and everything in it.
   virtual Status<VaultError> remove_tree(const std::string& path) = 0;
   // Removes a folder only when it is empty.
@@ -68,6 +80,8 @@ class PosixFileSystem : public FileSystem {
   Result<std::string, VaultError> read_file(const std::string& path) const override;
   Status<VaultError> remove_file(const std::string& path) override;
   Status<VaultError> rename(const std::string& from, const std::string& to) override;
+  Status<VaultError> link(const std::string& from, const std::string& to) override;
+  Result<std::vector<FolderEntry>, VaultError> list_folder(const std::string& path) const override;
   Status<VaultError> remove_tree(const std::string& path) override;
   Status<VaultError> remove_empty_directory(const std::string& path) override;
   Result<FolderLock, VaultError> lock_folder(const std::string& path, LockMode mode) override;

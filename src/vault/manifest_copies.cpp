@@ -12,39 +12,19 @@
 
 namespace tavrenok::vault {
 
-Result<models::VaultManifest, VaultError> Vault::initialize(std::string_view admin_name,
-                                                            std::string_view passphrase) const {
+Result<OpenManifest, VaultError> Vault::initialize(std::string_view admin_name,
+                                                   std::string_view passphrase) const {
   if (auto refusal = name_refusal(NameKind::User, admin_name)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
   if (exists()) {
     return Err{VaultError::vault_already_exists(vault_dir())};
   }
-  std::optional<FolderLock> lock;  // declared first: released after a roll-back has run
-  FileChanges changes(*fs_);
-  // Making .vault is the step that claims the folder: when another process made it first, this
-  // creation loses and writes nothing.
-  auto made = changes.create_directories(vault_dir());
-  if (!made) {
-    return pass_up(made);
-  }
-  if (!*made) {
-    return Err{VaultError::vault_already_exists(vault_dir())};
-  }
-  auto locked = lock_for_change(*this);
-  if (!locked) {
-    return pass_up(locked);
-  }
-  lock = std::move(*locked);
-  if (auto configs = changes.create_directories(configs_dir()); !configs) {
-    return pass_up(configs);
-  }
-
   auto admin = make_user(lower_case(admin_name), models::Role::Admin, passphrase);
   if (!admin) {
     return pass_up(admin);
   }
-  models::VaultManifest manifest;
+  OpenManifest manifest;
   manifest.version = "1.0.0";
   manifest.created_at = models::now_utc();
   auto key = crypto::Key::generate();
@@ -53,19 +33,46 @@ Result<models::VaultManifest, VaultError> Vault::initialize(std::string_view adm
   }
   manifest.vault_key = key->to_base64();
   manifest.users.push_back(std::move(*admin));
-
-  const std::string stored_name = manifest.users.front().username;
-  auto saved = vault::save_manifest(*this, changes, manifest, Actor{stored_name, passphrase});
-  if (!saved) {
+  // Sealed before the first file step, so that no derivation lies between it and the last.
+  auto sealed = seal_manifest(manifest, passphrase);
+  if (!sealed) {
     crypto::wipe(manifest.vault_key);
-    return pass_up(saved);
+    return pass_up(sealed);
+  }
+
+  std::optional<FolderLock> lock;  // declared first: released after a roll-back has run
+  FileChanges changes(*fs_);
+  const auto fail = [&manifest](VaultError error) -> Result<OpenManifest, VaultError> {
+    crypto::wipe(manifest.vault_key);
+    return Err{std::move(error)};
+  };
+  // Making .vault is the step that claims the folder: when another process made it first, this
+  // creation loses and writes nothing.
+  auto made = changes.create_directories(vault_dir());
+  if (!made) {
+    return fail(std::move(made).error());
+  }
+  if (!*made) {
+    return fail(VaultError::vault_already_exists(vault_dir()));
+  }
+  auto locked = lock_for_change(*this);
+  if (!locked) {
+    return fail(std::move(locked).error());
+  }
+  lock = std::move(*locked);
+  if (auto configs = changes.create_directories(configs_dir()); !configs) {
+    return fail(std::move(configs).error());
+  }
+  if (auto written = changes.write_file(manifest_path(manifest.users.front().username), *sealed); !written) {
+    return fail(std::move(written).error());
   }
   changes.commit();
+  manifest.sealed_copy = std::move(*sealed);
   return manifest;
 }
 
-Result<models::VaultManifest, VaultError> Vault::load_manifest(std::string_view username,
-                                                               std::string_view passphrase) const {
+Result<OpenManifest, VaultError> Vault::load_manifest(std::string_view username,
+                                                      std::string_view passphrase) const {
   // No copy can exist under a name that may not be part of a file name.
   if (name_refusal(NameKind::User, username)) {
     return Err{VaultError::user_not_found(std::string(username))};
@@ -79,16 +86,11 @@ Result<models::VaultManifest, VaultError> Vault::load_manifest(std::string_view 
   if (!sealed) {
     return pass_up(sealed);
   }
-  auto opened = crypto::decrypt(*sealed, passphrase);
+  auto opened = open_manifest_copy(*sealed, passphrase);
   if (!opened) {
-    return Err{VaultError::invalid_passphrase()};
+    return pass_up(opened);
   }
-  crypto::WipeOnExit wipe_text(*opened);
-  auto manifest = models::read_vault_manifest(*opened);
-  if (!manifest) {
-    return Err{VaultError::serialization_failed(manifest.error().located())};
-  }
-  return std::move(*manifest);
+  return OpenManifest(std::move(*opened), std::move(*sealed));
 }
 
 Status<VaultError> Vault::save_manifest(const models::VaultManifest& manifest, Actor actor) const {

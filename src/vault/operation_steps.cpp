@@ -56,6 +56,20 @@ Result<std::string, VaultError> read_text(FileSystem& fs, const std::string& pat
   return bytes;
 }
 
+Result<models::VaultManifest, VaultError> open_manifest_copy(std::string_view sealed,
+                                                             std::string_view passphrase) {
+  auto opened = crypto::decrypt(sealed, passphrase);
+  if (!opened) {
+    return Err{VaultError::invalid_passphrase()};
+  }
+  crypto::WipeOnExit wipe_text(*opened);
+  auto manifest = models::read_vault_manifest(*opened);
+  if (!manifest) {
+    return Err{VaultError::serialization_failed(manifest.error().located())};
+  }
+  return std::move(*manifest);
+}
+
 Result<std::string, VaultError> seal_manifest(const models::VaultManifest& manifest,
                                               std::string_view passphrase) {
   std::string json = models::write_pretty(manifest);  // holds the vault key
@@ -78,16 +92,6 @@ Status<VaultError> save_manifest(const Vault& vault, FileChanges& changes,
     return pass_up(sealed);
   }
   return changes.write_file(vault.manifest_path((*acting)->username), *sealed);
-}
-
-Status<VaultError> save_and_commit(const Vault& vault, FileChanges& changes, ManifestDraft& draft,
-                                   models::VaultManifest& manifest, Actor actor) {
-  if (auto saved = save_manifest(vault, changes, draft.get(), actor); !saved) {
-    return saved;
-  }
-  changes.commit();
-  draft.commit_to(manifest);
-  return Unit{};
 }
 
 Result<SealedFile, VaultError> seal_config(const Vault& vault, const ConfigWrite& write) {

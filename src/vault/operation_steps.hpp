@@ -42,16 +42,16 @@ std::string project_dir(const Vault& vault, std::string_view project);
 // The whole file as UTF-8 text.
 Result<std::string, VaultError> read_text(FileSystem& fs, const std::string& path);
 
+// The manifest that a copy's sealed text holds: InvalidPassphrase when it does not open under
+// `passphrase`, SerializationFailed when what it holds is no manifest.
+Result<models::VaultManifest, VaultError> open_manifest_copy(std::string_view sealed,
+                                                             std::string_view passphrase);
 // The manifest as pretty JSON sealed under `passphrase`: the content of a manifest copy.
 Result<std::string, VaultError> seal_manifest(const models::VaultManifest& manifest,
                                               std::string_view passphrase);
 // Seals the manifest under the actor's passphrase and writes it as the acting user's copy.
 Status<VaultError> save_manifest(const Vault& vault, FileChanges& changes,
                                  const models::VaultManifest& manifest, Actor actor);
-// Saves the acting user's copy of the draft, then keeps every change and hands the draft back.
-Status<VaultError> save_and_commit(const Vault& vault, FileChanges& changes, ManifestDraft& draft,
-                                   models::VaultManifest& manifest, Actor actor);
-
 // The sealed text of a configuration file and the path it goes to.
 struct SealedFile {
   std::string path;

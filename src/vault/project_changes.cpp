@@ -1,14 +1,19 @@
 #include <algorithm>
 
+#include "vault/change.hpp"
 #include "vault/name_check.hpp"
-#include "vault/operation_steps.hpp"
 #include "vault/unicode_text.hpp"
 
 namespace tavrenok::vault {
 
 Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_view new_name,
-                                         models::VaultManifest& manifest, Actor actor) const {
-  if (auto acting = require_admin(manifest, actor, "Only Admin can rename projects"); !acting) {
+                                         OpenManifest& manifest, Actor actor) const {
+  Change change(*this, manifest, actor);
+  if (auto begun = change.begin(); !begun) {
+    return begun;
+  }
+  models::VaultManifest& draft = change.draft();
+  if (auto acting = require_admin(draft, actor, "Only Admin can rename projects"); !acting) {
     return pass_up(acting);
   }
   const std::string trimmed = trim_white_space(new_name);
@@ -21,58 +26,66 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
   if (auto refusal = name_refusal(NameKind::Project, old_name)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
-  ManifestDraft draft(manifest);
-  models::ProjectMeta* project = find_project(draft.get(), old_name);
+  models::ProjectMeta* project = find_project(draft, old_name);
   if (project == nullptr) {
     return Err{VaultError::config_not_found(std::string(old_name), {})};
   }
-  for (const auto& other : draft.get().projects) {
+  for (const auto& other : draft.projects) {
     if (&other != project && names_match(other.name, trimmed)) {
       return Err{VaultError::user_already_exists("A project named '" + trimmed + "' already exists")};
     }
   }
 
-  auto lock = lock_for_change(*this);
-  if (!lock) {
-    return pass_up(lock);
-  }
-  FileChanges changes(*fs_);
   const std::string old_dir = project_dir(*this, old_name);
   const std::string new_dir = project_dir(*this, trimmed);
+  bool move_folder = false;
   if (old_dir != new_dir) {
     // Another listed project may use that folder without it being on disk now (a name that the
     // manifest tells apart but that lower-cases alike); sharing it would let one overwrite the other.
-    for (const auto& other : draft.get().projects) {
+    for (const auto& other : draft.projects) {
       if (&other != project && project_dir(*this, other.name) == new_dir) {
         return Err{VaultError::access_refused("Target project directory already exists on disk")};
       }
     }
-  }
-  if (old_dir != new_dir && fs_->exists(old_dir)) {
-    if (fs_->exists(new_dir)) {
-      return Err{VaultError::access_refused("Target project directory already exists on disk")};
+    if (fs_->exists(old_dir)) {
+      if (fs_->exists(new_dir)) {
+        return Err{VaultError::access_refused("Target project directory already exists on disk")};
+      }
+      move_folder = true;
     }
-    if (auto moved = changes.rename(old_dir, new_dir); !moved) {
+  }
+  // With the folder under neither name, the configurations would stay unreachable under the new one.
+  // Under the new name only, an earlier rename moved it and was stopped before its copy was written.
+  if (!move_folder && !fs_->exists(new_dir)) {
+    return Err{VaultError::io_failed("the folder of project '" + project->name + "' is missing")};
+  }
+  project->name = trimmed;
+  auto sealed = seal_manifest(draft, actor.passphrase);
+  if (!sealed) {
+    return pass_up(sealed);
+  }
+  if (move_folder) {
+    if (auto moved = change.files().rename(old_dir, new_dir); !moved) {
       return moved;
     }
   }
-  project->name = trimmed;
-  if (auto saved = save_and_commit(*this, changes, draft, manifest, actor); !saved) {
-    return saved;
-  }
-  return Unit{};
+  return change.finish(std::move(*sealed));
 }
 
 Status<VaultError> Vault::delete_environment(std::string_view project_name, std::string_view environment_name,
-                                             models::VaultManifest& manifest, Actor actor) const {
-  if (auto acting = require_admin(manifest, actor, "Only Admin can delete environments"); !acting) {
+                                             OpenManifest& manifest, Actor actor) const {
+  Change change(*this, manifest, actor);
+  if (auto begun = change.begin(); !begun) {
+    return begun;
+  }
+  models::VaultManifest& draft = change.draft();
+  if (auto acting = require_admin(draft, actor, "Only Admin can delete environments"); !acting) {
     return pass_up(acting);
   }
   if (auto refused = refuse_names(project_name, environment_name)) {
     return Err{std::move(*refused)};
   }
-  ManifestDraft draft(manifest);
-  models::ProjectMeta* project = find_project(draft.get(), project_name);
+  models::ProjectMeta* project = find_project(draft, project_name);
   if (project == nullptr) {
     return Err{VaultError::config_not_found(std::string(project_name), {})};
   }
@@ -80,27 +93,25 @@ Status<VaultError> Vault::delete_environment(std::string_view project_name, std:
     return Err{VaultError::config_not_found(std::string(project_name), std::string(environment_name))};
   }
 
-  auto lock = lock_for_change(*this);
-  if (!lock) {
-    return pass_up(lock);
-  }
-  FileChanges changes(*fs_);
-  // Moved aside rather than removed at once, so that a failed save can put it back.
-  const std::string folder = config_dir(project_name, environment_name);
-  if (fs_->exists(folder)) {
-    if (auto removed = changes.remove(folder); !removed) {
-      return removed;
-    }
-  }
   std::erase_if(project->environments,
                 [&](const models::EnvironmentMeta& env) { return names_match(env.name, environment_name); });
   const bool project_emptied = project->environments.empty();
   if (project_emptied) {
-    auto& projects = draft.get().projects;
-    projects.erase(projects.begin() + (project - projects.data()));
+    draft.projects.erase(draft.projects.begin() + (project - draft.projects.data()));
   }
-  if (auto saved = save_and_commit(*this, changes, draft, manifest, actor); !saved) {
-    return saved;
+  auto sealed = seal_manifest(draft, actor.passphrase);
+  if (!sealed) {
+    return pass_up(sealed);
+  }
+  // Moved aside rather than removed at once, so that a failed save can put it back.
+  const std::string folder = config_dir(project_name, environment_name);
+  if (fs_->exists(folder)) {
+    if (auto removed = change.files().remove(folder); !removed) {
+      return removed;
+    }
+  }
+  if (auto finished = change.finish(std::move(*sealed)); !finished) {
+    return finished;
   }
   if (project_emptied) {
     // Only an empty folder goes; one that still holds something stays, and that is no error.

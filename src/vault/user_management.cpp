@@ -4,8 +4,8 @@
 #include "crypto/envelopes.hpp"
 #include "crypto/secure_memory.hpp"
 #include "models/role.hpp"
+#include "vault/change.hpp"
 #include "vault/name_check.hpp"
-#include "vault/operation_steps.hpp"
 #include "vault/unicode_text.hpp"
 #include "vault/worker_pool.hpp"
 
@@ -88,10 +88,11 @@ void seal_new_user_files(const Vault& vault, const models::VaultManifest& draft,
   });
 }
 
-// Writes in order (re-sealed files, the new user's copy, the acting user's copy); the first
-// failure in that order is the one reported.
-Status<VaultError> write_new_user_files(const Vault& vault, FileChanges& changes, NewUserFiles& files,
-                                        std::string_view new_username, Actor acting) {
+// Writes in order the re-sealed files, the acting user's copy and then the new user's copy: a stop
+// at any point never leaves a user who can unlock but whom the acting admin does not list. The
+// first failure in that order is the one reported.
+Status<VaultError> write_new_user_files(const Vault& vault, Change& change, NewUserFiles& files,
+                                        std::string_view new_username) {
   for (auto& item : files.reseals) {
     if (!item.sealed) {
       continue;
@@ -100,42 +101,46 @@ Status<VaultError> write_new_user_files(const Vault& vault, FileChanges& changes
       return pass_up(*item.sealed);
     }
     if (auto folder =
-            changes.create_directories(vault.config_dir(item.project->name, item.environment->name));
+            change.files().create_directories(vault.config_dir(item.project->name, item.environment->name));
         !folder) {
       return pass_up(folder);
     }
-    if (auto written = changes.write_file(
+    if (auto written = change.files().write_file(
             vault.user_config_path(item.project->name, item.environment->name, new_username), **item.sealed);
         !written) {
       return written;
     }
   }
-  for (auto [copy, name] :
-       {std::pair{&files.new_copy, new_username}, {&files.acting_copy, acting.username}}) {
-    if (!**copy) {
-      return pass_up(**copy);
-    }
-    if (auto written = changes.write_file(vault.manifest_path(name), ***copy); !written) {
-      return written;
-    }
+  if (!*files.acting_copy) {
+    return pass_up(*files.acting_copy);
   }
-  return Unit{};
+  if (!*files.new_copy) {
+    return pass_up(*files.new_copy);
+  }
+  if (auto written = change.write_copy(std::move(**files.acting_copy)); !written) {
+    return written;
+  }
+  return change.files().write_file(vault.manifest_path(new_username), **files.new_copy);
 }
 
 }  // namespace
 
 Result<models::User, VaultError> Vault::add_user(std::string_view new_username, models::Role role,
-                                                 std::string_view new_passphrase,
-                                                 models::VaultManifest& manifest, Actor actor) const {
-  auto acting = require_admin(manifest, actor, kOnlyAdmin);
-  if (!acting) {
+                                                 std::string_view new_passphrase, OpenManifest& manifest,
+                                                 Actor actor) const {
+  Change change(*this, manifest, actor);
+  if (auto begun = change.begin(); !begun) {
+    return pass_up(begun);
+  }
+  models::VaultManifest& draft = change.draft();
+  if (auto acting = require_admin(draft, actor, kOnlyAdmin); !acting) {
     return pass_up(acting);
   }
   if (auto refusal = name_refusal(NameKind::User, new_username)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
   std::string stored = lower_case(new_username);
-  if (find_user(manifest, stored) != nullptr) {
+  if (find_user(draft, stored) != nullptr) {
     return Err{VaultError::user_already_exists(std::string(new_username))};
   }
   auto made = make_user(std::move(stored), role, new_passphrase);
@@ -143,34 +148,28 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
     return pass_up(made);
   }
   const models::User user = std::move(*made);
+  draft.users.push_back(user);
 
-  auto lock = lock_for_change(*this);
-  if (!lock) {
-    return pass_up(lock);
-  }
-  FileChanges changes(*fs_);
-  ManifestDraft draft(manifest);
-  draft.get().users.push_back(user);
-
-  NewUserFiles files{plan_reseals(draft.get(), role), std::nullopt, std::nullopt};
-  seal_new_user_files(*this, draft.get(), actor, new_passphrase, files);
-  if (auto written = write_new_user_files(*this, changes, files, user.username, actor); !written) {
+  NewUserFiles files{plan_reseals(draft, role), std::nullopt, std::nullopt};
+  seal_new_user_files(*this, draft, actor, new_passphrase, files);
+  if (auto written = write_new_user_files(*this, change, files, user.username); !written) {
     return pass_up(written);
   }
-  changes.commit();
-  draft.commit_to(manifest);
+  change.commit();
   return user;
 }
 
-Status<VaultError> Vault::remove_user(std::string_view username, models::VaultManifest& manifest,
-                                      Actor actor) const {
-  auto acting = require_admin(manifest, actor, kOnlyAdmin);
-  if (!acting) {
+Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& manifest, Actor actor) const {
+  Change change(*this, manifest, actor);
+  if (auto begun = change.begin(); !begun) {
+    return begun;
+  }
+  models::VaultManifest& draft = change.draft();
+  if (auto acting = require_admin(draft, actor, kOnlyAdmin); !acting) {
     return pass_up(acting);
   }
   const std::string stored = lower_case(username);
-  ManifestDraft draft(manifest);
-  auto& users = draft.get().users;
+  auto& users = draft.users;
   auto target =
       std::find_if(users.begin(), users.end(), [&](const models::User& u) { return u.username == stored; });
   if (target == users.end()) {
@@ -188,13 +187,17 @@ Status<VaultError> Vault::remove_user(std::string_view username, models::VaultMa
   }
   const bool removes_self = target->username == actor.username;
   users.erase(target);
-
-  auto lock = lock_for_change(*this);
-  if (!lock) {
-    return pass_up(lock);
+  // An admin who removes themself has no copy left to write, and no other user's copy may be.
+  std::optional<Result<std::string, VaultError>> sealed;
+  if (!removes_self) {
+    sealed = seal_manifest(draft, actor.passphrase);
+    if (!*sealed) {
+      return pass_up(*sealed);
+    }
   }
-  FileChanges changes(*fs_);
-  for (const auto& project : draft.get().projects) {
+
+  FileChanges& changes = change.files();
+  for (const auto& project : draft.projects) {
     for (const auto& environment : project.environments) {
       if (refuse_names(project.name, environment.name)) {
         continue;  // such a name never had a folder
@@ -213,13 +216,11 @@ Status<VaultError> Vault::remove_user(std::string_view username, models::VaultMa
       return removed;
     }
   }
-  // An admin who removed themself has no copy left to write, and no other user's copy may be.
   if (removes_self) {
-    changes.commit();
-    draft.commit_to(manifest);
+    change.commit();
     return Unit{};
   }
-  return save_and_commit(*this, changes, draft, manifest, actor);
+  return change.finish(std::move(**sealed));
 }
 
 }  // namespace tavrenok::vault

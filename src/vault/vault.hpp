@@ -8,11 +8,14 @@
 //   .vault/configs/<project>/<environment>/  config.enc (shared-key form) or config_<user>.enc
 //
 // Changing operations take the signed-in user as an Actor: the acting user is the user of that
-// name, provided the passphrase's fingerprint is theirs. They work on a copy of the
-// manifest and hand it back only on success, and put back what they changed on disk when a later
-// step fails. They hold an exclusive flock on .vault while they touch files; reading operations
-// hold a shared one, so two processes never interleave a change.
+// name, provided the passphrase's fingerprint is theirs. Each reads and writes under one exclusive
+// flock on .vault (reading operations hold a shared one), so two processes never interleave a
+// change. Under it, a change first brings the caller's OpenManifest up to date with the acting
+// user's copy on disk, then works on a copy of it, seals every file it will write, and only then
+// touches the disk; it hands the manifest back changed only on success, and puts back what it
+// changed on disk when a later step fails.
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -24,6 +27,7 @@
 #include "models/role.hpp"
 #include "vault/actor.hpp"
 #include "vault/file_system.hpp"
+#include "vault/open_manifest.hpp"
 #include "vault/search_result.hpp"
 #include "vault/vault_error.hpp"
 
@@ -37,6 +41,9 @@ struct ConfigWrite {
   std::string_view vault_key;   // not empty: config.enc under this key; empty: the owner's own file
   Actor owner;                  // whose config_<name>.enc, sealed under their passphrase
 };
+
+// Changes a stored configuration in place, or refuses; a refusal stores nothing.
+using ConfigEdit = std::function<Status<VaultError>(models::ConfigEntry& stored)>;
 
 class Vault {
  public:
@@ -67,12 +74,11 @@ class Vault {
   // --- creation and manifest copies -----------------------------------------------------------
 
   // Creates the vault in the shared-key form with `admin_name` (lower-cased) as its only user.
-  Result<models::VaultManifest, VaultError> initialize(std::string_view admin_name,
-                                                       std::string_view passphrase) const;
+  Result<OpenManifest, VaultError> initialize(std::string_view admin_name, std::string_view passphrase) const;
   // Opens the copy of `username` (as stored; not lower-cased here).
-  Result<models::VaultManifest, VaultError> load_manifest(std::string_view username,
-                                                          std::string_view passphrase) const;
-  // Writes the acting user's copy of `manifest`.
+  Result<OpenManifest, VaultError> load_manifest(std::string_view username,
+                                                 std::string_view passphrase) const;
+  // Writes the acting user's copy of `manifest`, whatever the copy on disk holds.
   Status<VaultError> save_manifest(const models::VaultManifest& manifest, Actor actor) const;
   // The user stored as the actor's name when the passphrase's fingerprint is theirs; otherwise
   // InvalidPassphrase. The pointer is into `manifest`'s user list.
@@ -90,22 +96,29 @@ class Vault {
                                                      const models::VaultManifest& manifest) const;
   // Admin only: stores the document and adds the project and environment to the index if new.
   Result<models::ConfigEntry, VaultError> store_config(std::string_view project, std::string_view environment,
-                                                       nlohmann::json document,
-                                                       models::VaultManifest& manifest, Actor actor) const;
+                                                       nlohmann::json document, OpenManifest& manifest,
+                                                       Actor actor) const;
+  // Admin or Editor: reads the stored configuration, lets `edit` change it and writes it back,
+  // all within one exclusive hold; updates an index entry only when it exists.
+  Result<models::ConfigEntry, VaultError> edit_config(std::string_view project, std::string_view environment,
+                                                      const ConfigEdit& edit, OpenManifest& manifest,
+                                                      Actor actor) const;
   // Admin or Editor: rewrites the document; updates an index entry only when it exists.
   Result<models::ConfigEntry, VaultError> replace_config(std::string_view project,
                                                          std::string_view environment,
-                                                         nlohmann::json document,
-                                                         models::VaultManifest& manifest, Actor actor) const;
+                                                         nlohmann::json document, OpenManifest& manifest,
+                                                         Actor actor) const;
 
   // --- projects and environments --------------------------------------------------------------
 
-  // Admin only: renames the project (new name trimmed) and moves its folder.
+  // Admin only: renames the project (new name trimmed) and moves its folder. A listed project whose
+  // folder is missing is refused, unless the folder is already under the new name (a rename that
+  // was stopped before its copy was written): then the rename is completed.
   Status<VaultError> rename_project(std::string_view old_name, std::string_view new_name,
-                                    models::VaultManifest& manifest, Actor actor) const;
+                                    OpenManifest& manifest, Actor actor) const;
   // Admin only: removes the environment's folder and index entry, and the project when it is left empty.
   Status<VaultError> delete_environment(std::string_view project, std::string_view environment,
-                                        models::VaultManifest& manifest, Actor actor) const;
+                                        OpenManifest& manifest, Actor actor) const;
 
   // --- search ---------------------------------------------------------------------------------
 
@@ -121,12 +134,11 @@ class Vault {
   // Admin only: adds the user (name lower-cased) and writes their manifest copy; in the per-user
   // form also re-seals for them the acting admin's files of the environments the new role may read.
   Result<models::User, VaultError> add_user(std::string_view new_username, models::Role role,
-                                            std::string_view new_passphrase, models::VaultManifest& manifest,
+                                            std::string_view new_passphrase, OpenManifest& manifest,
                                             Actor actor) const;
   // Admin only: removes the user (name lower-cased) with their per-user files and manifest copy.
   // An admin who removes themself gets no copy written.
-  Status<VaultError> remove_user(std::string_view username, models::VaultManifest& manifest,
-                                 Actor actor) const;
+  Status<VaultError> remove_user(std::string_view username, OpenManifest& manifest, Actor actor) const;
 
  private:
   std::string path_;

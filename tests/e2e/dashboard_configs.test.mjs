@@ -13,7 +13,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { By, Key } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
-import { Page, TIMEOUT, button, byText, xClipboard } from './support/page.mjs';
+import { Screen, TIMEOUT, button, byText, prepareVault, xClipboard } from './support/page.mjs';
 import { invoke } from './support/window.mjs';
 
 const desk = new PluginsDesk();
@@ -50,16 +50,14 @@ const stored = async (project, environment) => (await call('get_config', { proje
 
 before(async () => {
   driver = await desk.open();
-  page = new Page(driver);
+  page = new Screen(driver);
   await page.load('/');
-  await call('init_vault', { vaultPath: vault, username: ADMIN[0], passphrase: ADMIN[1] });
-  for (const [project, environments] of Object.entries(documents)) {
-    for (const [environment, data] of Object.entries(environments)) {
-      await call('store_config', { project, environment, jsonContent: JSON.stringify(data) });
-    }
-  }
-  await call('add_user', { username: DEVELOPER[0], role: 'developer', newPassphrase: DEVELOPER[1] });
-  await page.load('/');
+  const configs = Object.entries(documents).flatMap(([project, environments]) =>
+    Object.entries(environments).map(([environment, json]) => ({ project, environment, json })));
+  await prepareVault(driver, vault, { username: ADMIN[0], passphrase: ADMIN[1] }, {
+    users: [{ username: DEVELOPER[0], role: 'developer', passphrase: DEVELOPER[1] }],
+    configs,
+  });
   await page.unlock(vault, ...ADMIN);
 });
 
@@ -133,11 +131,7 @@ async function waitForClipboard(expected) {
   await page.waitUntil(async () => xClipboard() === expected, `the X clipboard does not hold ${JSON.stringify(expected.slice(0, 60))}`);
 }
 
-// Read as text content: the notice fades in, and a fading element has no visible text yet.
-async function notice() {
-  const line = await page.waitFor(By.css('[role=status]'));
-  return driver.executeScript('return arguments[0].textContent', line);
-}
+const notice = () => page.status();
 
 // --- the tests ---------------------------------------------------------------------------
 
@@ -158,20 +152,20 @@ describe('the dashboard', () => {
     await field.sendKeys(Key.ENTER);
     await page.waitUntil(async () => (await driver.findElements(By.css('input[aria-label="Project name"]'))).length === 0,
       'rename mode stayed');
-    assert.equal(await page.noError(), true);
+    assert.equal(await page.has(By.css('[role=alert]')), false);
     assert.equal(vaultState(), before, 'a rename to the same name wrote nothing');
 
     await (await pencil('solo')).click();
     let input = await page.waitFor(By.css('input[aria-label="Project name"]'));
     await retype(input, 'a/b', Key.ENTER);
-    assert.equal(await page.errorText(), 'Access denied: Project name contains invalid characters');
+    assert.equal(await page.alert(), 'Access denied: Project name contains invalid characters');
     await page.screenshot('11-dashboard-rename-refused');
     input = await page.waitFor(By.css('input[aria-label="Project name"]'));
     assert.equal(await input.getAttribute('value'), 'a/b');
 
     await retype(input, '  single  ', Key.ENTER);
     await card('single');
-    assert.equal(await page.noError(), true);
+    assert.equal(await page.has(By.css('[role=alert]')), false);
     assert.deepEqual((await call('get_session', {})).projects.map((p) => p.name).sort(), ['Billing & Payments', 'api', 'edge', 'single']);
   });
 
@@ -237,7 +231,7 @@ describe('the Configs page', () => {
     await rowAction('1', 'Edit value');
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
     await retype(field, 'c', Key.ENTER);
-    assert.equal(await page.errorText(),
+    assert.equal(await page.alert(),
       "Invalid JSON: property 'servers:1' cannot be set: 'servers' holds a value that is not an object");
     assert.deepEqual((await stored('api', 'dev')).servers, ['a', 'b']);
     await page.waitFor(byText('"b"'));
@@ -278,7 +272,7 @@ describe('the Configs page', () => {
     for (const [text, error] of [['[1, 2]', 'Top-level must be a JSON object'], ['{"a": ', /^Invalid JSON: /]]) {
       await driver.executeScript('arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', area, text);
       await page.click('Save');
-      const refusal = await page.errorText();
+      const refusal = await page.alert();
       if (error instanceof RegExp) assert.match(refusal, error);
       else assert.equal(refusal, error);
     }
@@ -383,13 +377,15 @@ describe('the Configs page', () => {
 
 describe('at the minimum window size', () => {
   test('nothing overlaps at 900 × 600', async () => {
-    await page.setWindowSize(900, 600);
-    await page.screenshot('30-dashboard-900x600');
-    await openConfig('Billing & Payments', 'uat');
-    await page.fill('Filter properties...', 'key');
-    await page.screenshot('31-configs-900x600');
-    await page.click('Advanced');
-    await page.screenshot('32-advanced-900x600');
+    await page.atSize(900, 600, async () => {
+      await page.follow('Dashboard', '/dashboard');
+      await page.screenshot('30-dashboard-900x600');
+      await openConfig('Billing & Payments', 'uat');
+      await page.fill('Filter properties...', 'key');
+      await page.screenshot('31-configs-900x600');
+      await page.click('Advanced');
+      await page.screenshot('32-advanced-900x600');
+    });
   });
 });
 

@@ -23,7 +23,8 @@ function script(path, text) {
 }
 
 export class PluginsDesk {
-  constructor() {
+  // `env`: further variables for the test build, such as its short Auto-Lock minute.
+  constructor(env = {}) {
     this.root = mkdtempSync(join(tmpdir(), 'tavrenok-plugins-'));
     this.files = join(this.root, 'files');
     this.answers = join(this.root, 'dialog-answers.json');
@@ -50,6 +51,7 @@ export class PluginsDesk {
       '#!/bin/sh',
       `export TAVRENOK_TEST_DIALOG_ANSWERS='${this.answers}' TAVRENOK_TEST_DIALOG_LOG='${this.log}'`,
       `export XDG_CONFIG_HOME='${config}' XDG_DATA_HOME='${data}'`,
+      ...Object.entries(env).map(([name, value]) => `export ${name}='${value}'`),
       `exec '${required('TAVRENOK_E2E_AUTOMATION')}' "$@"`,
       '',
     ].join('\n'));

@@ -3,8 +3,8 @@
 //
 //   tavrenok-vault-child store-loop VAULT USER PASSPHRASE ENVIRONMENTS
 //       Stores configurations of "Crash"/"env<i % ENVIRONMENTS>" in a loop, forever; prints
-//       "ready" once the manifest is open. Every document is {"iteration": n, "payload": <n
-//       repeated>}, so a reader can tell a whole file from a torn one.
+//       "ready" once the manifest is open and "stored" after each store. Every document is {"iteration": n,
+//       "payload": <n repeated>}, so a reader can tell a whole file from a torn one.
 //   tavrenok-vault-child pause-store VAULT USER PASSPHRASE PROJECT ENVIRONMENT
 //       Stores one configuration, but stops inside the operation, just before its manifest copy
 //       is written: prints "paused", waits for a line on standard input, then finishes and prints
@@ -83,6 +83,7 @@ int store_loop(const std::string& path, const std::string& user, const std::stri
       std::cout << stored.error().message() << std::endl;
       return 1;
     }
+    std::cout << "stored" << std::endl;
   }
 }
 

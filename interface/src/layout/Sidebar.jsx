@@ -1,11 +1,15 @@
 import { Info, Lock, Settings } from 'lucide-preact';
 import { useLocation } from 'wouter-preact';
+<<<<<<< HEAD
 import { lockVault } from '../api/commands.js';
 import { PathText } from '../components/PathText.jsx';
+=======
+>>>>>>> main
 import { ProductMark } from '../components/ProductMark.jsx';
 import { RoleBadge } from '../components/RoleBadge.jsx';
 import { useSession } from '../session.jsx';
 import { navigationFor } from './navigation.js';
+import { useLockVault } from './useLockVault.js';
 
 const itemShape = 'w-full flex items-center gap-3 px-3 py-2 rounded-lg text-sm font-medium border transition-colors';
 
@@ -19,20 +23,11 @@ function NavButton({ icon: Icon, label, onClick, tone }) {
 }
 
 export function Sidebar() {
-  const { session, setSession } = useSession();
+  const { session } = useSession();
   const [location, navigate] = useLocation();
+  const lock = useLockVault();
   if (!session) return null;
   const { user, vaultPath } = session;
-
-  const lock = async () => {
-    try {
-      await lockVault();
-    } catch {
-      // The page's session goes whether or not the back end answered.
-    }
-    setSession(null);
-    navigate('/');
-  };
 
   return (
     <aside class="w-64 shrink-0 h-full flex flex-col bg-vault-950/80 border-r border-vault-800/60">

@@ -11,8 +11,7 @@ import { after, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 
 import { PluginsDesk } from '../plugins_desk.mjs';
-import { Page } from '../support/page.mjs';
-import { invoke } from '../support/window.mjs';
+import { Screen, prepareVault } from '../support/page.mjs';
 
 const ROUNDS = 7;
 const BOUND = 0.25;
@@ -48,17 +47,12 @@ const timed = (driver, action) =>
 test('a whole draw of 10,000 leaves against one filter keystroke', async () => {
   const driver = await desk.open();
   try {
-    const page = new Page(driver);
+    const page = new Screen(driver);
     const vault = join(mkdtempSync(join(desk.root, 'vault-')), 'bench');
     await page.load('/');
-    for (const [command, args] of [
-      ['init_vault', { vaultPath: vault, username: 'bench', passphrase: 'bench passphrase' }],
-      ['store_config', { project: 'big', environment: 'dev', jsonContent: JSON.stringify(bigDocument()) }],
-    ]) {
-      const reply = await invoke(driver, command, args);
-      assert.equal(reply.ok, true, JSON.stringify(reply));
-    }
-    await page.load('/');
+    await prepareVault(driver, vault, { username: 'bench', passphrase: 'bench passphrase' }, {
+      configs: [{ project: 'big', environment: 'dev', json: bigDocument() }],
+    });
     await page.unlock(vault, 'bench', 'bench passphrase');
     await page.click('Configs');
     await page.click('big');

@@ -1,6 +1,4 @@
-// Helpers for driving the unlocked page in the real window: finding and filling its
-// controls, unlocking a vault through the vault screen, reading the X clipboard, and
-// screenshots in both themes.
+// Helpers of the tests that drive the interface's screens in the real window.
 
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -8,41 +6,55 @@ import { join } from 'node:path';
 
 import { By, until } from 'selenium-webdriver';
 
-import { ORIGIN, waitForPage } from './window.mjs';
+import { ORIGIN, invoke, waitForPage } from './window.mjs';
 
 export const TIMEOUT = 15000;
 
 const quoted = (text) => (text.includes("'") ? `"${text}"` : `'${text}'`);
 export const byText = (text) => By.xpath(`//*[normalize-space(text())=${quoted(text)}]`);
 export const button = (label) => By.xpath(`//button[normalize-space()=${quoted(label)}]`);
+// The routed page beside the side bar.
+export const inPage = (locator) => By.xpath(`//aside/following-sibling::*//${locator}`);
 
-export class Page {
+export class Screen {
   constructor(driver) {
     this.driver = driver;
   }
 
-  waitFor(locator, message = `no element ${locator}`) {
-    return this.driver.wait(until.elementLocated(locator), TIMEOUT, message);
+  waitFor(locator, what = `no element ${locator}`) {
+    return this.driver.wait(until.elementLocated(locator), TIMEOUT, what);
   }
 
-  async waitUntil(condition, message) {
-    await this.driver.wait(condition, TIMEOUT, message);
+  waitForText(text) {
+    return this.waitFor(byText(text), `no text ${text}`);
   }
 
-  async click(label) {
-    await (await this.waitFor(button(label))).click();
+  async waitUntil(condition, what) {
+    await this.driver.wait(condition, TIMEOUT, what);
+  }
+
+  async has(locator) {
+    return (await this.driver.findElements(locator)).length > 0;
+  }
+
+  async click(label, locator = button(label)) {
+    await (await this.waitFor(locator, `no button ${label}`)).click();
   }
 
   async clickTitled(title) {
-    await (await this.waitFor(By.css(`[title=${JSON.stringify(title)}]`))).click();
+    await this.click(title, By.css(`[title=${JSON.stringify(title)}]`));
   }
 
+  async lock() {
+    await this.click('Lock Vault');
+    await this.waitForLocation('/');
+  }
+
+  // Replaces a field's text as a person types it.
   async fill(placeholder, text) {
-    const field = await this.waitFor(By.css(`[placeholder=${JSON.stringify(placeholder)}]`));
+    const field = await this.waitFor(By.css(`[placeholder=${JSON.stringify(placeholder)}]`), `no field ${placeholder}`);
     await this.driver.executeScript(
-      'arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
-      field,
-    );
+      'arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', field);
     if (text) await field.sendKeys(text);
     return field;
   }
@@ -60,48 +72,53 @@ export class Page {
     await waitForPage(this.driver);
   }
 
-  async errorText() {
-    return (await this.waitFor(By.css('[role=alert]'))).getText();
+  // Read in one script, since the page may redraw between finding and reading.
+  heading(level = 'h1') {
+    return this.driver.executeScript('return document.querySelector(arguments[0])?.textContent ?? null', level);
   }
 
-  async noError() {
-    return (await this.driver.findElements(By.css('[role=alert]'))).length === 0;
+  // Read as text content: a notice that is still fading in is not yet "visible" to WebDriver.
+  async alert() {
+    return (await this.waitFor(By.css('[role=alert]'), 'no error line')).getAttribute('textContent');
   }
 
-  // Unlocks through the vault screen; a remembered vault leads to the unlock step by itself.
+  async status() {
+    return (await this.waitFor(By.css('[role=status]'), 'no success line')).getAttribute('textContent');
+  }
+
+  // Unlocks from a freshly loaded page: the vault screen's unlock step, through "Open Vault"
+  // when the vault is not the remembered one.
   async unlock(vaultPath, username, passphrase) {
-    await this.waitFor(By.css('h2'), 'no vault screen');
-    const remembered = await this.driver.executeScript('return localStorage.getItem("tavrenok:recent-vault")');
-    if (JSON.parse(remembered ?? 'null')?.path !== vaultPath) {
+    await this.load('/');
+    const remembered = await this.driver.executeScript(
+      'return JSON.parse(localStorage.getItem("tavrenok:recent-vault") ?? "null")?.path ?? null');
+    // A remembered vault is checked first and then opens the unlock step by itself.
+    const first = remembered === null ? 'Open or Create a Vault' : 'Unlock Vault';
+    await this.waitUntil(async () => (await this.heading('h2')) === first, `no step ${first}`);
+    if (remembered !== vaultPath) {
+      if (remembered !== null) await this.click('Back');
       await this.fill('/path/to/vault or shared folder', vaultPath);
       await this.click('Open Vault');
+      await this.waitUntil(async () => (await this.heading('h2')) === 'Unlock Vault', 'no unlock step');
     }
-    await this.waitFor(By.xpath("//h2[normalize-space()='Unlock Vault']"));
     await this.fill('Enter your username', username);
     await this.fill('Enter your passphrase', passphrase);
     await this.click('Unlock');
     await this.waitForLocation('/dashboard');
   }
 
-  async lock() {
-    await this.click('Lock Vault');
-    await this.waitForLocation('/');
+  // Follows the side bar to the item labelled `label`.
+  async follow(label, path) {
+    await this.click(label, By.xpath(`//aside//button[normalize-space()=${quoted(label)}]`));
+    await this.waitForLocation(path);
   }
 
-  async setWindowSize(width, height) {
-    await this.driver.manage().window().setRect({ width, height });
-    await this.waitUntil(
-      async () => (await this.driver.executeScript('return [innerWidth, innerHeight]')).join() === `${width},${height}`,
-      `the page did not become ${width} × ${height}`,
-    );
-  }
-
-  // Screenshots in the dark theme and then the light one; the page is not reloaded.
+  // A screenshot in each theme, named <name>-<theme>.png; the stored theme is put back.
   async screenshot(name) {
     const shots = process.env.TAVRENOK_E2E_SCREENSHOTS;
     if (!shots) return;
     mkdirSync(shots, { recursive: true });
-    // Endless animations (the padlock's shimmer) cannot be finished.
+    // Endless animations (a locked badge's padlock) cannot be finished.
     await this.driver.executeScript(`document.getAnimations()
       .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity).forEach((a) => a.finish())`);
     for (const theme of ['dark', 'light']) {
@@ -113,13 +130,43 @@ export class Page {
     await this.driver.executeScript(
       'document.documentElement.classList.toggle("light", localStorage.getItem("tavrenok:theme") === "light")');
   }
+
+  // Runs `body` with the window at `width` × `height`, then gives it its size back.
+  async atSize(width, height, body) {
+    const window = this.driver.manage().window();
+    const before = await window.getRect();
+    await window.setRect({ width, height });
+    try {
+      return await body();
+    } finally {
+      await window.setRect({ width: before.width, height: before.height });
+    }
+  }
 }
 
-// What the X server's clipboard holds, read from outside the page.
+// What the X server's clipboard holds, read from outside the page; null when nobody holds it.
 export function xClipboard() {
   try {
     return execFileSync('xclip', ['-selection', 'clipboard', '-o'], { encoding: 'utf8', timeout: 5000 });
   } catch {
     return null;
   }
+}
+
+// Makes a vault through the commands: its first admin, further users and stored configs,
+// as { username, role, passphrase } and { project, environment, json }. Leaves it locked.
+export async function prepareVault(driver, vaultPath, admin, { users = [], configs = [] } = {}) {
+  const must = async (command, args) => {
+    const reply = await invoke(driver, command, args);
+    if (!reply.ok) throw new Error(`${command} failed: ${reply.error}`);
+    return reply.value;
+  };
+  await must('init_vault', { vaultPath, username: admin.username, passphrase: admin.passphrase });
+  for (const { project, environment, json } of configs) {
+    await must('store_config', { project, environment, jsonContent: JSON.stringify(json) });
+  }
+  for (const { username, role, passphrase } of users) {
+    await must('add_user', { username, role, newPassphrase: passphrase });
+  }
+  await must('lock_vault', {});
 }

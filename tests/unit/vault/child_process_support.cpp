@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -96,6 +99,25 @@ int ChildProcess::wait() {
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+bool ChildProcess::wait_until_blocked_on_lock(std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const std::string pid = std::to_string(pid_);
+  while (std::chrono::steady_clock::now() < deadline) {
+    // A waiting lock is listed as "N: -> FLOCK ADVISORY WRITE <pid> ...".
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      std::istringstream fields(line);
+      std::string number, arrow, kind, advisory, mode, holder;
+      fields >> number >> arrow >> kind >> advisory >> mode >> holder;
+      if (arrow == "->" && holder == pid) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 }  // namespace tavrenok::vault::testing

@@ -28,6 +28,9 @@ class ChildProcess {
   void kill_now();
   // Waits for the child to end; returns its exit status (-signal when a signal ended it).
   int wait();
+  // Waits until the child is blocked on a file lock that another process holds (as /proc/locks
+  // shows); false when that did not happen within the timeout.
+  bool wait_until_blocked_on_lock(std::chrono::milliseconds timeout) const;
 
  private:
   pid_t pid_ = -1;

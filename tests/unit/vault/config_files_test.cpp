@@ -33,7 +33,7 @@ class ConfigFilesTest : public ::testing::Test {
 
   TempDir dir_;
   Vault vault_{dir_ / "v"};
-  models::VaultManifest manifest_ = testing::create_vault(vault_);
+  OpenManifest manifest_ = testing::create_vault(vault_);
 };
 
 TEST_F(ConfigFilesTest, StoreWritesTheSharedFileAndIndexesIt) {
@@ -128,13 +128,16 @@ TEST_F(ConfigFilesTest, RolesDecideWhoStoresReplacesAndReads) {
       {"nobody", kAdminPass, "Invalid passphrase", "Invalid passphrase"},
   };
   for (const auto& c : cases) {
-    const models::VaultManifest before = manifest_;
-    auto stored = vault_.store_config("App", "production", json{{"s", 1}}, manifest_, {c.user, c.pass});
+    // Each user acts on the manifest of their own session; one who cannot unlock, on the admin's.
+    auto opened = vault_.load_manifest(c.user, c.pass);
+    OpenManifest session = opened ? std::move(*opened) : manifest_;
+    const OpenManifest before = session;
+    auto stored = vault_.store_config("App", "production", json{{"s", 1}}, session, {c.user, c.pass});
     EXPECT_EQ(stored ? "" : stored.error().message(), c.store) << c.user;
-    auto replaced = vault_.replace_config("App", "production", json{{"r", 1}}, manifest_, {c.user, c.pass});
+    auto replaced = vault_.replace_config("App", "production", json{{"r", 1}}, session, {c.user, c.pass});
     EXPECT_EQ(replaced ? "" : replaced.error().message(), c.replace) << c.user;
     if (!stored && !replaced) {
-      EXPECT_EQ(manifest_, before) << c.user;
+      EXPECT_EQ(session, before) << c.user;
     }
   }
 
@@ -186,7 +189,7 @@ TEST_F(ConfigFilesTest, ReplaceOfAnUnlistedEnvironmentWritesTheFileOnly) {
 }
 
 TEST_F(ConfigFilesTest, PerUserFormWritesOnlyTheActingUsersFile) {
-  models::VaultManifest per_user = testing::create_per_user_vault(Vault(dir_ / "pu"));
+  OpenManifest per_user = testing::create_per_user_vault(Vault(dir_ / "pu"));
   const Vault vault(dir_ / "pu");
   ASSERT_TRUE(vault.add_user("bob", models::Role::Viewer, "bob pass", per_user, {"alice", kAdminPass}));
   auto stored = vault.store_config("Payments", "Prod", json{{"a", 1}}, per_user, {"alice", kAdminPass});
@@ -212,7 +215,7 @@ TEST_F(ConfigFilesTest, PerUserFormWritesOnlyTheActingUsersFile) {
 TEST_F(ConfigFilesTest, UnusableVaultKey) {
   ASSERT_TRUE(store("App", "prod", json{{"a", 1}}));
   for (const char* bad : {"not base64!", "AAAA"}) {  // does not decode; decodes to 3 bytes
-    models::VaultManifest broken = manifest_;
+    OpenManifest broken = manifest_;
     broken.vault_key = bad;
     auto stored = vault_.store_config("App", "new", json::object(), broken, {"alice", kAdminPass});
     ASSERT_FALSE(stored);
@@ -313,7 +316,7 @@ TEST_F(ConfigFilesTest, FailedManifestSaveChangesNothing) {
   ASSERT_TRUE(store("App", "prod", json{{"old", 1}}));
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   const std::string file_before = testing::read_file(vault_.config_dir("App", "prod") + "/config.enc");
   const auto tree_before = testing::list_tree(dir_.path());
   files.fail(Op::Write, "manifest_alice", ENOSPC);
@@ -334,7 +337,7 @@ TEST_F(ConfigFilesTest, FailedManifestSaveChangesNothing) {
 TEST_F(ConfigFilesTest, FolderThatCannotBeCreated) {
   fs::create_directories(vault_.configs_dir());
   testing::write_file(vault_.configs_dir() + "/app", "a file where the project folder goes");
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   auto stored = store("App", "prod", json::object());
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message(), "IO error: Not a directory (os error 20)");

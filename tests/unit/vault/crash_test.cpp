@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <thread>
 
@@ -36,8 +37,11 @@ void expect_whole(const models::ConfigEntry& entry) {
 TEST(CrashTest, KilledWhileStoringLeavesEveryFileWhole) {
   testing::TempDir dir;
   const Vault vault(dir / "v");
-  models::VaultManifest manifest = testing::create_vault(vault);
-  std::mt19937 random(std::random_device{}());
+  OpenManifest manifest = testing::create_vault(vault);
+  const unsigned seed = std::random_device{}();
+  std::cout << "crash test seed " << seed << std::endl;  // to replay a failure
+  RecordProperty("seed", std::to_string(seed));
+  std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay_ms(0, 250);
   int stores_seen = 0;
 
@@ -46,6 +50,10 @@ TEST(CrashTest, KilledWhileStoringLeavesEveryFileWhole) {
       testing::ChildProcess child({testing::vault_child_path(), "store-loop", vault.path(), "alice",
                                    kAdminPass, std::to_string(kEnvironments)});
       ASSERT_EQ(child.read_line(10s), "ready");
+      // Every other kill comes only after a store has finished, however loaded the machine.
+      if (kill % 2 == 0) {
+        ASSERT_EQ(child.read_line(60s), "stored") << "seed " << seed;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
       child.kill_now();
       EXPECT_EQ(child.wait(), -SIGKILL);
@@ -53,7 +61,7 @@ TEST(CrashTest, KilledWhileStoringLeavesEveryFileWhole) {
 
     // The lock died with the child: the vault opens at once, for reading and for changing.
     auto opened = vault.load_manifest("alice", kAdminPass);
-    ASSERT_TRUE(opened) << "after kill " << kill << ": " << opened.error().message();
+    ASSERT_TRUE(opened) << "after kill " << kill << " (seed " << seed << "): " << opened.error().message();
     ASSERT_TRUE(vault.save_manifest(*opened, {"alice", kAdminPass}));
     for (const auto& project : opened->projects) {
       for (const auto& environment : project.environments) {

@@ -31,14 +31,14 @@ class LockTest : public ::testing::Test {
 
   testing::TempDir dir_;
   Vault vault_{dir_ / "v"};
-  models::VaultManifest manifest_ = testing::create_vault(vault_);
+  OpenManifest manifest_ = testing::create_vault(vault_);
 };
 
 TEST_F(LockTest, AChangeInAnotherProcessHoldsOffChangesAndReads) {
   auto child = start("pause-store", "qa");
   ASSERT_EQ(child.read_line(10s), "paused");  // the child is inside store_config, lock held
 
-  models::VaultManifest mine = manifest_;
+  OpenManifest mine = manifest_;
   auto change = std::async(std::launch::async, [&] {
     return vault_.store_config("App", "prod", json{{"from", "parent again"}}, mine, {"alice", kAdminPass})
         .ok();

@@ -150,7 +150,7 @@ class ManifestCopyTest : public ::testing::Test {
  protected:
   TempDir dir_;
   Vault vault_{dir_ / "v"};
-  models::VaultManifest manifest_ = testing::create_vault(vault_);
+  OpenManifest manifest_ = testing::create_vault(vault_);
 };
 
 TEST_F(ManifestCopyTest, LoadErrors) {
@@ -218,7 +218,7 @@ TEST_F(ManifestCopyTest, FailedSaveKeepsTheOldCopy) {
   const Vault faulty(vault_.path(), files);
   const std::string before = testing::read_file(vault_.manifest_path("alice"));
   files.cut_writes_after("manifest_alice", 10);
-  models::VaultManifest changed = manifest_;
+  OpenManifest changed = manifest_;
   changed.version = "2";
   auto saved = faulty.save_manifest(changed, {"alice", kAdminPass});
   ASSERT_FALSE(saved);
@@ -228,7 +228,7 @@ TEST_F(ManifestCopyTest, FailedSaveKeepsTheOldCopy) {
 }
 
 TEST_F(ManifestCopyTest, ActingUserIsTheSignedInUserWhenThePassphraseIsTheirs) {
-  models::VaultManifest shared = manifest_;
+  OpenManifest shared = manifest_;
   models::User bob = shared.users[0];
   bob.username = "bob";
   bob.role = models::Role::Viewer;

@@ -35,7 +35,7 @@ class ProjectChangesTest : public ::testing::Test {
 
   TempDir dir_;
   Vault vault_{dir_ / "v"};
-  models::VaultManifest manifest_ = testing::create_vault(vault_);
+  OpenManifest manifest_ = testing::create_vault(vault_);
 };
 
 TEST_F(ProjectChangesTest, RenameTrimsAndMovesTheFolder) {
@@ -58,12 +58,25 @@ TEST_F(ProjectChangesTest, RenameInLetterCaseOnlyTouchesNoFolder) {
   EXPECT_TRUE(fs::exists(project_dir("app") + "/prod/config.enc"));
 }
 
-TEST_F(ProjectChangesTest, RenameOfAProjectWithoutFolderChangesOnlyTheManifest) {
+TEST_F(ProjectChangesTest, RenameOfAListedProjectWhoseFolderIsMissingIsRefused) {
   fs::remove_all(project_dir("app"));
-  const auto tree = testing::list_tree(vault_.configs_dir());
+  const auto tree = testing::list_tree(dir_.path());
+  const OpenManifest before = manifest_;
+  for (const char* to : {"Web", "APP"}) {
+    auto renamed = rename("App", to);
+    ASSERT_FALSE(renamed) << to;
+    EXPECT_EQ(renamed.error().message(), "IO error: the folder of project 'App' is missing");
+    EXPECT_EQ(manifest_, before);
+    EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+  }
+}
+
+TEST_F(ProjectChangesTest, RenameWhoseFolderAlreadyMovedIsCompleted) {
+  // What a rename stopped between moving the folder and writing its copy leaves behind.
+  fs::rename(project_dir("app"), project_dir("web"));
   ASSERT_TRUE(rename("App", "Web"));
   EXPECT_EQ(manifest_.projects[1].name, "Web");
-  EXPECT_EQ(testing::list_tree(vault_.configs_dir()), tree);
+  EXPECT_TRUE(vault_.get_config("Web", "prod", "alice", kAdminPass, manifest_));
 }
 
 TEST_F(ProjectChangesTest, RenameRefusals) {
@@ -95,7 +108,7 @@ TEST_F(ProjectChangesTest, RenameRefusals) {
        "Access denied: Target project directory already exists on disk"},
   };
   const auto tree = testing::list_tree(dir_.path());
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   for (const auto& c : cases) {
     auto renamed = vault_.rename_project(c.from, c.to, manifest_, {c.user, c.pass});
     ASSERT_FALSE(renamed) << c.to;
@@ -108,7 +121,7 @@ TEST_F(ProjectChangesTest, RenameRefusals) {
 TEST_F(ProjectChangesTest, RenameIntoAnotherListedProjectsFolderIsRefusedEvenWhenItIsNotOnDisk) {
   ASSERT_TRUE(vault_.store_config("Été", "prod", json{{"theirs", 1}}, manifest_, {"alice", kAdminPass}));
   fs::remove_all(project_dir("été"));
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   auto renamed = rename("App", "été");
   ASSERT_FALSE(renamed);
   EXPECT_EQ(renamed.error().message(), "Access denied: Target project directory already exists on disk");
@@ -119,7 +132,7 @@ TEST_F(ProjectChangesTest, RenameIntoAnotherListedProjectsFolderIsRefusedEvenWhe
 TEST_F(ProjectChangesTest, FailedRenameIsPutBack) {
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   const auto tree = testing::list_tree(dir_.path());
   files.fail(Op::Write, "manifest_alice");
   auto renamed = faulty.rename_project("App", "Web", manifest_, {"alice", kAdminPass});
@@ -187,7 +200,7 @@ TEST_F(ProjectChangesTest, DeleteRefusals) {
       {"alice", kAdminPass, "App", "prod ", "Config not found: App/prod "},
   };
   const auto tree = testing::list_tree(dir_.path());
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   for (const auto& c : cases) {
     auto deleted = vault_.delete_environment(c.project, c.env, manifest_, {c.user, c.pass});
     ASSERT_FALSE(deleted) << c.env;
@@ -200,7 +213,7 @@ TEST_F(ProjectChangesTest, DeleteRefusals) {
 TEST_F(ProjectChangesTest, FailedDeleteIsPutBack) {
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   const auto tree = testing::list_tree(dir_.path());
   files.fail(Op::Write, "manifest_alice");
   auto deleted = faulty.delete_environment("App", "prod", manifest_, {"alice", kAdminPass});

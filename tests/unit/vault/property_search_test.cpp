@@ -44,7 +44,7 @@ class PropertySearchTest : public ::testing::Test {
 
   TempDir dir_;
   Vault vault_{dir_ / "v"};
-  models::VaultManifest manifest_ = testing::create_vault(vault_);
+  OpenManifest manifest_ = testing::create_vault(vault_);
 };
 
 TEST_F(PropertySearchTest, MatchesKeyPathsIgnoringCaseNeverValues) {
@@ -97,7 +97,7 @@ TEST_F(PropertySearchTest, UnknownUser) {
 TEST(PropertySearchPerUserTest, EachConfigurationOpensUnderThePassphraseInManifestOrder) {
   TempDir dir;
   const Vault vault(dir / "v");
-  models::VaultManifest manifest = testing::create_per_user_vault(vault);
+  OpenManifest manifest = testing::create_per_user_vault(vault);
   std::vector<std::string> expected;
   for (int i = 0; i < 6; ++i) {
     const std::string env = "env" + std::to_string(i);

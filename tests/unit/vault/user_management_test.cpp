@@ -26,7 +26,7 @@ class UserManagementTest : public ::testing::Test {
 
   TempDir dir_;
   Vault vault_{dir_ / "v"};
-  models::VaultManifest manifest_ = testing::create_vault(vault_);
+  OpenManifest manifest_ = testing::create_vault(vault_);
 };
 
 TEST_F(UserManagementTest, AddUserStoresTheLowerCasedNameAndWritesTwoCopies) {
@@ -41,8 +41,10 @@ TEST_F(UserManagementTest, AddUserStoresTheLowerCasedNameAndWritesTwoCopies) {
   EXPECT_NE(added->id, manifest_.users[0].id);
   ASSERT_EQ(manifest_.users.size(), 2u);
   EXPECT_EQ(manifest_.users.back(), *added);
+  // The acting admin's copy, which lists her, comes first: no stop in between leaves a user who can
+  // unlock but whom no admin lists.
   EXPECT_EQ(files.written_paths(),
-            (std::vector<std::string>{vault_.manifest_path("sarah"), vault_.manifest_path("alice")}));
+            (std::vector<std::string>{vault_.manifest_path("alice"), vault_.manifest_path("sarah")}));
 
   auto copy = vault_.load_manifest("sarah", "sarah pass");
   ASSERT_TRUE(copy);
@@ -71,7 +73,7 @@ TEST_F(UserManagementTest, AddUserRefusals) {
       {"alice", kAdminPass, "", "Access denied: User name cannot be empty"},
   };
   const auto tree = testing::list_tree(dir_.path());
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   for (const auto& c : cases) {
     auto added = vault_.add_user(c.name, Role::Viewer, "x", manifest_, {c.acting, c.pass});
     ASSERT_FALSE(added) << c.name;
@@ -84,7 +86,7 @@ TEST_F(UserManagementTest, AddUserRefusals) {
 TEST_F(UserManagementTest, FailedAdditionLeavesNoUserAndNoFiles) {
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   const auto tree = testing::list_tree(dir_.path());
   const std::string alice_copy = testing::read_file(vault_.manifest_path("alice"));
   files.fail(Op::Write, "manifest_alice");
@@ -126,7 +128,7 @@ TEST_F(UserManagementTest, RemoveUserRefusals) {
       {"alice", kAdminPass, "a/b", "User not found: a/b"},
   };
   const auto tree = testing::list_tree(dir_.path());
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   for (const auto& c : cases) {
     auto removed = vault_.remove_user(c.name, manifest_, {c.acting, c.pass});
     ASSERT_FALSE(removed) << c.name;
@@ -142,7 +144,7 @@ TEST_F(UserManagementTest, AStoredNameThatCannotBeAFileNameIsNeverRemovedByPath)
   odd.role = Role::Viewer;
   manifest_.users.push_back(odd);
   const auto tree = testing::list_tree(dir_.path());
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   auto removed = vault_.remove_user("../alice", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(removed);
   EXPECT_EQ(removed.error().message(), "Access denied: User name contains invalid characters");
@@ -158,10 +160,11 @@ TEST_F(UserManagementTest, AnAdminRemovingThemselfWritesNoCopy) {
   EXPECT_EQ(manifest_.users[0].username, "root");
   EXPECT_FALSE(fs::exists(vault_.manifest_path("alice")));
   EXPECT_EQ(testing::read_file(vault_.manifest_path("root")), root_copy);
-  // The other admin may now not remove the last admin.
-  auto last = vault_.remove_user("root", manifest_, {"root", "root pass"});
-  ASSERT_FALSE(last);
-  EXPECT_EQ(last.error().message(), "Access denied: Cannot remove the last admin");
+  // With her copy gone, her session can change nothing more; it no longer lists her either.
+  auto after = vault_.remove_user("root", manifest_, {"alice", kAdminPass});
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error().message(), "Invalid passphrase");
+  EXPECT_EQ(testing::read_file(vault_.manifest_path("root")), root_copy);
 }
 
 TEST_F(UserManagementTest, UsersSharingAPassphraseActAsThemselves) {
@@ -194,7 +197,7 @@ TEST_F(UserManagementTest, FailedRemovalPutsTheFilesBack) {
   testing::write_file(vault_.user_config_path("App", "prod", "bob"), "bob's file");
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   const auto tree = testing::list_tree(dir_.path());
   files.fail(Op::Write, "manifest_alice");
   auto removed = faulty.remove_user("bob", manifest_, {"alice", kAdminPass});
@@ -224,7 +227,7 @@ class PerUserFormTest : public ::testing::Test {
 
   TempDir dir_;
   Vault vault_{dir_ / "v"};
-  models::VaultManifest manifest_ = testing::create_per_user_vault(vault_);
+  OpenManifest manifest_ = testing::create_per_user_vault(vault_);
 };
 
 TEST_F(PerUserFormTest, DeveloperGetsCopiesOfTheirEnvironmentsOnly) {
@@ -257,7 +260,7 @@ TEST_F(PerUserFormTest, ViewerGetsACopyOfEveryFileTheAdminHas) {
 
 TEST_F(PerUserFormTest, AdminFileThatDoesNotOpenFailsTheAdditionAndChangesNothing) {
   testing::write_file(vault_.user_config_path("App", "uat", "alice"), *crypto::encrypt("{}", "someone else"));
-  const models::VaultManifest before = manifest_;
+  const OpenManifest before = manifest_;
   const auto tree = testing::list_tree(dir_.path());
   auto added = vault_.add_user("vic", Role::Viewer, "vic pass", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(added);

@@ -165,7 +165,7 @@ void write_file(const std::string& path, std::string_view content) {
   out << content;
 }
 
-models::VaultManifest create_vault(const Vault& vault) {
+OpenManifest create_vault(const Vault& vault) {
   auto manifest = vault.initialize("Alice", kAdminPass);
   if (!manifest) {
     ADD_FAILURE() << manifest.error().message();
@@ -174,8 +174,8 @@ models::VaultManifest create_vault(const Vault& vault) {
   return std::move(*manifest);
 }
 
-models::VaultManifest create_per_user_vault(const Vault& vault) {
-  models::VaultManifest manifest = create_vault(vault);
+OpenManifest create_per_user_vault(const Vault& vault) {
+  OpenManifest manifest = create_vault(vault);
   manifest.vault_key.clear();
   if (auto saved = vault.save_manifest(manifest, {"alice", kAdminPass}); !saved) {
     ADD_FAILURE() << saved.error().message();

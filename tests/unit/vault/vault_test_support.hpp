@@ -86,8 +86,8 @@ void write_file(const std::string& path, std::string_view content);
 inline constexpr const char* kAdminPass = "correct horse";
 
 // A vault created by "Alice" with kAdminPass, returning its manifest.
-models::VaultManifest create_vault(const Vault& vault);
+OpenManifest create_vault(const Vault& vault);
 // The same vault turned into the per-user form (empty vault key, saved to the admin's copy).
-models::VaultManifest create_per_user_vault(const Vault& vault);
+OpenManifest create_per_user_vault(const Vault& vault);
 
 }  // namespace tavrenok::vault::testing

@@ -1,0 +1,12 @@
+import { useEffect, useState } from 'preact/hooks';
+import { minuteLength, onAutoLockChange, startIdleTimer } from '../lib/autoLock.js';
+import { readAutoLockMinutes } from '../storage.js';
+import { useLockVault } from './useLockVault.js';
+
+/** Locks the vault after the stored Auto-Lock time without activity, while the layout is shown. */
+export function useAutoLock() {
+  const lock = useLockVault();
+  const [minutes, setMinutes] = useState(readAutoLockMinutes);
+  useEffect(() => onAutoLockChange(setMinutes), []);
+  useEffect(() => startIdleTimer({ minutes, minuteMs: minuteLength(), onLock: lock }), [minutes, lock]);
+}

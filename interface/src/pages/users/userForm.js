@@ -1,0 +1,31 @@
+import { MIN_PASSPHRASE_LENGTH, passphraseTooShortMessage } from '../../lib/passphrase.js';
+
+// The Users page's texts and the checks of its add form.
+
+export const roleChoices = Object.freeze([
+  ['admin', 'Admin — Full control'],
+  ['editor', 'Editor — Can update any config'],
+  ['viewer', 'Viewer — Read-only, all environments'],
+  ['developer', 'Developer — Read-only, Dev + UAT only'],
+]);
+
+const roleNotes = {
+  developer: ' · Dev + UAT only',
+  viewer: ' · All environments (read-only)',
+  editor: ' · Can update configs',
+};
+
+export const roleNote = (role) => roleNotes[role] ?? '';
+
+/** The first two characters of the name, in capitals. */
+export const initials = (username) => [...username].slice(0, 2).join('').toUpperCase();
+
+/** The first failing check of an add, or null. The passphrase length counts UTF-16 code units. */
+export function addCheck(username, passphrase, confirmation) {
+  if (!username.trim()) return 'Username is required';
+  if (passphrase.length < MIN_PASSPHRASE_LENGTH) return passphraseTooShortMessage;
+  if (passphrase !== confirmation) return 'Passphrases do not match';
+  return null;
+}
+
+export const addedLine = (username, role) => `User "${username.trim()}" added as ${role.toLowerCase()}`;

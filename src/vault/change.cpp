@@ -1,0 +1,60 @@
+#include "vault/change.hpp"
+
+#include "vault/left_overs.hpp"
+#include "vault/name_check.hpp"
+
+namespace tavrenok::vault {
+
+Status<VaultError> Change::begin() {
+  auto lock = lock_for_change(vault_);
+  if (!lock) {
+    return pass_up(lock);
+  }
+  lock_ = std::move(*lock);
+  const std::string path = vault_.manifest_path(actor_.username);
+  if (name_refusal(NameKind::User, actor_.username) || !vault_.file_system().exists(path)) {
+    // A user the session knows has been removed by another admin; anyone else is no user here.
+    if (auto known = Vault::find_user_by_passphrase(manifest_, actor_); !known) {
+      return pass_up(known);
+    }
+    return Err{VaultError::user_not_found(std::string(actor_.username))};
+  }
+  auto on_disk = read_text(vault_.file_system(), path);
+  if (!on_disk) {
+    return pass_up(on_disk);
+  }
+  if (*on_disk != manifest_.sealed_copy) {
+    auto opened = open_manifest_copy(*on_disk, actor_.passphrase);
+    if (!opened) {
+      return pass_up(opened);
+    }
+    manifest_.replace_with(std::move(*opened), std::move(*on_disk));
+  }
+  clear_left_overs(vault_, manifest_);
+  draft_.emplace(manifest_);
+  return Unit{};
+}
+
+Status<VaultError> Change::write_copy(std::string sealed_copy) {
+  if (auto written = files_.write_file(vault_.manifest_path(actor_.username), sealed_copy); !written) {
+    return written;
+  }
+  written_copy_ = std::move(sealed_copy);
+  return Unit{};
+}
+
+void Change::commit() {
+  files_.commit();
+  draft_->commit_to(manifest_);
+  manifest_.sealed_copy = std::move(written_copy_);
+}
+
+Status<VaultError> Change::finish(std::string sealed_copy) {
+  if (auto written = write_copy(std::move(sealed_copy)); !written) {
+    return written;
+  }
+  commit();
+  return Unit{};
+}
+
+}  // namespace tavrenok::vault

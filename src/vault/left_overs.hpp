@@ -1,0 +1,22 @@
+#pragma once
+
+// What a killed process leaves in a vault folder, and how the next change clears it away.
+
+#include <chrono>
+
+#include "models/records.hpp"
+#include "vault/vault.hpp"
+
+namespace tavrenok::vault {
+
+// A temporary file younger than this may be another machine's write that the synced folder has
+// not finished bringing in, so it is left alone.
+inline constexpr std::chrono::minutes kLeftOverAge{5};
+
+// Under the exclusive hold, with `manifest` the acting user's up-to-date index: puts back every
+// moved-aside entry that the index still lists (its removal was never committed), deletes those it
+// no longer lists, and deletes temporary files older than kLeftOverAge. Best effort: what cannot be
+// cleared stays, as invisible to every operation as before.
+void clear_left_overs(const Vault& vault, const models::VaultManifest& manifest);
+
+}  // namespace tavrenok::vault
