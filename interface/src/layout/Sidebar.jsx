@@ -1,10 +1,6 @@
 import { Info, Lock, Settings } from 'lucide-preact';
 import { useLocation } from 'wouter-preact';
-<<<<<<< HEAD
-import { lockVault } from '../api/commands.js';
 import { PathText } from '../components/PathText.jsx';
-=======
->>>>>>> main
 import { ProductMark } from '../components/ProductMark.jsx';
 import { RoleBadge } from '../components/RoleBadge.jsx';
 import { useSession } from '../session.jsx';
