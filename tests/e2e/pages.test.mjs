@@ -305,5 +305,6 @@ describe('the Settings and About pages', () => {
     await screen.click('Argon2 key derivation (RFC 9106)');
     const opened = await desk.waitForOpened(seen + 1, 10000);
     assert.equal(opened.at(-1), 'https://www.rfc-editor.org/rfc/rfc9106');
+    await pictures('about-links');
   });
 });
