@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
-import { Screen, button, inPage, prepareVault } from './support/page.mjs';
+import { button, inPage, openScreen, prepareVault } from './support/page.mjs';
 import { invoke } from './support/window.mjs';
 
 const desk = new PluginsDesk();
@@ -32,9 +32,7 @@ let driver;
 let screen;
 
 async function start() {
-  await driver?.quit();
-  driver = await desk.open();
-  screen = new Screen(driver);
+  ({ driver, screen } = await openScreen(desk, driver));
 }
 
 before(async () => {
