@@ -153,6 +153,13 @@ export function xClipboard() {
   }
 }
 
+// A window of `desk`'s test build and its screen; `previous`, a driver, is ended first.
+export async function openScreen(desk, previous) {
+  await previous?.quit();
+  const driver = await desk.open();
+  return { driver, screen: new Screen(driver) };
+}
+
 // Makes a vault through the commands: its first admin, further users and stored configs,
 // as { username, role, passphrase } and { project, environment, json }. Leaves it locked.
 export async function prepareVault(driver, vaultPath, admin, { users = [], configs = [] } = {}) {

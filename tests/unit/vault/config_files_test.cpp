@@ -334,6 +334,24 @@ TEST_F(ConfigFilesTest, FailedManifestSaveChangesNothing) {
   EXPECT_EQ(testing::list_tree(dir_.path()), tree_before);
 }
 
+TEST_F(ConfigFilesTest, ARollBackOnADiskThatFilledUpMeanwhilePutsTheOldFileBack) {
+  ASSERT_TRUE(store("App", "prod", json{{"old", 1}}));
+  FaultyFileSystem files;
+  const Vault faulty(vault_.path(), files);
+  const std::string file_before = testing::read_file(vault_.config_dir("App", "prod") + "/config.enc");
+  const auto tree_before = testing::list_tree(dir_.path());
+  files.fill_disk_after("config.enc");  // the configuration fits; nothing after it does
+
+  auto replaced = faulty.replace_config("App", "prod", json{{"new", 1}}, manifest_, {"alice", kAdminPass});
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error().message(), "IO error: No space left on device (os error 28)");
+  EXPECT_EQ(testing::read_file(vault_.config_dir("App", "prod") + "/config.enc"), file_before);
+  EXPECT_EQ(testing::list_tree(dir_.path()), tree_before);
+  auto read = vault_.get_config("App", "prod", "alice", kAdminPass, manifest_);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->data, (json{{"old", 1}}));
+}
+
 TEST_F(ConfigFilesTest, FolderThatCannotBeCreated) {
   fs::create_directories(vault_.configs_dir());
   testing::write_file(vault_.configs_dir() + "/app", "a file where the project folder goes");

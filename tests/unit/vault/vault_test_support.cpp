@@ -36,10 +36,17 @@ void FaultyFileSystem::cut_writes_after(std::string fragment, std::size_t bytes)
   cut_after_ = bytes;
 }
 
+void FaultyFileSystem::fill_disk_after(std::string fragment) {
+  std::lock_guard guard(mutex_);
+  fill_fragment_ = std::move(fragment);
+}
+
 void FaultyFileSystem::clear() {
   std::lock_guard guard(mutex_);
   rules_.clear();
   cut_fragment_.clear();
+  fill_fragment_.clear();
+  disk_full_ = false;
 }
 
 std::vector<std::string> FaultyFileSystem::written_paths() const {
@@ -70,6 +77,9 @@ Status<VaultError> FaultyFileSystem::write_file(const std::string& path, std::st
   }
   {
     std::lock_guard guard(mutex_);
+    if (disk_full_) {
+      return Err{VaultError::io_failed(ENOSPC)};
+    }
     cutting_ = !cut_fragment_.empty() && path.find(cut_fragment_) != std::string::npos;
     budget_ = cut_after_;
   }
@@ -78,6 +88,7 @@ Status<VaultError> FaultyFileSystem::write_file(const std::string& path, std::st
   cutting_ = false;
   if (written) {
     written_.push_back(path);
+    disk_full_ = !fill_fragment_.empty() && path.find(fill_fragment_) != std::string::npos;
   }
   return written;
 }
@@ -130,6 +141,51 @@ Result<FolderLock, VaultError> FaultyFileSystem::lock_folder(const std::string& 
     return Err{VaultError::io_failed(*error)};
   }
   return PosixFileSystem::lock_folder(path, mode);
+}
+
+Result<std::vector<std::string>, VaultError> SteppingFileSystem::create_directories(const std::string& path) {
+  step();
+  return PosixFileSystem::create_directories(path);
+}
+
+Status<VaultError> SteppingFileSystem::write_file(const std::string& path, std::string_view content) {
+  step();
+  in_first_piece_ = true;
+  auto written = PosixFileSystem::write_file(path, content);
+  in_first_piece_ = false;
+  return written;
+}
+
+ssize_t SteppingFileSystem::write_some(int fd, const char* data, size_t size) {
+  if (in_first_piece_.exchange(false)) {
+    step();
+  }
+  return PosixFileSystem::write_some(fd, data, size);
+}
+
+Status<VaultError> SteppingFileSystem::remove_file(const std::string& path) {
+  step();
+  return PosixFileSystem::remove_file(path);
+}
+
+Status<VaultError> SteppingFileSystem::rename(const std::string& from, const std::string& to) {
+  step();
+  return PosixFileSystem::rename(from, to);
+}
+
+Status<VaultError> SteppingFileSystem::link(const std::string& from, const std::string& to) {
+  step();
+  return PosixFileSystem::link(from, to);
+}
+
+Status<VaultError> SteppingFileSystem::remove_tree(const std::string& path) {
+  step();
+  return PosixFileSystem::remove_tree(path);
+}
+
+Status<VaultError> SteppingFileSystem::remove_empty_directory(const std::string& path) {
+  step();
+  return PosixFileSystem::remove_empty_directory(path);
 }
 
 std::vector<std::string> list_tree(const std::string& root) {

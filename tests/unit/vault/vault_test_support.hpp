@@ -40,6 +40,9 @@ class FaultyFileSystem : public PosixFileSystem {
   void fail(Op op, std::string fragment, int error = EACCES);
   // The atomic writer's data stops after `bytes` bytes of any file whose path contains the fragment.
   void cut_writes_after(std::string fragment, std::size_t bytes);
+  // Once a file whose path contains the fragment has been written, the disk is full: every later
+  // write fails with ENOSPC.
+  void fill_disk_after(std::string fragment);
   void clear();
 
   // The paths of the whole-file writes that succeeded, in order.
@@ -71,6 +74,29 @@ class FaultyFileSystem : public PosixFileSystem {
   std::size_t cut_after_ = 0;
   std::size_t budget_ = 0;  // bytes left of the write in progress
   bool cutting_ = false;
+  std::string fill_fragment_;
+  bool disk_full_ = false;
+};
+
+// The real file system, calling step() before every file step that a kill could fall between:
+// each call that changes the disk, and the point inside each write where its temporary file has
+// been made but not yet renamed over the target.
+class SteppingFileSystem : public PosixFileSystem {
+ public:
+  Result<std::vector<std::string>, VaultError> create_directories(const std::string& path) override;
+  Status<VaultError> write_file(const std::string& path, std::string_view content) override;
+  Status<VaultError> remove_file(const std::string& path) override;
+  Status<VaultError> rename(const std::string& from, const std::string& to) override;
+  Status<VaultError> link(const std::string& from, const std::string& to) override;
+  Status<VaultError> remove_tree(const std::string& path) override;
+  Status<VaultError> remove_empty_directory(const std::string& path) override;
+
+ protected:
+  virtual void step() = 0;
+  ssize_t write_some(int fd, const char* data, size_t size) override;
+
+ private:
+  std::atomic<bool> in_first_piece_{false};
 };
 
 // Every entry under `root` as a path relative to it, sorted ("a", "a/b", ...).

@@ -1,0 +1,99 @@
+// Auto-Lock in the real window, with the test build's minute shortened to one second: the
+// vault locks after the chosen idle time and not before, activity postpones it, the choice
+// survives a restart, and the lock comes while a dialog of the program is open.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, before, test } from 'node:test';
+
+import { By } from 'selenium-webdriver';
+
+import { PluginsDesk } from './plugins_desk.mjs';
+import { openScreen, prepareVault } from './support/page.mjs';
+import { invoke } from './support/window.mjs';
+
+const MINUTE_MS = 1000;
+const FIVE_MINUTES_MS = 5 * MINUTE_MS;
+const desk = new PluginsDesk({ TAVRENOK_TEST_AUTO_LOCK_MINUTE_MS: String(MINUTE_MS) });
+const vault = join(desk.root, 'vault');
+const alice = { username: 'alice', passphrase: 'correct horse' };
+let driver;
+let screen;
+
+async function start() {
+  ({ driver, screen } = await openScreen(desk, driver));
+}
+
+before(async () => {
+  await start();
+  await screen.load('/');
+  await prepareVault(driver, vault, alice);
+});
+after(async () => {
+  await driver?.quit();
+  desk.remove();
+});
+
+const signIn = () => screen.unlock(vault, alice.username, alice.passphrase);
+
+// Waits for the vault screen that the lock brings, and tells when it was seen.
+async function waitForLock() {
+  await screen.driver.wait(async () => (await screen.location()) === '/' && (await screen.heading('h2')) === 'Unlock Vault',
+    FIVE_MINUTES_MS + 15000, 'the vault did not lock');
+  return Date.now();
+}
+
+async function assertLockedByTheBackEnd() {
+  assert.deepEqual(await invoke(driver, 'get_config', { project: 'a', environment: 'b' }),
+    { ok: false, error: 'Access denied: Vault is locked' });
+}
+
+test('the chosen time without activity locks the vault, not before, and activity postpones it', async () => {
+  await signIn();
+  await screen.follow('Settings', '/settings');
+  assert.equal(await (await screen.waitFor(By.css('select'))).getAttribute('value'), '15');
+  await (await screen.waitFor(By.css('select option[value="5"]'))).click();
+  const chosen = Date.now();
+  assert.equal(await driver.executeScript('return localStorage.getItem("tavrenok:auto-lock")'), '5');
+
+  await sleep(chosen + 2 * MINUTE_MS - Date.now());
+  assert.equal(await screen.location(), '/settings', 'locked before the idle time was over');
+  const moved = Date.now();
+  await driver.actions().move({ x: 400, y: 300 }).move({ x: 420, y: 320 }).perform();
+
+  const locked = await waitForLock();
+  assert.ok(locked - moved >= FIVE_MINUTES_MS, `locked ${locked - moved} ms after the last activity`);
+  await assertLockedByTheBackEnd();
+});
+
+test('the choice is shown again after a restart and applies from the next unlock', async () => {
+  await start();
+  const unlocked = Date.now();
+  await signIn();
+  const locked = await waitForLock();
+  assert.ok(locked - unlocked >= FIVE_MINUTES_MS, `locked ${locked - unlocked} ms after the unlock`);
+  await signIn();
+  await screen.follow('Settings', '/settings');
+  assert.equal(await (await screen.waitFor(By.css('select'))).getAttribute('value'), '5');
+});
+
+test('the vault locks while a dialog of the program is open', async () => {
+  await screen.follow('Import', '/import');
+  desk.answerNext();
+  const seen = desk.dialogs().length;
+  await screen.click('Click to select a JSON file');
+  await screen.driver.wait(async () => desk.dialogs().length > seen, 10000, 'no dialog was shown');
+  assert.equal(desk.dialogs().at(-1).answer, 'shown');
+  try {
+    await waitForLock();
+    await assertLockedByTheBackEnd();
+  } finally {
+    const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Open File$'], { encoding: 'utf8' })
+      .trim().split('\n')[0];
+    execFileSync('xdotool', ['windowfocus', '--sync', id]);
+    execFileSync('xdotool', ['key', 'Escape']);
+  }
+  assert.equal(await screen.heading('h2'), 'Unlock Vault');
+});

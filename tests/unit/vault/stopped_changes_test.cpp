@@ -1,0 +1,250 @@
+// Every changing operation, in both vault forms, is stopped at each of its file steps in turn, the
+// way a kill stops it: the process ends there and nothing is put back. Afterwards every user who
+// can unlock is one the acting admin lists; and once the same operation has run again (minutes
+// later, as far as its left-overs can tell), every listed configuration opens and no temporary
+// entry is left. Each operation also seals everything before its first file step, so that no key
+// derivation stretches the time in which a stop leaves the vault half changed.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "crypto/envelope_internals.hpp"
+#include "unit/vault/vault_test_support.hpp"
+#include "vault/vault.hpp"
+
+namespace tavrenok::vault {
+namespace {
+
+using nlohmann::json;
+using testing::kAdminPass;
+namespace fs = std::filesystem;
+
+constexpr Actor kAlice{"alice", kAdminPass};
+constexpr int kStopped = 77;
+
+struct Passphrases {
+  std::string user;
+  std::string passphrase;
+};
+const Passphrases kUsers[] = {{"alice", kAdminPass}, {"bob", "bob pass"}, {"carol", "carol pass"}};
+
+using Operation = std::function<bool(const Vault&, OpenManifest&)>;
+
+struct Case {
+  const char* name;
+  bool per_user;
+  Operation run;
+};
+
+const Case kCases[] = {
+    {"StoreNewProject", false,
+     [](const Vault& v, OpenManifest& m) {
+       return v.store_config("New", "prod", json{{"n", 1}}, m, kAlice).ok();
+     }},
+    {"StoreListedConfiguration", false,
+     [](const Vault& v, OpenManifest& m) {
+       return v.store_config("App", "prod", json{{"k", 2}}, m, kAlice).ok();
+     }},
+    {"EditConfiguration", false,
+     [](const Vault& v, OpenManifest& m) {
+       const ConfigEdit edit = [](models::ConfigEntry& e) -> Status<VaultError> {
+         e.data["edited"] = true;
+         return Unit{};
+       };
+       return v.edit_config("App", "prod", edit, m, kAlice).ok();
+     }},
+    {"RenameProject", false,
+     [](const Vault& v, OpenManifest& m) { return v.rename_project("App", "Web", m, kAlice).ok(); }},
+    {"DeleteEnvironment", false,
+     [](const Vault& v, OpenManifest& m) { return v.delete_environment("App", "dev", m, kAlice).ok(); }},
+    {"DeleteLastEnvironment", false,
+     [](const Vault& v, OpenManifest& m) { return v.delete_environment("Other", "prod", m, kAlice).ok(); }},
+    {"AddUser", false,
+     [](const Vault& v, OpenManifest& m) {
+       return v.add_user("carol", models::Role::Viewer, "carol pass", m, kAlice).ok();
+     }},
+    {"RemoveUser", false,
+     [](const Vault& v, OpenManifest& m) { return v.remove_user("bob", m, kAlice).ok(); }},
+    {"PerUserStoreNewProject", true,
+     [](const Vault& v, OpenManifest& m) {
+       return v.store_config("New", "prod", json{{"n", 1}}, m, kAlice).ok();
+     }},
+    {"PerUserStoreListedConfiguration", true,
+     [](const Vault& v, OpenManifest& m) {
+       return v.store_config("App", "prod", json{{"k", 2}}, m, kAlice).ok();
+     }},
+    {"PerUserRenameProject", true,
+     [](const Vault& v, OpenManifest& m) { return v.rename_project("App", "Web", m, kAlice).ok(); }},
+    {"PerUserDeleteEnvironment", true,
+     [](const Vault& v, OpenManifest& m) { return v.delete_environment("App", "dev", m, kAlice).ok(); }},
+    {"PerUserAddUser", true,
+     [](const Vault& v, OpenManifest& m) {
+       return v.add_user("carol", models::Role::Viewer, "carol pass", m, kAlice).ok();
+     }},
+    {"PerUserRemoveUser", true,
+     [](const Vault& v, OpenManifest& m) { return v.remove_user("bob", m, kAlice).ok(); }},
+};
+
+// Ends the process at its N-th file step, before the step is taken.
+class StoppingFileSystem : public testing::SteppingFileSystem {
+ public:
+  explicit StoppingFileSystem(int stop_at) : stop_at_(stop_at) {}
+
+ protected:
+  void step() override {
+    if (++steps_ == stop_at_) std::_Exit(kStopped);
+  }
+
+ private:
+  int stop_at_;
+  int steps_ = 0;
+};
+
+// Notes how many key derivations had run at each file step.
+class CountingFileSystem : public testing::SteppingFileSystem {
+ public:
+  std::vector<std::uint64_t> derivations_at_step;
+
+ protected:
+  void step() override { derivations_at_step.push_back(crypto::detail::key_derivations_run()); }
+};
+
+class StoppedChangesTest : public ::testing::TestWithParam<Case> {
+ protected:
+  // Alice (admin) and Bob (viewer) with App/prod, App/dev and Other/prod.
+  void SetUp() override {
+    Vault vault(template_dir_ / "v");
+    OpenManifest manifest =
+        GetParam().per_user ? testing::create_per_user_vault(vault) : testing::create_vault(vault);
+    for (auto [project, environment] : {std::pair{"App", "prod"}, {"App", "dev"}, {"Other", "prod"}}) {
+      ASSERT_TRUE(vault.store_config(project, environment, json{{"k", 1}}, manifest, kAlice));
+    }
+    ASSERT_TRUE(vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, kAlice));
+    ASSERT_TRUE(testing::temporary_entries(template_dir_.path()).empty());
+  }
+
+  // A fresh copy of the prepared vault, with Alice's session opened on it.
+  std::pair<Vault, OpenManifest> fresh_vault(const testing::TempDir& dir) {
+    fs::copy(template_dir_ / "v", dir / "v", fs::copy_options::recursive);
+    Vault vault(dir / "v");
+    auto manifest = vault.load_manifest("alice", kAdminPass);
+    EXPECT_TRUE(manifest);
+    return {vault, manifest ? std::move(*manifest) : OpenManifest{}};
+  }
+
+  testing::TempDir template_dir_;
+};
+
+void expect_every_user_who_can_unlock_is_listed(const Vault& vault, const std::string& when) {
+  auto listed = vault.load_manifest("alice", kAdminPass);
+  ASSERT_TRUE(listed) << when << ": " << listed.error().message();
+  for (const auto& [user, passphrase] : kUsers) {
+    if (!vault.load_manifest(user, passphrase)) continue;
+    bool found = false;
+    for (const auto& u : listed->users) found = found || u.username == user;
+    EXPECT_TRUE(found) << when << ": " << user << " can unlock but is not listed";
+  }
+}
+
+void expect_every_listed_configuration_opens(const Vault& vault, const std::string& when) {
+  auto listed = vault.load_manifest("alice", kAdminPass);
+  ASSERT_TRUE(listed) << when << ": " << listed.error().message();
+  for (const auto& project : listed->projects) {
+    for (const auto& environment : project.environments) {
+      auto read = vault.get_config(project.name, environment.name, "alice", kAdminPass, *listed);
+      EXPECT_TRUE(read) << when << ": " << project.name << "/" << environment.name << ": "
+                        << read.error().message();
+    }
+  }
+}
+
+// What a killed process left behind reads, to the next change, as minutes old.
+void age_left_overs(const std::string& root) {
+  for (const auto& entry : testing::temporary_entries(root)) {
+    const fs::path path = fs::path(root) / entry;
+    if (!fs::is_directory(path)) {
+      fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+  }
+}
+
+TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt) {
+  for (int stop_at = 1;; ++stop_at) {
+    const std::string when =
+        std::string(GetParam().name) + " stopped at file step " + std::to_string(stop_at);
+    testing::TempDir dir;
+    auto [vault, manifest] = fresh_vault(dir);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      StoppingFileSystem files(stop_at);
+      const bool ok = GetParam().run(Vault(vault.path(), files), manifest);
+      std::_Exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << when;
+    const int outcome = WEXITSTATUS(status);
+    if (outcome != kStopped) {
+      EXPECT_EQ(outcome, 0) << GetParam().name << " failed without a stop";
+      EXPECT_GT(stop_at, 1) << "no file step at all";
+      break;  // every step has been stopped at once
+    }
+    expect_every_user_who_can_unlock_is_listed(vault, when);
+
+    age_left_overs(dir.path());
+    auto again = vault.load_manifest("alice", kAdminPass);
+    ASSERT_TRUE(again) << when;
+    (void)GetParam().run(vault, *again);  // may now refuse, having been done already
+    expect_every_user_who_can_unlock_is_listed(vault, when + ", then run again");
+    expect_every_listed_configuration_opens(vault, when + ", then run again");
+    EXPECT_EQ(testing::temporary_entries(dir.path()), std::vector<std::string>{})
+        << when << ", then run again";
+  }
+}
+
+TEST_P(StoppedChangesTest, EverythingIsSealedBeforeTheFirstFileStep) {
+  testing::TempDir dir;
+  auto [vault, manifest] = fresh_vault(dir);
+  CountingFileSystem files;
+  ASSERT_TRUE(GetParam().run(Vault(vault.path(), files), manifest));
+  ASSERT_FALSE(files.derivations_at_step.empty());
+  EXPECT_EQ(files.derivations_at_step.front(), files.derivations_at_step.back())
+      << "key derivations ran between the first and the last file step";
+}
+
+TEST(LeftOversTest, TheNextChangeClearsOldTemporaryFilesAndLeavesFreshOnes) {
+  testing::TempDir dir;
+  const Vault vault(dir / "v");
+  OpenManifest manifest = testing::create_vault(vault);
+  ASSERT_TRUE(vault.store_config("App", "prod", json{{"k", 1}}, manifest, kAlice));
+  const std::string folder = vault.config_dir("App", "prod");
+  // A fresh one may be another machine's write that the synced folder is still bringing in.
+  for (const std::string& name :
+       {vault.vault_dir() + "/..tmp-0123456789abcdef", folder + "/..kept-00000000000000aa",
+        vault.vault_dir() + "/..tmp-fresh0000000000"}) {
+    testing::write_file(name, "left by a killed process");
+  }
+  fs::last_write_time(vault.vault_dir() + "/..tmp-0123456789abcdef",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(6));
+  fs::last_write_time(folder + "/..kept-00000000000000aa",
+                      fs::file_time_type::clock::now() - std::chrono::hours(2));
+
+  ASSERT_TRUE(vault.store_config("Other", "prod", json{{"k", 2}}, manifest, kAlice));
+  EXPECT_EQ(testing::temporary_entries(dir.path()),
+            std::vector<std::string>{"v/.vault/..tmp-fresh0000000000"});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChange, StoppedChangesTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace tavrenok::vault
