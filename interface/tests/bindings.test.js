@@ -37,12 +37,16 @@ describe('dialog binding', () => {
   it.each([
     ['ask', undefined, ['Yes', 'No'], 'Yes', true],
     ['ask', undefined, ['Yes', 'No'], 'No', false],
-    ['ask', undefined, ['Yes', 'No'], 0, true],
-    ['ask', undefined, ['Yes', 'No'], 1, false],
+    // Only the accepting label itself is a yes: not a position, not a flag.
+    ['ask', undefined, ['Yes', 'No'], 0, false],
+    ['ask', undefined, ['Yes', 'No'], true, false],
+    ['ask', undefined, ['Yes', 'No'], 'yes', false],
     ['confirm', undefined, ['Ok', 'Cancel'], 'Ok', true],
     ['confirm', undefined, ['Ok', 'Cancel'], 'Cancel', false],
     ['confirm', { okLabel: 'Delete', cancelLabel: 'Keep' }, ['Delete', 'Keep'], 'Delete', true],
     ['ask', { title: 'Remove' }, ['Yes', 'No'], null, false],
+    // A dialog closed without a choice answers with the last button, the declining one.
+    ['ask', { okLabel: 'Remove', cancelLabel: 'Keep' }, ['Remove', 'Keep'], 'Keep', false],
   ])('%s with %j shows %j; answer %j gives %s', async (name, options, buttons, answer, result) => {
     const calls = installBridge(() => answer);
     await expect(dialog[name]('Remove it?', options)).resolves.toBe(result);
@@ -50,6 +54,12 @@ describe('dialog binding', () => {
     expect(calls[0].args.buttons).toEqual(buttons);
     expect(calls[0].args.message).toBe('Remove it?');
   });
+});
+
+it('a question whose two labels are the same is refused before anything is shown', async () => {
+  const calls = installBridge(() => 'Same');
+  await expect(dialog.ask('Remove it?', { okLabel: 'Same', cancelLabel: 'Same' })).rejects.toThrow('two different');
+  expect(calls).toEqual([]);
 });
 
 describe('file-system binding', () => {

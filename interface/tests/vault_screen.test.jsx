@@ -110,6 +110,14 @@ describe('the select step', () => {
     expect(checked).toEqual(button === 'Open Vault' && path.trim() ? [path] : []);
   });
 
+  it('Enter in the path field acts as "Open Vault"', async () => {
+    const calls = startPage('/', { check_vault: true });
+    type(pathInput(), '/vaults/team');
+    fireEvent.keyDown(pathInput(), { key: 'Enter' });
+    await screen.findByText('Unlock Vault');
+    expect(calls.map((call) => [call.command, call.args.vaultPath])).toEqual([['check_vault', '/vaults/team']]);
+  });
+
   it('an error is cleared by moving to another step and Back keeps the fields', async () => {
     startPage('/', { check_vault: false });
     fireEvent.click(screen.getByText('Open Vault'));

@@ -42,9 +42,16 @@ void apply_icon(GtkWindow* window, const WindowIcon& icon) {
 
 WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* manager,
                                bool controlled_by_automation) {
-  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                      manager, "is-controlled-by-automation", controlled_by_automation,
-                                      nullptr));
+  // The page writes the clipboard also after awaited calls (Export's fall-back runs after a
+  // dialog and a failed write), when the engine no longer counts the click as a user gesture.
+  // Reading it stays closed: DOM paste is not allowed.
+  WebKitSettings* settings =
+      webkit_settings_new_with_settings("javascript-can-access-clipboard", TRUE, nullptr);
+  auto* web_view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, "settings",
+                   settings, "is-controlled-by-automation", controlled_by_automation, nullptr));
+  g_object_unref(settings);
+  return web_view;
 }
 
 GtkWindow* create_window(const WindowConfig& config, const WindowIcon& icon, WebKitWebView* web_view) {

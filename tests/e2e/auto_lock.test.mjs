@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
-import { Screen, prepareVault } from './support/page.mjs';
+import { openScreen, prepareVault } from './support/page.mjs';
 import { invoke } from './support/window.mjs';
 
 const MINUTE_MS = 1000;
@@ -23,9 +23,7 @@ let driver;
 let screen;
 
 async function start() {
-  await driver?.quit();
-  driver = await desk.open();
-  screen = new Screen(driver);
+  ({ driver, screen } = await openScreen(desk, driver));
 }
 
 before(async () => {

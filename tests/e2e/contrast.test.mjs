@@ -11,7 +11,7 @@ import { By } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
 import { measureContrast } from './support/contrast.mjs';
-import { Screen, button, inPage, prepareVault } from './support/page.mjs';
+import { button, inPage, openScreen, prepareVault } from './support/page.mjs';
 
 const desk = new PluginsDesk();
 const vault = join(desk.root, 'vault');
@@ -29,8 +29,7 @@ let screen;
 const seen = { dark: [], light: [] };
 
 before(async () => {
-  driver = await desk.open();
-  screen = new Screen(driver);
+  ({ driver, screen } = await openScreen(desk));
   await screen.load('/');
   await prepareVault(driver, vault, alice, { users: [eddie], configs });
 });

@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
-import { Screen, button, inPage, prepareVault } from './support/page.mjs';
+import { button, inPage, openScreen, prepareVault } from './support/page.mjs';
 import { invoke } from './support/window.mjs';
 
 const desk = new PluginsDesk();
@@ -32,9 +32,7 @@ let driver;
 let screen;
 
 async function start() {
-  await driver?.quit();
-  driver = await desk.open();
-  screen = new Screen(driver);
+  ({ driver, screen } = await openScreen(desk, driver));
 }
 
 before(async () => {
@@ -305,5 +303,6 @@ describe('the Settings and About pages', () => {
     await screen.click('Argon2 key derivation (RFC 9106)');
     const opened = await desk.waitForOpened(seen + 1, 10000);
     assert.equal(opened.at(-1), 'https://www.rfc-editor.org/rfc/rfc9106');
+    await pictures('about-links');
   });
 });

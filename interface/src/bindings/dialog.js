@@ -26,24 +26,24 @@ export function message(text, options = {}) {
   return call('plugin:dialog|message', { message: String(text), title, kind, buttons });
 }
 
-// The plug-in answers with the chosen button's label or its position.
-function firstChosen(answer, labels) {
-  return answer === true || answer === 0 || answer === labels[0];
-}
-
+// The plug-in answers with the chosen button's label, and a dialog closed without a
+// choice with the last button's: so the declining button goes last, the two labels
+// must differ, and only the accepting label itself counts as acceptance.
 async function twoButtons(text, options, defaults) {
   const opts = typeof options === 'string' ? { title: options } : (options ?? {});
-  const labels = [opts.okLabel ?? defaults[0], opts.cancelLabel ?? defaults[1]];
-  const answer = await message(text, { title: opts.title ?? null, kind: opts.kind ?? null, buttons: labels });
-  return firstChosen(answer, labels);
+  const accept = opts.okLabel ?? defaults[0];
+  const decline = opts.cancelLabel ?? defaults[1];
+  if (accept === decline) throw new Error('A question needs two different button labels');
+  const answer = await message(text, { title: opts.title ?? null, kind: opts.kind ?? null, buttons: [accept, decline] });
+  return answer === accept;
 }
 
-/** A Yes / No question: true when the first button is chosen. */
+/** A Yes / No question: true only when "Yes" (or `okLabel`) is chosen. */
 export function ask(text, options) {
   return twoButtons(text, options, ['Yes', 'No']);
 }
 
-/** An Ok / Cancel question: true when the first button is chosen. */
+/** An Ok / Cancel question: true only when "Ok" (or `okLabel`) is chosen. */
 export function confirm(text, options) {
   return twoButtons(text, options, ['Ok', 'Cancel']);
 }

@@ -12,6 +12,10 @@ export const accentButtonClass = `${buttonShape} bg-accent/10 border-accent/30 t
 
 export const neutralButtonClass = `${buttonShape} bg-vault-800 border-vault-700 text-vault-200 hover:bg-vault-700`;
 
+// As high as a field beside it, and as wide as high.
+export const squareButtonClass =
+  'inline-flex items-center justify-center shrink-0 size-[42px] rounded-lg border transition-all bg-vault-800 border-vault-700 text-vault-200 hover:bg-vault-700';
+
 export function primaryButtonClass(busy) {
   return `${buttonShape} w-full border-transparent ${
     busy

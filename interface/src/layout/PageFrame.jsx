@@ -7,6 +7,8 @@ const contentWidths = {
 
 /** The layout every unlocked page repeats: a sticky drag-region header and its content. */
 export function PageFrame({ title, actions, maxWidth, children }) {
+  const width = contentWidths[maxWidth];
+  if (!width) throw new Error(`PageFrame: no content width ${maxWidth}`);
   return (
     <div class="flex-1 min-w-0 h-full overflow-y-auto">
       <header
@@ -16,7 +18,7 @@ export function PageFrame({ title, actions, maxWidth, children }) {
         <h1 class="text-lg font-semibold text-vault-100 truncate">{title}</h1>
         {actions && <div class="flex items-center gap-3">{actions}</div>}
       </header>
-      <div class={`p-6 ${contentWidths[maxWidth]}`}>{children}</div>
+      <div class={`p-6 ${width}`}>{children}</div>
     </div>
   );
 }

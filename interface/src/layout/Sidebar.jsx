@@ -1,5 +1,6 @@
 import { Info, Lock, Settings } from 'lucide-preact';
 import { useLocation } from 'wouter-preact';
+import { PathText } from '../components/PathText.jsx';
 import { ProductMark } from '../components/ProductMark.jsx';
 import { RoleBadge } from '../components/RoleBadge.jsx';
 import { useSession } from '../session.jsx';
@@ -36,9 +37,11 @@ export function Sidebar() {
           <span class="text-sm font-medium text-vault-100 truncate">{user.username}</span>
           <RoleBadge role={user.role} size="sm" />
         </div>
-        <div class="mt-1 text-xs text-vault-400 truncate" title={vaultPath || undefined}>
-          {vaultPath || 'Local vault'}
-        </div>
+        {vaultPath ? (
+          <PathText path={vaultPath} class="mt-1 text-xs text-vault-400" />
+        ) : (
+          <div class="mt-1 text-xs text-vault-400">Local vault</div>
+        )}
       </div>
 
       <nav class="flex-1 min-h-0 overflow-y-auto p-3 flex flex-col gap-1">

@@ -1,5 +1,6 @@
 // Helpers of the tests that drive the interface's screens in the real window.
 
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -38,6 +39,15 @@ export class Screen {
 
   async click(label, locator = button(label)) {
     await (await this.waitFor(locator, `no button ${label}`)).click();
+  }
+
+  async clickTitled(title) {
+    await this.click(title, By.css(`[title=${JSON.stringify(title)}]`));
+  }
+
+  async lock() {
+    await this.click('Lock Vault');
+    await this.waitForLocation('/');
   }
 
   // Replaces a field's text as a person types it.
@@ -108,7 +118,9 @@ export class Screen {
     const shots = process.env.TAVRENOK_E2E_SCREENSHOTS;
     if (!shots) return;
     mkdirSync(shots, { recursive: true });
-    await this.driver.executeScript('document.getAnimations().forEach((a) => a.finish())');
+    // Endless animations (a locked badge's padlock) cannot be finished.
+    await this.driver.executeScript(`document.getAnimations()
+      .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity).forEach((a) => a.finish())`);
     for (const theme of ['dark', 'light']) {
       await this.driver.executeAsyncScript(`const [theme, done] = arguments;
         document.documentElement.classList.toggle('light', theme === 'light');
@@ -130,6 +142,22 @@ export class Screen {
       await window.setRect({ width: before.width, height: before.height });
     }
   }
+}
+
+// What the X server's clipboard holds, read from outside the page; null when nobody holds it.
+export function xClipboard() {
+  try {
+    return execFileSync('xclip', ['-selection', 'clipboard', '-o'], { encoding: 'utf8', timeout: 5000 });
+  } catch {
+    return null;
+  }
+}
+
+// A window of `desk`'s test build and its screen; `previous`, a driver, is ended first.
+export async function openScreen(desk, previous) {
+  await previous?.quit();
+  const driver = await desk.open();
+  return { driver, screen: new Screen(driver) };
 }
 
 // Makes a vault through the commands: its first admin, further users and stored configs,

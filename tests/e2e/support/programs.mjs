@@ -18,7 +18,12 @@ export function isRunning(pid) {
   }
   // A program that has ended but whose parent has not reaped it yet counts as ended.
   const stat = `/proc/${pid}/stat`;
-  return !existsSync(stat) || !/^\d+ \(.*\) Z/s.test(readFileSync(stat, 'utf8'));
+  if (!existsSync(stat)) return true;
+  try {
+    return !/^\d+ \(.*\) Z/s.test(readFileSync(stat, 'utf8'));
+  } catch {
+    return false; // it ended between the two looks
+  }
 }
 
 // Sends `signal` to the process, then SIGKILL once the grace time has passed. Resolves once the

@@ -4,6 +4,7 @@ import { getSession, storeConfig } from '../../api/commands.js';
 import { AdminOnlyNotice } from '../../components/AdminOnlyNotice.jsx';
 import { Notice } from '../../components/Notice.jsx';
 import { fieldClass, labelClass, primaryButtonClass } from '../../components/ui.js';
+import { Field } from '../../components/Field.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { useSession } from '../../session.jsx';
 import {
@@ -74,10 +75,7 @@ export function ImportPage() {
   return (
     <PageFrame title="Import Config" maxWidth="48rem">
       <div class="flex flex-col gap-5">
-        <div>
-          <label for="import-project" class={labelClass}>
-            Project Name
-          </label>
+        <Field id="import-project" label="Project Name">
           <input
             id="import-project"
             type="text"
@@ -89,12 +87,9 @@ export function ImportPage() {
             onInput={(event) => setProject(event.currentTarget.value)}
           />
           <Suggestions id="project-suggestions" names={projectSuggestions(projects)} />
-        </div>
+        </Field>
 
-        <div>
-          <label for="import-environment" class={labelClass}>
-            Environment
-          </label>
+        <Field id="import-environment" label="Environment">
           <input
             id="import-environment"
             type="text"
@@ -106,7 +101,7 @@ export function ImportPage() {
             onInput={(event) => setEnvironment(event.currentTarget.value)}
           />
           <Suggestions id="env-suggestions" names={environmentSuggestions(projects)} />
-        </div>
+        </Field>
 
         <div>
           <span class={labelClass}>Config File</span>

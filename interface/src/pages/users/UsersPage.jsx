@@ -5,7 +5,8 @@ import { AdminOnlyNotice } from '../../components/AdminOnlyNotice.jsx';
 import { Notice } from '../../components/Notice.jsx';
 import { RoleBadge } from '../../components/RoleBadge.jsx';
 import { Select } from '../../components/Select.jsx';
-import { accentButtonClass, fieldClass, labelClass, neutralButtonClass } from '../../components/ui.js';
+import { accentButtonClass, fieldClass, neutralButtonClass } from '../../components/ui.js';
+import { Field } from '../../components/Field.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { useSession } from '../../session.jsx';
 import { addCheck, addedLine, initials, roleChoices, roleNote } from './userForm.js';
@@ -164,10 +165,7 @@ export function UsersPage() {
           <section class="p-5 bg-vault-900/50 border border-vault-800/40 rounded-xl animate-slide-up">
             <h2 class="text-sm font-medium text-vault-100 mb-4">New User</h2>
             <div class="grid grid-cols-2 gap-4">
-              <div>
-                <label for="new-username" class={labelClass}>
-                  Username
-                </label>
+              <Field id="new-username" label="Username">
                 <input
                   id="new-username"
                   type="text"
@@ -178,11 +176,8 @@ export function UsersPage() {
                   value={username}
                   onInput={(event) => setUsername(event.currentTarget.value)}
                 />
-              </div>
-              <div>
-                <label for="new-role" class={labelClass}>
-                  Role
-                </label>
+              </Field>
+              <Field id="new-role" label="Role">
                 <Select id="new-role" wide class={fieldClass} value={role} onChange={(event) => setRole(event.currentTarget.value)}>
                   {roleChoices.map(([value, text]) => (
                     <option key={value} value={value}>
@@ -190,11 +185,8 @@ export function UsersPage() {
                     </option>
                   ))}
                 </Select>
-              </div>
-              <div>
-                <label for="new-passphrase" class={labelClass}>
-                  Passphrase
-                </label>
+              </Field>
+              <Field id="new-passphrase" label="Passphrase">
                 <div class="relative">
                   {secret(0, passphrase, setPassphrase, 'Min 8 characters', 'new-passphrase')}
                   <button
@@ -207,13 +199,10 @@ export function UsersPage() {
                     {shown ? <EyeOff size={16} aria-hidden="true" /> : <Eye size={16} aria-hidden="true" />}
                   </button>
                 </div>
-              </div>
-              <div>
-                <label for="new-confirmation" class={labelClass}>
-                  Confirm Passphrase
-                </label>
+              </Field>
+              <Field id="new-confirmation" label="Confirm Passphrase">
                 {secret(1, confirmation, setConfirmation, 'Confirm', 'new-confirmation')}
-              </div>
+              </Field>
             </div>
             <div class="flex justify-end gap-3 mt-5">
               <button type="button" onClick={() => setFormOpen(false)} class={neutralButtonClass}>

@@ -1,6 +1,7 @@
 import { Eye, EyeOff, X } from 'lucide-preact';
 import { useEffect, useRef } from 'preact/hooks';
 import { ErrorBox } from '../../components/ErrorBox.jsx';
+import { PathText } from '../../components/PathText.jsx';
 import { MIN_PASSPHRASE_LENGTH } from '../../lib/passphrase.js';
 import { fieldClass, labelClass, primaryButtonClass, textButtonClass } from '../../components/ui.js';
 
@@ -66,9 +67,7 @@ export function CredentialsStep({
       </div>
 
       <div class="flex items-center justify-between gap-3 -mt-2">
-        <span class="min-w-0 font-mono text-xs text-vault-400 truncate" title={path}>
-          {path}
-        </span>
+        <PathText path={path} class="min-w-0 flex-1 font-mono text-xs text-vault-400" />
         {canForget && (
           <button
             type="button"

@@ -1,6 +1,7 @@
 import { Clock, FolderOpen, Plus } from 'lucide-preact';
 import { ErrorBox } from '../../components/ErrorBox.jsx';
-import { accentButtonClass, fieldClass, labelClass, neutralButtonClass } from '../../components/ui.js';
+import { PathText } from '../../components/PathText.jsx';
+import { accentButtonClass, fieldClass, labelClass, neutralButtonClass, squareButtonClass } from '../../components/ui.js';
 
 function RecentCard({ vault, onOpen }) {
   return (
@@ -17,7 +18,7 @@ function RecentCard({ vault, onOpen }) {
           <span class="text-[11px] font-medium uppercase tracking-wider text-vault-500 shrink-0">Recent</span>
           <span class="text-sm font-medium text-vault-100 truncate">{vault.username}</span>
         </div>
-        <div class="mt-0.5 font-mono text-xs text-vault-400 truncate">{vault.path}</div>
+        <PathText path={vault.path} class="mt-0.5 font-mono text-xs text-vault-400" />
       </div>
     </button>
   );
@@ -42,6 +43,12 @@ export function SelectStep({ path, onPathInput, remembered, error, actions }) {
             placeholder="/path/to/vault or shared folder"
             value={path}
             onInput={(event) => onPathInput(event.currentTarget.value)}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter') {
+                event.preventDefault();
+                actions.openVault();
+              }
+            }}
             spellcheck={false}
             autocomplete="off"
           />
@@ -50,7 +57,7 @@ export function SelectStep({ path, onPathInput, remembered, error, actions }) {
             title="Browse"
             aria-label="Browse"
             onClick={actions.browse}
-            class={`${neutralButtonClass} px-3 shrink-0`}
+            class={squareButtonClass}
           >
             <FolderOpen size={16} aria-hidden="true" />
           </button>

@@ -1,0 +1,21 @@
+import { createContext } from 'preact';
+import { useContext } from 'preact/hooks';
+
+// The marking text reaches each key label through a context of its own, so a keystroke
+// redraws the labels and none of the rows around them.
+export const MarkContext = createContext(null);
+
+// What every node of one tree shares: the edit right, the host's operations and
+// the document's key-path counts.
+export const TreeContext = createContext(null);
+
+export const useMarkFilter = () => useContext(MarkContext);
+export const useTree = () => useContext(TreeContext);
+
+// Rows are redrawn only when their own inputs change; the contexts reach the parts
+// that read them.
+export function skipUnchanged(next) {
+  for (const key in next) if (next[key] !== this.props[key]) return true;
+  for (const key in this.props) if (!(key in next)) return true;
+  return false;
+}

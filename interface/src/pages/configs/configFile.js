@@ -1,0 +1,55 @@
+import { loadBinding } from '../../api/bindings.js';
+import { copyText } from '../../lib/clipboard.js';
+import { joinPath, splitPath } from '../../lib/paths.js';
+import { exportFolderOf, rememberExportFolder } from '../../storage.js';
+
+// Download, Export and their fall-backs. Each resolves with what the page shows:
+// { notice, copied } on success, { error } when nothing worked, {} when cancelled.
+
+export const exportTextOf = (data) => JSON.stringify(data, null, 2);
+
+export const fileNameOf = (environment) => `appsettings.${environment}.json`;
+
+export const clipboardFallbackNotice = 'Copied to clipboard (file system unavailable)';
+
+const jsonFilter = [{ name: 'JSON', extensions: ['json'] }];
+
+async function writeFile(path, text) {
+  const fs = await loadBinding('fs');
+  await fs.writeTextFile(path, text);
+}
+
+export async function exportConfig(project, environment, text) {
+  const folder = exportFolderOf(project);
+  const fileName = fileNameOf(environment);
+  let chosen;
+  try {
+    const dialog = await loadBinding('dialog');
+    chosen = await dialog.save({ defaultPath: folder ? joinPath(folder, fileName) : fileName, filters: jsonFilter });
+    if (typeof chosen !== 'string' || chosen === '') return {};
+    await writeFile(chosen, text);
+  } catch (failure) {
+    try {
+      await copyText(text);
+      return { notice: clipboardFallbackNotice, copied: true };
+    } catch {
+      return { error: typeof failure === 'string' ? failure : 'Unable to export — file system error' };
+    }
+  }
+  const chosenFolder = splitPath(chosen).folder;
+  if (chosenFolder) rememberExportFolder(project, chosenFolder);
+  return { notice: `Exported to ${chosen}` };
+}
+
+export async function downloadConfig(project, environment, text) {
+  const folder = exportFolderOf(project);
+  if (!folder) return exportConfig(project, environment, text);
+  const path = joinPath(folder, fileNameOf(environment));
+  try {
+    await writeFile(path, text);
+    return { notice: `Downloaded to ${path}` };
+  } catch (failure) {
+    console.warn('Quick download failed, falling back to Export', failure);
+    return exportConfig(project, environment, text);
+  }
+}

@@ -1,0 +1,14 @@
+// The Advanced Edit panel's own checks before a whole document is sent.
+
+/** An error text, or null when the text may be sent. */
+export function rawTextRefusal(text) {
+  let parsed;
+  try {
+    parsed = JSON.parse(text);
+  } catch (failure) {
+    return failure?.message ? `Invalid JSON: ${failure.message}` : 'Invalid JSON';
+  }
+  return parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed)
+    ? null
+    : 'Top-level must be a JSON object';
+}

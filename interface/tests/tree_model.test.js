@@ -1,0 +1,100 @@
+import { describe, expect, it } from 'vitest';
+import {
+  copyTextOf,
+  countKeyPaths,
+  editTextOf,
+  formatValue,
+  isMarked,
+  keyPathOf,
+  markFilter,
+} from '../src/components/tree/treeModel.js';
+
+// Every key path the tree gives a document, in drawing order.
+function keyPaths(document) {
+  const paths = [];
+  const walk = (value, path) => {
+    if (value === null || typeof value !== 'object') return;
+    const children = Array.isArray(value) ? value.map((v, i) => [String(i), v]) : Object.entries(value);
+    for (const [key, child] of children) {
+      const own = keyPathOf(path, key);
+      paths.push(own);
+      walk(child, own);
+    }
+  };
+  walk(document, '');
+  return paths;
+}
+
+describe('key paths', () => {
+  it.each([
+    ['nested objects', { db: { host: 'h', pool: { max: 5 } }, debug: true }, ['db', 'db:host', 'db:pool', 'db:pool:max', 'debug']],
+    ['array elements by index', { servers: ['a', { host: 'b' }] }, ['servers', 'servers:0', 'servers:1', 'servers:1:host']],
+    ['an empty key below a member keeps its colon', { x: { '': 1 } }, ['x', 'x:']],
+    ['an empty key at the top level is the empty path', { '': 5 }, ['']],
+    ['members of an empty-key object stand alone, as flattening names them', { '': { a: 1 } }, ['', 'a']],
+    ['an empty key below an empty key', { x: { '': { '': 2 } } }, ['x', 'x:', 'x::']],
+    ['keys are joined without escaping', { 'a:b': { 'c d': 1, 'ü': 2 } }, ['a:b', 'a:b:c d', 'a:b:ü']],
+  ])('%s', (_, document, expected) => {
+    expect(keyPaths(document)).toEqual(expected);
+  });
+
+  it('counts key paths shared by two members, leaves and nodes apart', () => {
+    const { leaves, nodes } = countKeyPaths({ '': { a: 1 }, a: 2, b: { c: 3 }, 'b:c': 4, d: { e: 5 } });
+    expect([leaves.get('a'), nodes.get('a')]).toEqual([2, 2]);
+    expect([leaves.get('b:c'), nodes.get('b:c')]).toEqual([2, 2]);
+    expect([leaves.get('d:e'), nodes.get('d'), leaves.get('d')]).toEqual([1, 1, undefined]);
+    expect(nodes.get('')).toBe(1);
+  });
+
+  it('a bare document has no key paths', () => {
+    for (const bare of [5, 'text', null, true]) expect(countKeyPaths(bare).nodes.size).toBe(0);
+    expect([...countKeyPaths([1, 2]).leaves.keys()]).toEqual(['0', '1']);
+  });
+});
+
+describe('formatValue', () => {
+  it.each([
+    ['a string, quoted and unescaped', 'say "hi"\n', '"say "hi"\n"', 'text-[#86efac]'],
+    ['an empty string', '', '""', 'text-[#86efac]'],
+    ['an integer', 8080, '8080', 'text-[#fdba74]'],
+    ['a fraction', 0.5, '0.5', 'text-[#fdba74]'],
+    ['an integer above 2^53, as parsed', JSON.parse('9007199254740993'), '9007199254740992', 'text-[#fdba74]'],
+    ['a negative exponent', -1e-7, '-1e-7', 'text-[#fdba74]'],
+    ['true', true, 'true', 'text-[#d8b4fe]'],
+    ['false', false, 'false', 'text-[#d8b4fe]'],
+    ['null, in italics', null, 'null', 'text-[#fca5a5] italic'],
+  ])('%s', (_, value, text, colour) => {
+    expect(formatValue(value)).toEqual({ text, colour });
+  });
+});
+
+describe('copy and edit texts', () => {
+  it.each([
+    ['abc', 'abc', 'abc'],
+    ['8080', '8080', '8080'],
+    [42, '42', '42'],
+    [true, 'true', 'true'],
+    [null, 'null', 'null'],
+  ])('%j copies as %j and edits as %j', (value, copied, edited) => {
+    expect(copyTextOf(value)).toBe(copied);
+    expect(editTextOf(value)).toBe(edited);
+  });
+});
+
+describe('filter marks', () => {
+  it.each([
+    ['POOL', 'db:pool', true],
+    ['POOL', 'db:pool:max', true],
+    ['POOL', 'db:host', false],
+    ['', 'db:pool', false],
+    // Full Unicode lower-casing: the capital sharp s, dotted capital I and Greek capitals.
+    ['ẞ', 'straße', true],
+    ['İ', 'i̇d', true],
+    ['ΣΟΦΊΑ', 'σοφία', true],
+    ['ÄPFEL', 'Äpfel:rot'.toLowerCase(), true],
+    ['x:', 'x:', true],
+    [':', 'db', false],
+  ])('the filter %j marks %j: %s', (filter, lowerPath, marked) => {
+    expect(isMarked(lowerPath, markFilter(filter))).toBe(marked);
+  });
+});
