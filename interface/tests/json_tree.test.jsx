@@ -12,6 +12,12 @@ const rows = (container) =>
 const rowOf = (container, key) =>
   [...container.querySelectorAll('.group')].find((row) => row.querySelector('.text-\\[\\#93c5fd\\]')?.textContent === key);
 
+// Row actions are drawn while the pointer is over the row.
+const hovered = (row) => {
+  fireEvent.mouseEnter(row);
+  return row;
+};
+
 const marked = (container) =>
   [...container.querySelectorAll('.bg-accent\\/20')].map((label) => label.textContent);
 
@@ -29,14 +35,31 @@ describe('drawing', () => {
   it('opens the root and the top-level members; deeper containers start collapsed', () => {
     const { container } = render(<JsonTree data={sample} />);
     expect(rows(container)).toEqual(['{2}', 'db{2}', 'host:"localhost"', 'pool{1}', 'debug:true']);
+    container.querySelectorAll('.group').forEach(hovered);
     expect(screen.queryByTitle(/Remove/)).toBeNull();
+    expect(screen.getAllByTitle('Copy value')).toHaveLength(2);
+  });
+
+  it('draws a row\'s actions only while the pointer is over it or the focus is in it', () => {
+    const { container } = render(<JsonTree data={sample} editable onEdit={() => {}} onDelete={() => {}} />);
+    const row = rowOf(container, 'host');
+    expect(screen.queryByTitle('Copy value')).toBeNull();
+    fireEvent.mouseEnter(row);
+    expect([...row.querySelectorAll('button')].map((b) => b.title)).toEqual(['Copy value', 'Edit value', 'Delete property']);
+    fireEvent.mouseLeave(row);
+    expect(screen.queryByTitle('Copy value')).toBeNull();
+    fireEvent.focusIn(row);
+    fireEvent.focusOut(row, { relatedTarget: row.querySelector('button') });
+    expect(row.querySelector('[title="Copy value"]')).not.toBeNull();
+    fireEvent.focusOut(row, { relatedTarget: document.body });
+    expect(screen.queryByTitle('Copy value')).toBeNull();
   });
 
   it('a click toggles a container, and the expanded states survive a redraw with new data', () => {
     const tree = (data) => <JsonTree data={data} editable onEdit={() => {}} onDelete={() => {}} />;
     const { container, rerender } = render(tree(sample));
     fireEvent.click(screen.getByText('pool'));
-    fireEvent.click(screen.getByText('debug').closest('.group').querySelector('[title="Edit value"]'));
+    fireEvent.click(hovered(screen.getByText('debug').closest('.group')).querySelector('[title="Edit value"]'));
     fireEvent.input(screen.getByLabelText('New value'), { target: { value: 'typed so far' } });
     rerender(tree({ db: { host: 'h2', pool: { max: 6 } }, debug: false }));
     expect(rows(container)).toEqual(['{2}', 'db{2}', 'host:"h2"', 'pool{1}', 'max:6', 'debug:SaveEsc']);
@@ -60,6 +83,7 @@ describe('drawing', () => {
   it('a bare document is one leaf without a key, edit or removal', () => {
     const { container } = render(<JsonTree data={42} editable onEdit={() => {}} onDelete={() => {}} />);
     expect(rows(container)).toEqual(['42']);
+    hovered(container.querySelector('.group'));
     expect(screen.getByTitle('Copy value')).toBeTruthy();
     expect(screen.queryByTitle('Edit value')).toBeNull();
     expect(screen.queryByTitle('Delete property')).toBeNull();
@@ -79,7 +103,7 @@ describe('drawing', () => {
 describe('editing', () => {
   const edit = (key, onEdit, data = sample) => {
     const { container } = render(<JsonTree data={data} editable onEdit={onEdit} onDelete={() => {}} />);
-    fireEvent.click(rowOf(container, key).querySelector('[title="Edit value"]'));
+    fireEvent.click(hovered(rowOf(container, key)).querySelector('[title="Edit value"]'));
     return screen.getByLabelText('New value');
   };
 
@@ -110,7 +134,7 @@ describe('editing', () => {
     field = edit('host', onEdit);
     fireEvent.keyDown(field, { key: 'Escape' });
     expect(screen.queryByLabelText('New value')).toBeNull();
-    fireEvent.click(screen.getAllByTitle('Edit value')[0]);
+    fireEvent.click(hovered(rowOf(document.body, 'host')).querySelector('[title="Edit value"]'));
     fireEvent.click(screen.getByText('Esc'));
     expect(onEdit).not.toHaveBeenCalled();
   });
@@ -119,16 +143,18 @@ describe('editing', () => {
     const data = { '': { a: 1 }, a: 2, x: { '': 3 }, top: { '': 4 } };
     const { container } = render(<JsonTree data={data} editable onEdit={() => {}} onDelete={() => {}} />);
     const actions = (key) =>
-      [...rowOf(container, key).querySelectorAll('button')].map((button) => button.title);
+      [...hovered(rowOf(container, key)).querySelectorAll('button')].map((button) => button.title);
     // "a" is the key path of two members: neither is offered.
     expect(actions('a')).toEqual(['Copy value']);
     const emptyKeyRows = [...container.querySelectorAll('.group')].filter((row) => row.textContent.startsWith(':'));
-    expect(emptyKeyRows.map((row) => [...row.querySelectorAll('button')].map((b) => b.title))).toEqual([
+    expect(emptyKeyRows.map((row) => [...hovered(row).querySelectorAll('button')].map((b) => b.title))).toEqual([
       ['Copy value', 'Edit value', 'Delete property'],
       ['Copy value', 'Edit value', 'Delete property'],
     ]);
     // The top-level empty-key object has the empty key path: no removal.
+    container.querySelectorAll('[role=button]').forEach(hovered);
     expect(screen.queryByTitle('Remove node and all its children')).toBeNull();
+    expect(screen.getByTitle('Remove x and all its children')).toBeTruthy();
   });
 });
 
@@ -140,6 +166,7 @@ describe('removal', () => {
     });
     const onDelete = vi.fn();
     render(<JsonTree data={sample} editable onEdit={() => {}} onDelete={onDelete} />);
+    hovered(screen.getByText('pool').closest('[role=button]'));
     fireEvent.click(screen.getByTitle('Remove pool and all its children'));
     await waitFor(() => expect(calls).toHaveLength(1));
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -171,7 +198,7 @@ describe('copy', () => {
     ['debug', 'true', 'true'],
   ])('"Copy value" of %s puts %s on the clipboard as %j and shows a check mark', async (key, _, text) => {
     const { container } = render(<JsonTree data={sample} />);
-    const button = rowOf(container, key).querySelector('[title="Copy value"]');
+    const button = hovered(rowOf(container, key)).querySelector('[title="Copy value"]');
     fireEvent.click(button);
     await waitFor(() => expect(button.querySelector('.text-success')).not.toBeNull());
     expect(clipboard.writeText).toHaveBeenCalledWith(text);
@@ -180,7 +207,7 @@ describe('copy', () => {
   it('a copy the clipboard refuses shows no check mark', async () => {
     clipboard.writeText.mockImplementation(() => Promise.reject(new Error('denied')));
     const { container } = render(<JsonTree data={{ x: null }} />);
-    const button = rowOf(container, 'x').querySelector('[title="Copy value"]');
+    const button = hovered(rowOf(container, 'x')).querySelector('[title="Copy value"]');
     fireEvent.click(button);
     await new Promise((resolve) => setTimeout(resolve, 10));
     expect(clipboard.writeText).toHaveBeenCalledWith('null');

@@ -181,8 +181,7 @@ describe('the dashboard', () => {
   });
 
   test('the uat badge of "Billing & Payments" opens exactly that configuration, and the address keeps it', async () => {
-    const uat = await (await card('Billing & Payments')).findElement(By.xpath('.//button[starts-with(normalize-space(), "Uat")]'));
-    await uat.click();
+    await page.click('Uat', By.xpath('//article[.//h3[normalize-space()="Billing & Payments"]]//button[starts-with(normalize-space(), "Uat")]'));
     await page.waitForLocation('/configs?project=Billing%20%26%20Payments&env=uat');
     await page.waitFor(byText('currency'));
     const selected = () => driver.executeScript(`return {
@@ -331,8 +330,10 @@ describe('the Configs page', () => {
 
   test('empty keys are addressed as the back end names them; shared key paths offer no edit', async () => {
     await openConfig('edge', 'dev');
-    const actions = async (target) =>
-      driver.executeScript('return [...arguments[0].querySelectorAll("button")].map((b) => b.title)', target);
+    const actions = async (target) => {
+      await driver.actions().move({ origin: target }).perform();
+      return driver.executeScript('return [...arguments[0].querySelectorAll("button")].map((b) => b.title)', target);
+    };
     const emptyKeyRows = await driver.executeScript(`return [...document.querySelectorAll('div.group')].filter((r) =>
       !r.querySelector('[class*="93c5fd"]') && [...r.children].some((c) => c.textContent === ':'))`);
     assert.equal(emptyKeyRows.length, 1, 'one leaf with the empty key');
@@ -340,7 +341,10 @@ describe('the Configs page', () => {
     for (const shared of await driver.findElements(By.xpath('//div[contains(@class,"group")][./span[contains(@class,"93c5fd") and normalize-space()="a"]]'))) {
       assert.deepEqual(await actions(shared), ['Copy value']);
     }
-    assert.equal((await driver.findElements(By.css('[title="Remove node and all its children"]'))).length, 0);
+    for (const container of await driver.findElements(By.css('[role=button][aria-expanded]'))) {
+      await driver.actions().move({ origin: container }).perform();
+      assert.equal((await driver.findElements(By.css('[title="Remove node and all its children"]'))).length, 0);
+    }
 
     await driver.actions().move({ origin: emptyKeyRows[0] }).perform();
     await (await emptyKeyRows[0].findElement(By.css('[title="Edit value"]'))).click();

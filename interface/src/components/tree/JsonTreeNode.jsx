@@ -18,8 +18,25 @@ import {
 
 const COPIED_MS = 1500;
 
-const actionClass =
-  'p-0.5 rounded text-vault-400 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 transition-opacity';
+const actionClass = 'p-0.5 rounded text-vault-400 animate-fade-in';
+
+// A row's actions are drawn only while the pointer is over the row or the focus is in it:
+// a document of thousands of leaves then draws without thousands of buttons.
+function useRowActions() {
+  const [hovered, setHovered] = useState(false);
+  const [focused, setFocused] = useState(false);
+  return {
+    shown: hovered || focused,
+    rowEvents: {
+      onMouseEnter: () => setHovered(true),
+      onMouseLeave: () => setHovered(false),
+      onFocusIn: () => setFocused(true),
+      onFocusOut: (event) => {
+        if (!event.currentTarget.contains(event.relatedTarget)) setFocused(false);
+      },
+    },
+  };
+}
 
 function KeyLabel({ keyName, keyPath }) {
   const marking = useMarkFilter();
@@ -67,6 +84,7 @@ function Leaf({ keyName, value, ownPath, depth }) {
   const { editable, onEdit, onDelete, counts, isBare } = useTree();
   const [copied, showCopied] = useTimedValue(false, COPIED_MS);
   const [editing, setEditing] = useState(false);
+  const { shown, rowEvents } = useRowActions();
   const { text, colour } = formatValue(value);
   // A whole document that is a bare value has no key path to edit; a key path shared
   // with another member would change that member too.
@@ -85,7 +103,7 @@ function Leaf({ keyName, value, ownPath, depth }) {
   };
 
   return (
-    <div class="group flex items-center gap-1.5 min-w-0 py-0.5 px-1 rounded hover:bg-vault-800/40">
+    <div tabIndex={0} {...rowEvents} class="group flex items-center gap-1.5 min-w-0 py-0.5 px-1 rounded hover:bg-vault-800/40">
       <span class="w-3 shrink-0" aria-hidden="true" />
       {keyName !== '' && <KeyLabel keyName={keyName} keyPath={ownPath} />}
       {(keyName !== '' || depth > 0) && <span class="shrink-0 -ml-1 text-vault-500">:</span>}
@@ -94,7 +112,7 @@ function Leaf({ keyName, value, ownPath, depth }) {
       ) : (
         <>
           <span class={`min-w-0 truncate whitespace-pre ${colour}`}>{text}</span>
-          <span class="flex shrink-0 items-center gap-1">
+          {shown && <span class="flex shrink-0 items-center gap-1">
             <button type="button" title="Copy value" onClick={copy} class={`${actionClass} hover:text-vault-100`}>
               {copied ? <Check size={12} class="text-success" aria-hidden="true" /> : <Copy size={12} aria-hidden="true" />}
             </button>
@@ -113,7 +131,7 @@ function Leaf({ keyName, value, ownPath, depth }) {
                 <Trash2 size={12} aria-hidden="true" />
               </button>
             )}
-          </span>
+          </span>}
         </>
       )}
     </div>
@@ -122,6 +140,7 @@ function Leaf({ keyName, value, ownPath, depth }) {
 
 function Container({ keyName, value, ownPath, depth }) {
   const { editable, onDelete, counts } = useTree();
+  const { shown, rowEvents } = useRowActions();
   const [expanded, setExpanded] = useState(depth < 2);
   const children = childrenOf(value);
   const size = Array.isArray(value) ? `[${children.length}]` : `{${children.length}}`;
@@ -142,6 +161,7 @@ function Container({ keyName, value, ownPath, depth }) {
         aria-expanded={expanded}
         onClick={toggle}
         onKeyDown={onKeyDown}
+        {...rowEvents}
         class="group flex items-center gap-1.5 min-w-0 py-0.5 px-1 rounded cursor-pointer hover:bg-vault-800/40"
       >
         <ChevronRight
@@ -151,7 +171,7 @@ function Container({ keyName, value, ownPath, depth }) {
         />
         {keyName !== '' && <KeyLabel keyName={keyName} keyPath={ownPath} />}
         <span class="shrink-0 text-xs text-vault-500">{size}</span>
-        {canRemove && (
+        {canRemove && shown && (
           <button
             type="button"
             title={`Remove ${keyName || 'node'} and all its children`}
