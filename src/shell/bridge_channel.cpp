@@ -6,6 +6,8 @@
 #include <span>
 
 #include "base/secret_wipe.hpp"
+#include "models/json_io.hpp"
+#include "models/result.hpp"
 #include "shell/bridge_script.hpp"
 
 namespace tavrenok::shell {
@@ -86,25 +88,57 @@ bool has_property(JSCValue* message, const char* name) {
   return jsc_value_object_has_property(message, name);
 }
 
-CallBody body_of(JSCValue* message) {
+// A text the call could not be read from; the call is answered with it and goes nowhere.
+struct Malformed {
+  std::string reason;
+};
+
+// Arguments and headers are parsed with a bound on their nesting, so no later walk over
+// them (serialising, wiping) can run out of stack however deeply the page nested them.
+Result<nlohmann::json, Malformed> parse_bounded(const std::string& text, std::string_view what) {
+  auto json = models::parse_json(text);
+  if (!json)
+    return Err{Malformed{"Malformed bridge call: " + std::string(what) + ": " + json.error().located()}};
+  return std::move(*json);
+}
+
+Result<CallBody, Malformed> body_of(JSCValue* message) {
   if (has_property(message, "bytes")) {
     const std::string base64 = property_text(message, "bytes");
     gsize length = 0;
     std::unique_ptr<guchar, decltype(&g_free)> data(g_base64_decode(base64.c_str(), &length), &g_free);
-    return std::vector<std::uint8_t>(data.get(), data.get() + length);
+    return CallBody(std::vector<std::uint8_t>(data.get(), data.get() + length));
   }
   std::string text = property_text(message, "json");
-  nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-  base::wipe(text);
-  return json.is_discarded() ? nlohmann::json() : std::move(json);
+  if (text.empty()) return CallBody(nlohmann::json());
+  auto json = parse_bounded(text, "arguments");
+  explicit_bzero(text.data(), text.size());
+  if (!json) return Err{std::move(json).error()};
+  return CallBody(std::move(*json));
 }
 
-CallHeaders headers_of(JSCValue* message) {
+// The bridge script sends the headers as an object of texts; a message posted by hand may
+// send JSON text instead. Either way every value must be a text.
+Result<CallHeaders, Malformed> headers_of(JSCValue* message) {
   CallHeaders headers;
-  const nlohmann::json json = nlohmann::json::parse(property_text(message, "headers"), nullptr, false);
-  if (!json.is_object()) return headers;
-  for (const auto& [name, value] : json.items()) {
-    headers.emplace(name, value.is_string() ? value.get<std::string>() : value.dump());
+  JSCValue* value = jsc_value_object_get_property(message, "headers");
+  std::string text;
+  if (jsc_value_is_string(value)) {
+    GCharPtr chars(jsc_value_to_string(value), &g_free);
+    text = chars ? chars.get() : "";
+  } else if (jsc_value_is_object(value)) {
+    GCharPtr chars(jsc_value_to_json(value, 0), &g_free);
+    text = chars ? chars.get() : "";
+  }
+  g_object_unref(value);
+  if (text.empty()) return headers;
+  auto json = parse_bounded(text, "headers");
+  if (!json) return Err{std::move(json).error()};
+  if (!json->is_object()) return headers;
+  for (const auto& [name, header] : json->items()) {
+    if (!header.is_string())
+      return Err{Malformed{"Malformed bridge call: header " + name + " is not a string"}};
+    headers.emplace(name, header.get<std::string>());
   }
   return headers;
 }
@@ -120,9 +154,24 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
       sink(Reply::error_text("Malformed bridge call"));
       return TRUE;
     }
-    Call call{property_text(message, "command"), body_of(message), headers_of(message)};
+    // The origin is judged before anything of the message is parsed: a page that is not
+    // the application's own reaches neither a command nor a plug-in.
+    std::string name = property_text(message, "command");
     const char* uri = webkit_web_view_get_uri(channel.web_view);
     const CallOrigin origin{channel.window_label, channel.page.of_call(uri ? uri : "")};
+    if (origin.context != ExecutionContext::Local) {
+      handed_over = true;
+      sink(Reply::error_text(command_not_allowed(name)));
+      return TRUE;
+    }
+    auto body = body_of(message);
+    auto headers = body ? headers_of(message) : Result<CallHeaders, Malformed>(CallHeaders{});
+    if (!body || !headers) {
+      handed_over = true;
+      sink(Reply::error_text(!body ? body.error().reason : headers.error().reason));
+      return TRUE;
+    }
+    Call call{std::move(name), std::move(*body), std::move(*headers)};
     handed_over = true;
     Responder responder(call.name, std::move(sink));
     channel.bridge.handle(std::move(call), origin, std::move(responder));

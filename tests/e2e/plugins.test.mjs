@@ -200,9 +200,13 @@ describe('the opener plug-in', () => {
     ['file:///etc/hosts', 'Not allowed to open URL: file:///etc/hosts'],
     ['javascript:alert(1)', 'Not allowed to open URL: javascript:alert(1)'],
     ['HTTPS://example.org/', 'Not allowed to open URL: HTTPS://example.org/'],
+    ['http://a b', 'Invalid URL: http://a b'],
+    ['https://example.org/\n--new-window', 'Invalid URL: https://example.org/\n--new-window'],
+    ['https://example.org/\u0000x', 'Invalid URL: https://example.org/\u0000x'],
+    ['https://example.org/\tx', 'Invalid URL: https://example.org/\tx'],
   ];
   for (const [url, error] of refused) {
-    test(`open_url refuses ${url} and launches nothing`, async () => {
+    test(`open_url refuses ${JSON.stringify(url)} and launches nothing`, async () => {
       await freshPage();
       const count = desk.openedUrls().length;
       assert.deepEqual(await callBinding(driver, 'opener', 'openUrl', url), { ok: false, error });

@@ -161,6 +161,44 @@ describe('the command bridge', () => {
   }
 });
 
+// Posts one message straight to the bridge's handler, as any script of the page could.
+function postRaw(message) {
+  return driver.executeAsyncScript(
+    `const [message, done] = arguments;
+     const deep = (n) => '['.repeat(n) + ']'.repeat(n);
+     const parsed = { ...message, headers: message.headers === 'deep' ? '{"a":' + deep(60000) + '}' : message.headers };
+     window.webkit.messageHandlers.tavrenok.postMessage(parsed).then(
+       (answer) => done({ ok: answer.ok, value: answer.json }), (error) => done({ failed: String(error) }));`,
+    message,
+  );
+}
+
+describe('what the page sends the bridge', () => {
+  test('a foreign page is refused before its message is read, deeply nested headers and all', async () => {
+    await driver.get('data:text/html,<!doctype html><title>dropped</title>');
+    const answer = await postRaw({ command: 'check_vault', json: '{}', headers: 'deep' });
+    assert.deepEqual(answer, { ok: false, value: '"Command check_vault not allowed by ACL"' });
+    await driver.get(`${ORIGIN}/`);
+    await waitForPage(driver);
+    assert.deepEqual(await invoke(driver, 'check_vault', { vaultPath: '/nonexistent' }), { ok: true, value: false });
+  });
+
+  const cases = [
+    ['headers nested 60,000 levels', 'deep', /^"Malformed bridge call: headers: /],
+    ['a header that is not a text', '{"path":{"a":1}}', /^"Malformed bridge call: header path is not a string"$/],
+  ];
+  for (const [name, headers, error] of cases) {
+    test(`the application's page sending ${name} gets an error reply, and the window lives on`, async () => {
+      await driver.get(`${ORIGIN}/`);
+      await waitForPage(driver);
+      const answer = await postRaw({ command: 'plugin:fs|read_text_file', json: '{"path":"/etc/hostname"}', headers });
+      assert.equal(answer.ok, false);
+      assert.match(answer.value, error);
+      assert.deepEqual(await invoke(driver, 'check_vault', { vaultPath: '/nonexistent' }), { ok: true, value: false });
+    });
+  }
+});
+
 describe('the window', () => {
   test('opens at 1200 x 800 and cannot be made smaller than 900 x 600, nor is it limited above', async () => {
     await driver.get(`${ORIGIN}/`);

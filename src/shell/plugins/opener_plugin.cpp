@@ -3,8 +3,10 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "shell/plugins/call_arguments.hpp"
 #include "shell/plugins/fs_path.hpp"
@@ -44,6 +46,15 @@ void launch_default(const std::string& uri, PendingOpen* pending) {
   }
 }
 
+// The scope's patterns and the address parser both let these through, and the handler the
+// desktop launches may take what follows a blank or a line feed as more of its command.
+bool has_blank_or_control(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f;
+  });
+}
+
 void open_url(PluginCall call, Responder responder) {
   auto url = text_argument(call, "url");
   if (!url) {
@@ -52,6 +63,9 @@ void open_url(PluginCall call, Responder responder) {
   // A program named by the page would let the page choose what runs on the machine.
   if (!member_or_null(call, "with").is_null()) {
     return responder.reject("Opening with a named program is not allowed");
+  }
+  if (has_blank_or_control(*url)) {
+    return responder.reject("Invalid URL: " + *url);
   }
   if (call.scope == nullptr || !scope_allows(*call.scope, "url", *url)) {
     return responder.reject("Not allowed to open URL: " + *url);
