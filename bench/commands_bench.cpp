@@ -1,6 +1,9 @@
 // The command layer through its dispatcher: the cost of an unlock and of a single-property
-// edit against one bare Argon2id derivation (the x_derivation counter), and the times of a
-// read and a search over shared-key configurations of 100 properties.
+// edit against one bare Argon2id derivation (the x_derivation counter), the times of a read and
+// a search over shared-key configurations of 100 properties, and "get_config", "update_property"
+// and "store_config" of a configuration of 100,000 properties, whose time beyond their
+// derivations is set against one parse plus one serialisation of the same document by the same
+// JSON library (the x_parse_serialise counter).
 
 #include <argon2.h>
 #include <benchmark/benchmark.h>
@@ -135,6 +138,95 @@ void BM_UpdateProperty(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_UpdateProperty)->Unit(benchmark::kMillisecond);
+
+// One shared-key configuration of 100,000 properties (1,000 groups of 100), and its JSON text.
+struct LargeVault {
+  std::filesystem::path dir;
+  AppState state;
+  std::string text;
+
+  LargeVault() {
+    std::random_device random;
+    dir = std::filesystem::temp_directory_path() / ("tavrenok-large-bench-" + std::to_string(random()));
+    call(state, "init_vault", {{"vaultPath", dir.string()}, {"username", "admin"}, {"passphrase", "pw"}});
+    json document = json::object();
+    for (int group = 0; group < 1000; ++group) {
+      json& members = document["group" + std::to_string(group)];
+      for (int key = 0; key < 100; ++key) {
+        members["key" + std::to_string(key)] = "value " + std::to_string(group * 100 + key);
+      }
+    }
+    text = document.dump();
+    call(state, "store_config", {{"project", "large"}, {"environment", "prod"}, {"jsonContent", text}});
+  }
+  ~LargeVault() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+LargeVault& large_vault() {
+  static LargeVault vault;
+  return vault;
+}
+
+// Seconds of one parse and one serialisation of the large document, the median of a few runs.
+double parse_and_serialise_seconds() {
+  static const double median = [] {
+    const std::string& text = large_vault().text;
+    std::array<double, 5> runs{};
+    for (auto& run : runs) {
+      const auto start = Clock::now();
+      auto parsed = json::parse(text);
+      benchmark::DoNotOptimize(parsed.dump());
+      run = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+  }();
+  return median;
+}
+
+// Times the loop and reports its time beyond `derivations` bare derivations against one parse
+// plus one serialisation, and the baseline itself.
+template <typename Body>
+void timed_against_json(benchmark::State& state, int derivations, Body&& body) {
+  const double baseline = parse_and_serialise_seconds();
+  const double derivation = bare_derivation_seconds();
+  const auto start = Clock::now();
+  for (auto _ : state) body();
+  const double per_iteration =
+      std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+  state.counters["parse_serialise_ms"] = baseline * 1000;
+  state.counters["x_parse_serialise"] = (per_iteration - derivations * derivation) / baseline;
+}
+
+void BM_GetConfig100000Properties(benchmark::State& state) {
+  auto& vault = large_vault();
+  const json args{{"project", "large"}, {"environment", "prod"}};
+  timed_against_json(state, 0, [&] { benchmark::DoNotOptimize(call(vault.state, "get_config", args)); });
+}
+BENCHMARK(BM_GetConfig100000Properties)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateProperty100000Properties(benchmark::State& state) {
+  auto& vault = large_vault();
+  int round = 0;
+  timed_against_json(state, 1, [&] {
+    const json args{{"project", "large"},
+                    {"environment", "prod"},
+                    {"propertyKey", "group500:key50"},
+                    {"newValue", std::to_string(++round)}};
+    benchmark::DoNotOptimize(call(vault.state, "update_property", args));
+  });
+}
+BENCHMARK(BM_UpdateProperty100000Properties)->Unit(benchmark::kMillisecond);
+
+void BM_StoreConfig100000Properties(benchmark::State& state) {
+  auto& vault = large_vault();
+  const json args{{"project", "large"}, {"environment", "prod"}, {"jsonContent", vault.text}};
+  timed_against_json(state, 1, [&] { benchmark::DoNotOptimize(call(vault.state, "store_config", args)); });
+}
+BENCHMARK(BM_StoreConfig100000Properties)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -183,10 +183,15 @@ void BM_AddUserPerUser32(benchmark::State& state) {
   for (int i = 0; i < 32; ++i) {
     add_config(folder, "Shop", "env" + std::to_string(i), document_of(20, i));
   }
+  // A change works on the index its copy holds: write it, and open it as a session would.
+  if (!folder.vault.save_manifest(folder.manifest, {"alice", kPass})) state.SkipWithError("save failed");
+  folder.manifest = folder.vault.load_manifest("alice", kPass).value();
   const double derivation = derivation_seconds();
+  int added_users = 0;
   for (auto _ : state) {
-    vault::OpenManifest manifest = folder.manifest;
-    auto added = folder.vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, {"alice", kPass});
+    const std::string name = "bob" + std::to_string(++added_users);
+    auto added =
+        folder.vault.add_user(name, models::Role::Viewer, "bob pass", folder.manifest, {"alice", kPass});
     if (!added) state.SkipWithError(added.error().message().c_str());
   }
   report_against_derivations(state, 2 * 32 + 2, derivation);

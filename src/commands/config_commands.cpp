@@ -11,10 +11,11 @@ Result<nlohmann::json, vault::VaultError> read_document(std::string_view json_co
   return std::move(document.value());
 }
 
-ConfigResponse config_response(std::string project, std::string environment,
-                               const models::ConfigEntry& entry) {
-  return ConfigResponse{std::move(project), std::move(environment), entry.data,
-                        entry.flattened,    entry.flattened.size(), entry.updated_at};
+ConfigResponse config_response(std::string project, std::string environment, models::ConfigEntry entry) {
+  const auto count = entry.flattened.size();
+  return ConfigResponse{
+      std::move(project), std::move(environment), std::move(entry.data), std::move(entry.flattened), count,
+      entry.updated_at};
 }
 
 Result<ConfigResponse, vault::VaultError> get_config(AppState& state, std::string_view project,
@@ -22,7 +23,9 @@ Result<ConfigResponse, vault::VaultError> get_config(AppState& state, std::strin
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     auto entry = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
     if (!entry) return pass_up(entry);
-    return config_response(entry->project, entry->environment, entry.value());
+    std::string project_name = entry->project;
+    std::string environment_name = entry->environment;
+    return config_response(std::move(project_name), std::move(environment_name), std::move(entry.value()));
   });
 }
 
@@ -52,7 +55,7 @@ Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, std
     auto entry = open.vault.replace_config(project, environment, std::move(document.value()), open.manifest,
                                            open.actor());
     if (!entry) return pass_up(entry);
-    return config_response(std::string(project), std::string(environment), entry.value());
+    return config_response(std::string(project), std::string(environment), std::move(entry.value()));
   });
 }
 

@@ -30,7 +30,6 @@ Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, std
 Result<nlohmann::json, vault::VaultError> read_document(std::string_view json_content);
 
 // The reply for an entry, under the given names.
-ConfigResponse config_response(std::string project, std::string environment,
-                               const models::ConfigEntry& entry);
+ConfigResponse config_response(std::string project, std::string environment, models::ConfigEntry entry);
 
 }  // namespace tavrenok::commands

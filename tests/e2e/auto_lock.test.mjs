@@ -1,6 +1,7 @@
 // Auto-Lock in the real window, with the test build's minute shortened to one second: the
 // vault locks after the chosen idle time and not before, activity postpones it, the choice
-// survives a restart, and the lock comes while a dialog of the program is open.
+// survives a restart, and the lock comes while a dialog of the program is open or the window
+// is hidden.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -37,6 +38,7 @@ after(async () => {
 });
 
 const signIn = () => screen.unlock(vault, alice.username, alice.passphrase);
+const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
 
 // Waits for the vault screen that the lock brings, and tells when it was seen.
 async function waitForLock() {
@@ -90,10 +92,24 @@ test('the vault locks while a dialog of the program is open', async () => {
     await waitForLock();
     await assertLockedByTheBackEnd();
   } finally {
-    const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Open File$'], { encoding: 'utf8' })
-      .trim().split('\n')[0];
-    execFileSync('xdotool', ['windowfocus', '--sync', id]);
-    execFileSync('xdotool', ['key', 'Escape']);
+    const id = xdotool('search', '--sync', '--onlyvisible', '--name', '^Open File$').split('\n')[0];
+    xdotool('windowfocus', '--sync', id);
+    xdotool('key', 'Escape');
   }
   assert.equal(await screen.heading('h2'), 'Unlock Vault');
+});
+
+test('the vault locks while the window is hidden, and the page shows the vault screen when it is back', async () => {
+  const unlocking = Date.now();
+  await signIn();
+  const id = xdotool('search', '--onlyvisible', '--name', '^Tavrenok$').split('\n')[0];
+  xdotool('windowunmap', '--sync', id);
+  try {
+    await screen.driver.wait(async () => (await invoke(driver, 'get_session', {})).ok === false, FIVE_MINUTES_MS + 15000,
+      'the hidden window did not lock the vault');
+    assert.ok(Date.now() - unlocking >= FIVE_MINUTES_MS, 'locked before the idle time was over');
+  } finally {
+    xdotool('windowmap', '--sync', id);
+  }
+  await waitForLock();
 });

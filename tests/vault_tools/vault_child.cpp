@@ -15,7 +15,13 @@
 //       Opens a session as a window would and runs one command of the dispatcher with the JSON
 //       ARGUMENTS. Unless PAUSE_AT is "-", it stops at the first read or write of a path that
 //       holds PAUSE_AT as pause-store does. Prints the reply line: "ok" or "err", a blank, the JSON.
+//   tavrenok-vault-child soak VAULT USER PASSPHRASE SECONDS
+//       A window of USER changing the vault for SECONDS through the dispatcher: it sets its own key
+//       "USER" of the shared configurations Shared/prod and Team/dev to 1, 2, 3, ...; an admin also
+//       stores its own project "Own-USER"/prod as {"n": n}. Prints "set PROJECT/ENVIRONMENT KEY N"
+//       for each change answered "ok", "refused TEXT" for any other answer, and "done" at the end.
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -136,6 +142,40 @@ int run_command(const std::string& path, const std::string& user, const std::str
   return reply->ok ? 0 : 1;
 }
 
+int soak(const std::string& path, const std::string& user, const std::string& passphrase, int seconds) {
+  using tavrenok::commands::dispatch;
+  tavrenok::commands::AppState state;
+  const auto unlocked =
+      dispatch(state, "unlock_vault",
+               nlohmann::json{{"vaultPath", path}, {"username", user}, {"passphrase", passphrase}});
+  if (!unlocked || !unlocked->ok) {
+    std::cout << "refused " << (unlocked ? unlocked->json : "unlock_vault") << std::endl;
+    return 1;
+  }
+  const bool admin = nlohmann::json::parse(unlocked->json).at("user").at("role") == "admin";
+  const auto answer = [&](const char* name, const nlohmann::json& args, const std::string& what) {
+    const auto reply = dispatch(state, name, args);
+    std::cout << (reply && reply->ok ? "set " + what : "refused " + (reply ? reply->json : name))
+              << std::endl;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (long n = 1; std::chrono::steady_clock::now() < end; ++n) {
+    const std::string value = std::to_string(n);
+    for (auto [project, environment] : {std::pair{"Shared", "prod"}, {"Team", "dev"}}) {
+      answer("update_property",
+             {{"project", project}, {"environment", environment}, {"propertyKey", user}, {"newValue", value}},
+             std::string(project) + "/" + environment + " " + user + " " + value);
+    }
+    if (admin) {
+      answer("store_config",
+             {{"project", "Own-" + user}, {"environment", "prod"}, {"jsonContent", R"({"n":)" + value + "}"}},
+             "Own-" + user + "/prod n " + value);
+    }
+  }
+  std::cout << "done" << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +189,9 @@ int main(int argc, char** argv) {
   if (mode == "command" && argc == 8) {
     return run_command(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]);
   }
-  std::cerr << "usage: tavrenok-vault-child store-loop|pause-store|pause-read|command ..." << std::endl;
+  if (mode == "soak" && argc == 6) {
+    return soak(argv[2], argv[3], argv[4], std::stoi(argv[5]));
+  }
+  std::cerr << "usage: tavrenok-vault-child store-loop|pause-store|pause-read|command|soak ..." << std::endl;
   return 2;
 }
