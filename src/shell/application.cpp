@@ -27,6 +27,14 @@ struct Running {
   GtkWindow* window = nullptr;
 };
 
+// The engine opens its remote inspector to whoever can reach the address these name, and
+// from there any script runs in the vault page and calls every command. WebDriver drives
+// the test build through the first one; nothing may reach the product that way.
+void close_remote_inspector(bool allow_automation) {
+  if (!allow_automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+  g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+}
+
 void on_window_destroyed(GtkWidget*, gpointer) { gtk_main_quit(); }
 
 // WebKit asks to close the view when an automation session closes its window.
@@ -79,6 +87,7 @@ void Application::register_plugin(Plugin plugin) {
 
 Status<std::string> Application::run(StartupContext context, const RunOptions& options) {
   if (context.config.windows.empty()) return Err{std::string("the configuration has no window")};
+  close_remote_inspector(options.allow_automation);
   if (!gtk_init_check(nullptr, nullptr))
     return Err{std::string("failed to initialise GTK: cannot open the display")};
   g_set_application_name(context.config.product_name.c_str());

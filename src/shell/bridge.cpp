@@ -18,7 +18,7 @@ std::string command_not_allowed(std::string_view name) {
 
 Bridge::Bridge(const PermissionAuthority& authority, CommandHandler commands,
                const std::vector<Plugin>& plugins)
-    : authority_(authority), commands_(std::move(commands)), plugins_(plugins) {}
+    : authority_(authority), plugins_(plugins), commands_(std::move(commands)) {}
 
 void Bridge::handle(Call call, const CallOrigin& origin, Responder responder) const {
   if (!call.name.starts_with(kPluginPrefix)) {
@@ -28,8 +28,7 @@ void Bridge::handle(Call call, const CallOrigin& origin, Responder responder) co
       responder.reject(command_not_allowed(call.name));
       return;
     }
-    std::optional<Reply> reply = commands_ ? commands_(call.name, call.body) : std::nullopt;
-    responder.respond(reply ? std::move(*reply) : Reply::error_text(base::command_not_found(call.name)));
+    commands_.submit(std::move(call.name), std::move(call.body), std::move(responder));
     return;
   }
 

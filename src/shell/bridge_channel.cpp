@@ -60,7 +60,10 @@ Responder::Sink sink_for(WebKitScriptMessageReply* reply, JSCContext* context) {
   auto* pending =
       new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
   return [pending](Reply answer) {
-    g_main_context_invoke(nullptr, deliver_reply, new ReplyJob{pending, std::move(answer)});
+    // Always queued, never run in place: the command worker may answer after the main loop
+    // has ended, and WebKit is touched on the main thread only. Replies queued at one priority
+    // reach the page in the order they were given.
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliver_reply, new ReplyJob{pending, std::move(answer)}, nullptr);
   };
 }
 

@@ -11,6 +11,19 @@ namespace {
 
 int pixels(double logical) { return static_cast<int>(logical + 0.5); }
 
+// The page's own background (vault-950 of its dark theme). The window and the web view
+// show it until the page has drawn, so a start never flashes a light empty window.
+constexpr GdkRGBA kPageBackground{10 / 255.0, 25 / 255.0, 41 / 255.0, 1.0};
+constexpr const char* kWindowStyle = "window { background-color: rgb(10, 25, 41); }";
+
+void apply_page_background(GtkWindow* window) {
+  GtkCssProvider* style = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(style, kWindowStyle, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(style),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(style);
+}
+
 void apply_size_limits(GtkWindow* window, const WindowConfig& config) {
   GdkGeometry geometry{};
   int hints = 0;
@@ -51,12 +64,14 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, "settings",
                    settings, "is-controlled-by-automation", controlled_by_automation, nullptr));
   g_object_unref(settings);
+  webkit_web_view_set_background_color(web_view, &kPageBackground);
   return web_view;
 }
 
 GtkWindow* create_window(const WindowConfig& config, const WindowIcon& icon, WebKitWebView* web_view) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, config.title.c_str());
+  apply_page_background(window);
   gtk_window_set_default_size(window, pixels(config.width), pixels(config.height));
   apply_size_limits(window, config);
   gtk_window_set_resizable(window, config.resizable);

@@ -1,9 +1,10 @@
-// The product binary itself: its exit status, and that it never lets automation in.
+// The product binary itself: its exit status, and that it never lets automation or the
+// engine's remote inspector in.
 
 import assert from 'node:assert/strict';
+import { once } from 'node:events';
+import { connect, createServer } from 'node:net';
 import { test } from 'node:test';
-
-import { Builder, Capabilities } from 'selenium-webdriver';
 
 import { startProgram } from './support/programs.mjs';
 
@@ -49,17 +50,31 @@ test('the product without a display exits with status 101 and says why', { timeo
   assert.match(outcome.errors, /^error running Tavrenok: failed to initialise GTK: cannot open the display$/m);
 });
 
-test('the product refuses a WebDriver session: only the test build allows automation', { timeout: 60000 }, async () => {
-  const capabilities = new Capabilities();
-  capabilities.set('browserName', 'Tavrenok');
-  capabilities.set('webkitgtk:browserOptions', { binary: product, args: [] });
-  const session = new Builder().usingServer(process.env.TAVRENOK_E2E_WEBDRIVER).withCapabilities(capabilities).build();
-  // A session that was let in is ended again, so that its window does not outlive the test.
-  await assert.rejects(
-    session.then(async (driver) => {
-      await driver.quit();
-      return driver;
-    }),
-    (error) => error.name === 'SessionNotCreatedError',
-  );
-});
+// A free port of the loopback address, as the engine would be asked to listen on.
+async function freePort() {
+  const server = createServer().listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  const { port } = server.address();
+  server.close();
+  await once(server, 'close');
+  return port;
+}
+
+function listening(port) {
+  return new Promise((resolve) => {
+    const socket = connect(port, '127.0.0.1');
+    socket.on('connect', () => resolve(true)).on('error', () => resolve(false)).on('close', () => resolve(false));
+    socket.on('connect', () => socket.destroy());
+  });
+}
+
+// WebDriver reaches a browser through the first variable: the product is out of its reach too.
+for (const variable of ['WEBKIT_INSPECTOR_SERVER', 'WEBKIT_INSPECTOR_HTTP_SERVER']) {
+  test(`the product opens no remote inspector when ${variable} is set`, { timeout: 60000 }, async (t) => {
+    const port = await freePort();
+    const { child } = startProgram(t, product, [], { ...process.env, [variable]: `127.0.0.1:${port}` });
+    // The engine would listen before the window is shown.
+    await windowShown(t, child.pid);
+    assert.equal(await listening(port), false, `something listens on ${port}`);
+  });
+}

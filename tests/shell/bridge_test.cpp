@@ -47,10 +47,14 @@ class BridgeTest : public ::testing::Test {
 
   Answer call(const std::string& name, CallBody body = nlohmann::json::object(),
               const CallOrigin& origin = kMain) {
-    const Bridge bridge(
-        authority_, [this](std::string_view n, const CallBody& b) { return dispatch(n, b); }, plugins_);
     Answer answer;
-    bridge.handle(Call{name, std::move(body), {{"path", "%2Ftmp"}}}, origin, answer.responder(name));
+    {
+      // The program's own commands are answered on the bridge's worker, which finishes them
+      // before the bridge is gone.
+      const Bridge bridge(
+          authority_, [this](std::string_view n, const CallBody& b) { return dispatch(n, b); }, plugins_);
+      bridge.handle(Call{name, std::move(body), {{"path", "%2Ftmp"}}}, origin, answer.responder(name));
+    }
     return answer;
   }
 

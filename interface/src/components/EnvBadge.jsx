@@ -20,7 +20,7 @@ export function EnvBadge({ name, locked = false, propertyCount, selected = false
       {locked && <Lock size={12} class="animate-shimmer" aria-hidden="true" />}
       <span>{capitalizeWords(name)}</span>
       {!locked && propertyCount !== undefined && propertyCount !== null && (
-        <span class="text-xs opacity-70">({propertyCount})</span>
+        <span class="text-xs opacity-70 light:opacity-100">({propertyCount})</span>
       )}
     </button>
   );
