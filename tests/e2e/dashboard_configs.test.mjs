@@ -346,8 +346,12 @@ describe('the Configs page', () => {
       assert.equal((await driver.findElements(By.css('[title="Remove node and all its children"]'))).length, 0);
     }
 
-    await driver.actions().move({ origin: emptyKeyRows[0] }).perform();
-    await (await emptyKeyRows[0].findElement(By.css('[title="Edit value"]'))).click();
+    await page.waitUntil(async () => {
+      await driver.actions().move({ origin: emptyKeyRows[0] }).perform();
+      const edit = await emptyKeyRows[0].findElements(By.css('[title="Edit value"]'));
+      if (edit.length > 0) await edit[0].click().catch(() => {});
+      return page.has(By.css('input[aria-label="New value"]'));
+    }, 'the editor of the empty key did not open');
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
     await retype(field, '30', Key.ENTER);
     await page.waitUntil(async () => (await stored('edge', 'dev')).x[''] === 30, 'x: was not changed');

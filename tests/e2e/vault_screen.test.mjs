@@ -251,6 +251,45 @@ describe('the vault screen', () => {
     await waitForHeading('Open or Create a Vault');
   });
 
+  test('at 900 × 600 every step with its error keeps its submit button reachable', async () => {
+    const window = driver.manage().window();
+    const before = await window.getRect();
+    await window.setRect({ width: 900, height: 600 });
+    // Scrolled to, the button lies inside the window and is the element found at its centre.
+    const reachable = (label) => driver.executeScript(`
+      const target = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
+      target.scrollIntoView({ block: 'nearest' });
+      const box = target.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return box.top >= 0 && box.bottom <= innerHeight && target.contains(hit);`, label);
+    try {
+      await loadPage('/');
+      await waitForHeading('Unlock Vault');
+      await fill('Enter your passphrase', 'wrong passphrase');
+      await click('Unlock');
+      assert.equal(await errorText(), 'Invalid passphrase');
+      assert.equal(await reachable('Unlock'), true, 'Unlock');
+      await screenshot('09-unlock-error-900x600');
+
+      await click('Back');
+      await click('New Vault');
+      await waitForHeading('Create New Vault');
+      await fill('Set a strong passphrase (min 8 chars)', 'short');
+      await click('Create Vault');
+      assert.equal(await errorText(), 'Passphrase must be at least 8 characters');
+      assert.equal(await reachable('Create Vault'), true, 'Create Vault');
+      await screenshot('09-create-error-900x600');
+
+      await click('Back');
+      await fill('/path/to/vault or shared folder', '   ');
+      await click('Open Vault');
+      assert.equal(await errorText(), 'Select a vault folder first');
+      assert.equal(await reachable('Open Vault'), true, 'Open Vault');
+    } finally {
+      await window.setRect({ width: before.width, height: before.height });
+    }
+  });
+
   test('a remembered folder that no longer holds a vault is forgotten silently', async () => {
     await loadPage('/');
     await waitForHeading('Unlock Vault');
