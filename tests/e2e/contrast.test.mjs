@@ -65,6 +65,10 @@ test('every screen is measured in both themes', async () => {
   await measure('dashboard');
   await screen.follow('Configs', '/configs');
   await measure('configs');
+  await screen.click('PaymentAPI', inPage("button[@title='PaymentAPI']"));
+  await screen.click('Development', inPage("button[starts-with(normalize-space(), 'Development')]"));
+  await screen.waitForText('ConnectionString');
+  await measure('configuration tree');
 
   await screen.follow('Search', '/search');
   const field = await screen.fill('Search property names across all configs... (e.g. ConnectionString, ClientId)', 'db');

@@ -153,7 +153,7 @@ describe('the Import page', () => {
     assert.deepEqual(listed.value.projects.map((p) => p.name), ['PaymentAPI', 'WebApp']);
   });
 
-  test('a file picked in the dialog is stored, and the new project reaches the page without a new unlock', async () => {
+  test('a file picked in the dialog is stored, and the page takes the new project list', async () => {
     const folder = join(desk.files, 'import');
     mkdirSync(folder, { recursive: true });
     writeFileSync(join(folder, 'notes.json'), 'Timeout = 30');
@@ -185,7 +185,7 @@ describe('the Import page', () => {
     assert.deepEqual(suggested, ['PaymentAPI', 'WebApp', 'Orders']);
   });
 
-  test('pasted JSON is stored as typed, a document that is not an object with no properties', async () => {
+  test('pasted JSON is stored as typed, and the new project is on the dashboard and the Configs page without a new unlock', async () => {
     await screen.fill('e.g. Production, Development, UAT, Staging', 'UAT');
     await typeJson('[1, 2, 3]');
     await screen.click('Store Config', button('Store Config'));
@@ -193,6 +193,14 @@ describe('the Import page', () => {
     const session = await invoke(driver, 'get_session', {});
     const orders = session.value.projects.find((p) => p.name === 'Orders');
     assert.deepEqual(orders.environments.map((e) => e.name), ['Development', 'UAT']);
+
+    // The dashboard and the Configs page draw from the project list the page now holds.
+    await screen.follow('Dashboard', '/dashboard');
+    await screen.waitFor(By.xpath("//h3[normalize-space()='Orders']"), 'no Orders card on the dashboard');
+    const totals = await driver.executeScript('return [...document.querySelectorAll(".text-2xl")].map((e) => e.textContent)');
+    assert.equal(totals[0], '3', 'the dashboard counts three projects');
+    await screen.click('Configs', By.xpath("//aside//button[normalize-space()='Configs']"));
+    await screen.waitFor(inPage("button[@title='Orders']"), 'no Orders button on the Configs page');
   });
 });
 

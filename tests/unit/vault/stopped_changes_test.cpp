@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "crypto/envelope_internals.hpp"
 #include "unit/vault/vault_test_support.hpp"
@@ -38,20 +39,19 @@ using Operation = std::function<bool(const Vault&, OpenManifest&)>;
 
 struct Case {
   const char* name;
-  bool per_user;
   Operation run;
 };
 
 const Case kCases[] = {
-    {"StoreNewProject", false,
+    {"StoreNewProject",
      [](const Vault& v, OpenManifest& m) {
        return v.store_config("New", "prod", json{{"n", 1}}, m, kAlice).ok();
      }},
-    {"StoreListedConfiguration", false,
+    {"StoreListedConfiguration",
      [](const Vault& v, OpenManifest& m) {
        return v.store_config("App", "prod", json{{"k", 2}}, m, kAlice).ok();
      }},
-    {"EditConfiguration", false,
+    {"EditConfiguration",
      [](const Vault& v, OpenManifest& m) {
        const ConfigEdit edit = [](models::ConfigEntry& e) -> Status<VaultError> {
          e.data["edited"] = true;
@@ -59,36 +59,17 @@ const Case kCases[] = {
        };
        return v.edit_config("App", "prod", edit, m, kAlice).ok();
      }},
-    {"RenameProject", false,
+    {"RenameProject",
      [](const Vault& v, OpenManifest& m) { return v.rename_project("App", "Web", m, kAlice).ok(); }},
-    {"DeleteEnvironment", false,
+    {"DeleteEnvironment",
      [](const Vault& v, OpenManifest& m) { return v.delete_environment("App", "dev", m, kAlice).ok(); }},
-    {"DeleteLastEnvironment", false,
+    {"DeleteLastEnvironment",
      [](const Vault& v, OpenManifest& m) { return v.delete_environment("Other", "prod", m, kAlice).ok(); }},
-    {"AddUser", false,
+    {"AddUser",
      [](const Vault& v, OpenManifest& m) {
        return v.add_user("carol", models::Role::Viewer, "carol pass", m, kAlice).ok();
      }},
-    {"RemoveUser", false,
-     [](const Vault& v, OpenManifest& m) { return v.remove_user("bob", m, kAlice).ok(); }},
-    {"PerUserStoreNewProject", true,
-     [](const Vault& v, OpenManifest& m) {
-       return v.store_config("New", "prod", json{{"n", 1}}, m, kAlice).ok();
-     }},
-    {"PerUserStoreListedConfiguration", true,
-     [](const Vault& v, OpenManifest& m) {
-       return v.store_config("App", "prod", json{{"k", 2}}, m, kAlice).ok();
-     }},
-    {"PerUserRenameProject", true,
-     [](const Vault& v, OpenManifest& m) { return v.rename_project("App", "Web", m, kAlice).ok(); }},
-    {"PerUserDeleteEnvironment", true,
-     [](const Vault& v, OpenManifest& m) { return v.delete_environment("App", "dev", m, kAlice).ok(); }},
-    {"PerUserAddUser", true,
-     [](const Vault& v, OpenManifest& m) {
-       return v.add_user("carol", models::Role::Viewer, "carol pass", m, kAlice).ok();
-     }},
-    {"PerUserRemoveUser", true,
-     [](const Vault& v, OpenManifest& m) { return v.remove_user("bob", m, kAlice).ok(); }},
+    {"RemoveUser", [](const Vault& v, OpenManifest& m) { return v.remove_user("bob", m, kAlice).ok(); }},
 };
 
 // Ends the process at its N-th file step, before the step is taken.
@@ -115,13 +96,15 @@ class CountingFileSystem : public testing::SteppingFileSystem {
   void step() override { derivations_at_step.push_back(crypto::detail::key_derivations_run()); }
 };
 
-class StoppedChangesTest : public ::testing::TestWithParam<Case> {
+// An operation, and whether the vault is in the per-user form.
+using Param = std::tuple<Case, bool>;
+
+class StoppedChangesTest : public ::testing::TestWithParam<Param> {
  protected:
   // Alice (admin) and Bob (viewer) with App/prod, App/dev and Other/prod.
   void SetUp() override {
     Vault vault(template_dir_ / "v");
-    OpenManifest manifest =
-        GetParam().per_user ? testing::create_per_user_vault(vault) : testing::create_vault(vault);
+    OpenManifest manifest = per_user() ? testing::create_per_user_vault(vault) : testing::create_vault(vault);
     for (auto [project, environment] : {std::pair{"App", "prod"}, {"App", "dev"}, {"Other", "prod"}}) {
       ASSERT_TRUE(vault.store_config(project, environment, json{{"k", 1}}, manifest, kAlice));
     }
@@ -137,6 +120,9 @@ class StoppedChangesTest : public ::testing::TestWithParam<Case> {
     EXPECT_TRUE(manifest);
     return {vault, manifest ? std::move(*manifest) : OpenManifest{}};
   }
+
+  const Case& operation() const { return std::get<0>(GetParam()); }
+  bool per_user() const { return std::get<1>(GetParam()); }
 
   testing::TempDir template_dir_;
 };
@@ -177,14 +163,14 @@ void age_left_overs(const std::string& root) {
 TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt) {
   for (int stop_at = 1;; ++stop_at) {
     const std::string when =
-        std::string(GetParam().name) + " stopped at file step " + std::to_string(stop_at);
+        std::string(operation().name) + " stopped at file step " + std::to_string(stop_at);
     testing::TempDir dir;
     auto [vault, manifest] = fresh_vault(dir);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       StoppingFileSystem files(stop_at);
-      const bool ok = GetParam().run(Vault(vault.path(), files), manifest);
+      const bool ok = operation().run(Vault(vault.path(), files), manifest);
       std::_Exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -192,7 +178,7 @@ TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt
     ASSERT_TRUE(WIFEXITED(status)) << when;
     const int outcome = WEXITSTATUS(status);
     if (outcome != kStopped) {
-      EXPECT_EQ(outcome, 0) << GetParam().name << " failed without a stop";
+      EXPECT_EQ(outcome, 0) << operation().name << " failed without a stop";
       EXPECT_GT(stop_at, 1) << "no file step at all";
       break;  // every step has been stopped at once
     }
@@ -201,7 +187,7 @@ TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt
     age_left_overs(dir.path());
     auto again = vault.load_manifest("alice", kAdminPass);
     ASSERT_TRUE(again) << when;
-    (void)GetParam().run(vault, *again);  // may now refuse, having been done already
+    (void)operation().run(vault, *again);  // may now refuse, having been done already
     expect_every_user_who_can_unlock_is_listed(vault, when + ", then run again");
     expect_every_listed_configuration_opens(vault, when + ", then run again");
     EXPECT_EQ(testing::temporary_entries(dir.path()), std::vector<std::string>{})
@@ -213,7 +199,7 @@ TEST_P(StoppedChangesTest, EverythingIsSealedBeforeTheFirstFileStep) {
   testing::TempDir dir;
   auto [vault, manifest] = fresh_vault(dir);
   CountingFileSystem files;
-  ASSERT_TRUE(GetParam().run(Vault(vault.path(), files), manifest));
+  ASSERT_TRUE(operation().run(Vault(vault.path(), files), manifest));
   ASSERT_FALSE(files.derivations_at_step.empty());
   EXPECT_EQ(files.derivations_at_step.front(), files.derivations_at_step.back())
       << "key derivations ran between the first and the last file step";
@@ -241,9 +227,11 @@ TEST(LeftOversTest, TheNextChangeClearsOldTemporaryFilesAndLeavesFreshOnes) {
             std::vector<std::string>{"v/.vault/..tmp-fresh0000000000"});
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryChange, StoppedChangesTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& param) {
-                           return std::string(param.param.name);
+INSTANTIATE_TEST_SUITE_P(EveryChange, StoppedChangesTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<Param>& param) {
+                           return std::string(std::get<1>(param.param) ? "PerUser" : "SharedKey") +
+                                  std::get<0>(param.param).name;
                          });
 
 }  // namespace
