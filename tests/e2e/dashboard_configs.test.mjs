@@ -361,6 +361,8 @@ describe('the Configs page', () => {
   });
 
   test('an admin deletes a whole configuration; deleting a project\'s last one leaves the hint', async () => {
+    // A notice timer of an earlier test would also empty this test's notice: start on a fresh page.
+    await page.click('Dashboard');
     await openConfig('single', 'only');
     desk.answerNext({ dialog: 'message', reply: 'Yes' });
     await page.clickTitled('Delete entire "only" config — cannot be undone');
