@@ -11,11 +11,10 @@ Result<nlohmann::json, vault::VaultError> read_document(std::string_view json_co
   return std::move(document.value());
 }
 
-ConfigResponse config_response(std::string project, std::string environment, models::ConfigEntry entry) {
-  const auto count = entry.flattened.size();
-  return ConfigResponse{
-      std::move(project), std::move(environment), std::move(entry.data), std::move(entry.flattened), count,
-      entry.updated_at};
+ConfigResponse config_response(std::string project, std::string environment, const models::ConfigEntry& entry,
+                               models::DocumentTexts documents) {
+  return ConfigResponse{std::move(project), std::move(environment), std::move(documents),
+                        entry.flattened.size(), entry.updated_at};
 }
 
 Result<ConfigResponse, vault::VaultError> get_config(AppState& state, std::string_view project,
@@ -23,9 +22,8 @@ Result<ConfigResponse, vault::VaultError> get_config(AppState& state, std::strin
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     auto entry = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
     if (!entry) return pass_up(entry);
-    std::string project_name = entry->project;
-    std::string environment_name = entry->environment;
-    return config_response(std::move(project_name), std::move(environment_name), std::move(entry.value()));
+    auto documents = models::write_documents(*entry);
+    return config_response(entry->project, entry->environment, *entry, std::move(documents));
   });
 }
 
@@ -35,10 +33,10 @@ Result<StoreResponse, vault::VaultError> store_config(AppState& state, std::stri
   return with_open_session(state, [&](SessionState& open) -> Result<StoreResponse, vault::VaultError> {
     auto document = read_document(json_content);
     if (!document) return pass_up(document);
-    auto entry = open.vault.store_config(project, environment, std::move(document.value()), open.manifest,
-                                         open.actor());
-    if (!entry) return pass_up(entry);
-    return StoreResponse{entry->project, entry->environment, entry->flattened.size()};
+    auto stored = open.vault.store_config(project, environment, std::move(document.value()), open.manifest,
+                                          open.actor());
+    if (!stored) return pass_up(stored);
+    return StoreResponse{stored->entry.project, stored->entry.environment, stored->entry.flattened.size()};
   });
 }
 
@@ -52,10 +50,11 @@ Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, std
     if (!document->is_object()) {
       return Err{vault::VaultError::invalid_json("Advanced edit requires a JSON object at the root")};
     }
-    auto entry = open.vault.replace_config(project, environment, std::move(document.value()), open.manifest,
-                                           open.actor());
-    if (!entry) return pass_up(entry);
-    return config_response(std::string(project), std::string(environment), std::move(entry.value()));
+    auto stored = open.vault.replace_config(project, environment, std::move(document.value()), open.manifest,
+                                            open.actor());
+    if (!stored) return pass_up(stored);
+    return config_response(std::string(project), std::string(environment), stored->entry,
+                           std::move(stored->documents));
   });
 }
 

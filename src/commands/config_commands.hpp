@@ -29,7 +29,8 @@ Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, std
 // with the reader's description and position.
 Result<nlohmann::json, vault::VaultError> read_document(std::string_view json_content);
 
-// The reply for an entry, under the given names.
-ConfigResponse config_response(std::string project, std::string environment, models::ConfigEntry entry);
+// The reply for an entry, under the given names, around the compact texts of its documents.
+ConfigResponse config_response(std::string project, std::string environment, const models::ConfigEntry& entry,
+                               models::DocumentTexts documents);
 
 }  // namespace tavrenok::commands

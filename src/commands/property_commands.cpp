@@ -30,10 +30,11 @@ Result<ConfigResponse, vault::VaultError> edit_stored_document(AppState& state, 
     auto stored = open.vault.edit_config(project, environment, change, open.manifest, open.actor());
     if (!stored) return pass_up(stored);
     if (names == ReplyNames::AsStoredBefore) {
-      return config_response(std::move(stored_project), std::move(stored_environment),
-                             std::move(stored.value()));
+      return config_response(std::move(stored_project), std::move(stored_environment), stored->entry,
+                             std::move(stored->documents));
     }
-    return config_response(std::string(project), std::string(environment), std::move(stored.value()));
+    return config_response(std::string(project), std::string(environment), stored->entry,
+                           std::move(stored->documents));
   });
 }
 

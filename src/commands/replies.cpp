@@ -25,12 +25,22 @@ std::string reply_json(const UnlockResponse& reply) {
 }
 
 std::string reply_json(const ConfigResponse& reply) {
-  return "{\"project\":" + models::json_string(reply.project) +
-         ",\"environment\":" + models::json_string(reply.environment) +
-         ",\"data\":" + models::dump_compact(reply.data) +
-         ",\"flattened\":" + models::dump_compact(reply.flattened) +
-         ",\"property_count\":" + std::to_string(reply.property_count) +
-         ",\"updated_at\":" + models::json_string(models::format_rfc3339_offset(reply.updated_at)) + "}";
+  std::string out;
+  out.reserve(reply.documents.data.size() + reply.documents.flattened.size() + 256);
+  out += "{\"project\":";
+  out += models::json_string(reply.project);
+  out += ",\"environment\":";
+  out += models::json_string(reply.environment);
+  out += ",\"data\":";
+  out += reply.documents.data;
+  out += ",\"flattened\":";
+  out += reply.documents.flattened;
+  out += ",\"property_count\":";
+  out += std::to_string(reply.property_count);
+  out += ",\"updated_at\":";
+  out += models::json_string(models::format_rfc3339_offset(reply.updated_at));
+  out += '}';
+  return out;
 }
 
 std::string reply_json(const StoreResponse& reply) {

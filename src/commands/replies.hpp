@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "models/json_io.hpp"
 #include "models/records.hpp"
 #include "models/result.hpp"
 #include "models/timestamp.hpp"
@@ -24,8 +25,7 @@ struct UnlockResponse {
 struct ConfigResponse {
   std::string project;
   std::string environment;
-  nlohmann::json data;
-  nlohmann::json flattened = nlohmann::json::object();
+  models::DocumentTexts documents;  // compact texts of the document and its flattened map
   std::uint64_t property_count = 0;
   models::Timestamp updated_at{};
 };

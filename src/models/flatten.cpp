@@ -6,20 +6,32 @@ namespace tavrenok::models {
 
 namespace {
 
-// Walks `value` depth first; std::map keeps members in byte order of their keys, so a later
-// equal path overwrites the earlier one exactly as the walk meets them.
-void flatten_into(const nlohmann::json& value, const std::string& prefix, nlohmann::json& out) {
-  if (!value.is_object()) {
-    if (!prefix.empty()) out[prefix] = value;
+using Object = nlohmann::json::object_t;
+
+// The walk meets paths in ascending order nearly always, so a path goes in at the end without
+// a search unless it would not sort last.
+void put(Object& out, const std::string& path, const nlohmann::json& value) {
+  if (out.empty() || out.rbegin()->first < path) {
+    out.emplace_hint(out.end(), path, value);
     return;
   }
-  for (const auto& [key, member] : value.items()) {
-    std::string path = prefix.empty() ? key : prefix + ':' + key;
+  out[path] = value;
+}
+
+// Walks `object` depth first with `path` as its own key path; std::map keeps members in byte
+// order of their keys, so a later equal path overwrites the earlier one exactly as the walk
+// meets them.
+void flatten_into(const Object& object, std::string& path, Object& out) {
+  const std::size_t own = path.size();
+  for (const auto& [key, member] : object) {
+    if (own != 0) path += ':';
+    path += key;
     if (member.is_object()) {
-      flatten_into(member, path, out);
+      flatten_into(member.get_ref<const Object&>(), path, out);
     } else {
-      out[std::move(path)] = member;
+      put(out, path, member);
     }
+    path.resize(own);
   }
 }
 
@@ -27,7 +39,13 @@ void flatten_into(const nlohmann::json& value, const std::string& prefix, nlohma
 
 nlohmann::json flatten_json(const nlohmann::json& value, std::string_view prefix) {
   nlohmann::json out = nlohmann::json::object();
-  flatten_into(value, std::string(prefix), out);
+  auto& members = out.get_ref<Object&>();
+  std::string path(prefix);
+  if (value.is_object()) {
+    flatten_into(value.get_ref<const Object&>(), path, members);
+  } else if (!path.empty()) {
+    members[path] = value;
+  }
   return out;
 }
 

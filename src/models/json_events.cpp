@@ -59,55 +59,51 @@ class EventRecorder {
  public:
   using json = nlohmann::json;
 
-  EventRecorder(const char* begin, std::size_t max_depth)
-      : begin_(begin), mark_(begin), max_depth_(max_depth) {}
+  EventRecorder(const char* begin, std::size_t max_depth, std::size_t capture_level)
+      : begin_(begin), mark_(begin), max_depth_(max_depth), capture_level_(capture_level) {}
 
   const char** mark() { return &mark_; }
   std::vector<JsonEvent> take() { return std::move(events_); }
   bool failed() const { return !events_.empty() && events_.back().kind == EventKind::Error; }
 
-  bool null() {
-    push(EventKind::Null);
-    return true;
-  }
+  bool null() { return scalar(EventKind::Null, nullptr, [](JsonEvent&) {}); }
   bool boolean(bool value) {
-    push(EventKind::Boolean).boolean = value;
-    return true;
+    return scalar(EventKind::Boolean, value, [&](JsonEvent& event) { event.boolean = value; });
   }
   bool number_integer(json::number_integer_t value) {
-    push(EventKind::Integer).integer_value = value;
-    return true;
+    return scalar(EventKind::Integer, value, [&](JsonEvent& event) { event.integer_value = value; });
   }
   bool number_unsigned(json::number_unsigned_t value) {
-    push(EventKind::Unsigned).unsigned_value = value;
-    return true;
+    return scalar(EventKind::Unsigned, value, [&](JsonEvent& event) { event.unsigned_value = value; });
   }
   bool number_float(json::number_float_t value, const json::string_t&) {
-    push(EventKind::Float).float_value = value;
-    return true;
+    return scalar(EventKind::Float, value, [&](JsonEvent& event) { event.float_value = value; });
   }
   bool string(json::string_t& value) {
+    if (building()) {
+      *slot() = std::move(value);
+      return true;
+    }
     push(EventKind::String).text = std::move(value);
     return true;
   }
   bool binary(json::binary_t&) { return true; }
   bool key(json::string_t& value) {
+    if (building()) {
+      // Assigning through operator[] keeps the last of repeated member names.
+      member_ = &(*open_.back()->get_ptr<json::object_t*>())[std::move(value)];
+      return true;
+    }
     push(EventKind::Key).text = std::move(value);
     return true;
   }
-  bool start_object(std::size_t) { return open(EventKind::StartObject); }
-  bool end_object() {
-    --depth_;
-    push(EventKind::EndObject);
-    return true;
-  }
-  bool start_array(std::size_t) { return open(EventKind::StartArray); }
-  bool end_array() {
-    --depth_;
-    push(EventKind::EndArray);
-    return true;
-  }
+  bool start_object(std::size_t) { return open(EventKind::StartObject, json::value_t::object); }
+  bool end_object() { return close(EventKind::EndObject); }
+  bool start_array(std::size_t) { return open(EventKind::StartArray, json::value_t::array); }
+  bool end_array() { return close(EventKind::EndArray); }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    open_.clear();
+    tree_ = nullptr;
     JsonEvent& event = push_at(EventKind::Error, position);
     event.text = strip_position_prefix(ex.what());
     return false;
@@ -124,28 +120,83 @@ class EventRecorder {
   }
   JsonEvent& push(EventKind kind) { return push_at(kind, offset()); }
 
-  bool open(EventKind kind) {
+  bool building() const { return !open_.empty(); }
+
+  // Where the next value inside the tree being built goes.
+  json* slot() {
+    json& container = *open_.back();
+    if (container.is_array()) {
+      auto& elements = *container.get_ptr<json::array_t*>();
+      elements.emplace_back();
+      return &elements.back();
+    }
+    return member_;
+  }
+
+  template <typename Value, typename Fill>
+  bool scalar(EventKind kind, Value&& value, Fill&& fill) {
+    if (building()) {
+      *slot() = std::forward<Value>(value);
+      return true;
+    }
+    fill(push(kind));
+    return true;
+  }
+
+  bool open(EventKind kind, json::value_t type) {
+    const std::size_t level = depth_;
     if (++depth_ > max_depth_) {
+      open_.clear();
+      tree_ = nullptr;
       push(EventKind::Error).text = "recursion limit exceeded";
       return false;
     }
-    push(kind);
+    if (building()) {
+      json* inner = slot();
+      *inner = json(type);
+      open_.push_back(inner);
+    } else if (level == capture_level_) {
+      tree_ = json(type);
+      tree_offset_ = offset();
+      open_.push_back(&tree_);
+    } else {
+      push(kind);
+    }
+    return true;
+  }
+
+  bool close(EventKind kind) {
+    --depth_;
+    if (!building()) {
+      push(kind);
+      return true;
+    }
+    open_.pop_back();
+    if (!building()) push_at(EventKind::Value, tree_offset_).value = std::move(tree_);
     return true;
   }
 
   const char* begin_;
   const char* mark_;
   std::size_t max_depth_;
+  std::size_t capture_level_;
   std::size_t depth_ = 0;
   std::vector<JsonEvent> events_;
+  // The tree of the container being captured, and its open containers, innermost last;
+  // pointers stay valid because only the innermost container grows.
+  json tree_;
+  std::size_t tree_offset_ = 0;
+  std::vector<json*> open_;
+  json* member_ = nullptr;
 };
 
 std::string number_text(double value) { return nlohmann::json(value).dump(); }
 
 }  // namespace
 
-std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_depth) {
-  EventRecorder recorder(text.data(), max_depth);
+std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_depth,
+                                     std::size_t capture_level) {
+  EventRecorder recorder(text.data(), max_depth, capture_level);
   const char* end = text.data() + text.size();
   const bool ok = nlohmann::json::sax_parse(TrackingIterator(text.data(), recorder.mark()),
                                             TrackingIterator(end, recorder.mark()), &recorder);
@@ -180,6 +231,8 @@ std::string describe(const JsonEvent& event) {
       return "map";
     case EventKind::StartArray:
       return "sequence";
+    case EventKind::Value:
+      return event.value.is_object() ? "map" : "sequence";
     case EventKind::Key:
     case EventKind::EndObject:
     case EventKind::EndArray:
@@ -209,8 +262,11 @@ JsonError EventCursor::error_at(const JsonEvent& event, std::string message) con
 }
 
 Status<JsonError> read_value(EventCursor& cursor, nlohmann::json& out) {
-  const JsonEvent& event = cursor.next();
+  JsonEvent& event = cursor.next();
   switch (event.kind) {
+    case EventKind::Value:
+      out = std::move(event.value);
+      return Unit{};
     case EventKind::Null:
       out = nullptr;
       return Unit{};

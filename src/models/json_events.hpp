@@ -1,7 +1,9 @@
 #pragma once
 
 // Internal to the models module: a JSON text as the sequence of its parse events, so that
-// the record readers see keys in text order, repeated keys and where each one stood.
+// the record readers see keys in text order, repeated keys and where each one stood. Objects
+// and arrays opened at a chosen nesting level come as one event holding their built tree:
+// free documents need no record checks inside, and building them at once costs one pass.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,7 @@ enum class EventKind {
   EndObject,
   StartArray,
   EndArray,
+  Value,  // a whole object or array opened at the capture level; `value` holds it
   Error,  // the reader's own fault; `text` holds its description
   End,    // the whole text was one value followed by white space only
 };
@@ -39,11 +42,18 @@ struct JsonEvent {
   std::int64_t integer_value = 0;
   double float_value = 0.0;
   std::string text;  // string, key or error description
+  nlohmann::json value;
 };
 
+// No nesting level is captured: every token is its own event.
+inline constexpr std::size_t kNoCapture = static_cast<std::size_t>(-1);
+
 // Reads `text` into events. Nesting deeper than `max_depth` stops the read with an Error
-// event, as does any syntax error; the last event is End or Error.
-std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_depth);
+// event, as does any syntax error; the last event is End or Error. An object or array opened
+// at nesting level `capture_level` (0: the text's own value) is one Value event, built as
+// read_value would build it, placed where its opening bracket was read.
+std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_depth,
+                                     std::size_t capture_level = kNoCapture);
 
 // "null", "boolean `true`", "integer `-1`", "floating point `1.5`", "string \"x\"", "map",
 // "sequence": what a value was, for "invalid type" messages.
@@ -59,7 +69,8 @@ class EventCursor {
   EventCursor& operator=(const EventCursor&) = delete;
 
   const JsonEvent& peek() const { return events_[index_]; }
-  const JsonEvent& next() { return events_[index_ < events_.size() - 1 ? index_++ : index_]; }
+  // Mutable so that a Value event's tree can be moved out rather than copied.
+  JsonEvent& next() { return events_[index_ < events_.size() - 1 ? index_++ : index_]; }
 
   // An error reported at the place of `event`.
   JsonError error_at(const JsonEvent& event, std::string message) const;

@@ -60,6 +60,16 @@ std::string write_compact(const User& user);
 std::string write_compact(const ProjectMeta& project);
 std::string write_compact(const ConfigEntry& entry);
 
+// The compact texts of an entry's two documents. A large document's texts cost about as much
+// as its parse, so a change writes them once, for the stored file and its reply alike.
+struct DocumentTexts {
+  std::string data;
+  std::string flattened;
+};
+DocumentTexts write_documents(const ConfigEntry& entry);
+// The entry's compact form around texts that write_documents made of the same entry.
+std::string write_compact(const ConfigEntry& entry, const DocumentTexts& documents);
+
 // Two-space indentation, ": " after keys, no line break at the end. The text holds the
 // vault key: the caller wipes it when done.
 std::string write_pretty(const VaultManifest& manifest);

@@ -101,7 +101,10 @@ Status read_list(EventCursor& cursor, std::vector<T>& out, ReadItem read_item) {
 Status read_document(EventCursor& cursor, nlohmann::json& out) { return detail::read_value(cursor, out); }
 
 Status read_flattened(EventCursor& cursor, nlohmann::json& out) {
-  if (cursor.peek().kind != EventKind::StartObject) return wrong_value(cursor, cursor.next(), "a map");
+  const JsonEvent& event = cursor.peek();
+  if (event.kind != EventKind::Value || !event.value.is_object()) {
+    return wrong_value(cursor, cursor.next(), "a map");
+  }
   return detail::read_value(cursor, out);
 }
 
@@ -272,8 +275,9 @@ Status read_entry(EventCursor& cursor, ConfigEntry& out) {
 }
 
 template <typename Record, typename Read>
-Result<Record, JsonError> read_whole(std::string_view text, std::size_t max_depth, Read read) {
-  EventCursor cursor(text, detail::record_events(text, max_depth));
+Result<Record, JsonError> read_whole(std::string_view text, std::size_t max_depth, std::size_t capture_level,
+                                     Read read) {
+  EventCursor cursor(text, detail::record_events(text, max_depth, capture_level));
   Record record;
   if (auto status = read(cursor, record); !status) return pass_up(status);
   if (auto status = detail::expect_end(cursor); !status) return pass_up(status);
@@ -283,12 +287,13 @@ Result<Record, JsonError> read_whole(std::string_view text, std::size_t max_dept
 }  // namespace
 
 Result<VaultManifest, JsonError> read_vault_manifest(std::string_view text) {
-  return read_whole<VaultManifest>(text, kMaxJsonDepth, read_manifest);
+  return read_whole<VaultManifest>(text, kMaxJsonDepth, detail::kNoCapture, read_manifest);
 }
 
 Result<ConfigEntry, JsonError> read_config_entry(std::string_view text) {
-  // The entry's own brace adds a level above the document it holds.
-  return read_whole<ConfigEntry>(text, kMaxJsonDepth + 1, read_entry);
+  // The entry's own brace adds a level above the document it holds. The entry's fields are
+  // scalars except its two documents, which are built whole where they are read.
+  return read_whole<ConfigEntry>(text, kMaxJsonDepth + 1, 1, read_entry);
 }
 
 }  // namespace tavrenok::models

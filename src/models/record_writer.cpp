@@ -72,16 +72,22 @@ std::string write_compact(const User& user) { return dump_compact(to_ordered_jso
 
 std::string write_compact(const ProjectMeta& project) { return dump_compact(to_ordered_json(project)); }
 
-std::string write_compact(const ConfigEntry& entry) {
+DocumentTexts write_documents(const ConfigEntry& entry) {
+  return {dump_compact(entry.data), entry.flattened.is_object() ? dump_compact(entry.flattened) : "{}"};
+}
+
+std::string write_compact(const ConfigEntry& entry, const DocumentTexts& documents) {
   // Assembled by hand so that the document is written without a copy into an ordered tree.
-  std::string out = "{\"project\":";
+  std::string out;
+  out.reserve(documents.data.size() + documents.flattened.size() + 256);
+  out += "{\"project\":";
   out += json_string(entry.project);
   out += ",\"environment\":";
   out += json_string(entry.environment);
   out += ",\"data\":";
-  out += dump_compact(entry.data);
+  out += documents.data;
   out += ",\"flattened\":";
-  out += entry.flattened.is_object() ? dump_compact(entry.flattened) : std::string("{}");
+  out += documents.flattened;
   out += ",\"stored_at\":";
   out += json_string(format_rfc3339(entry.stored_at));
   out += ",\"updated_at\":";
@@ -89,6 +95,8 @@ std::string write_compact(const ConfigEntry& entry) {
   out += '}';
   return out;
 }
+
+std::string write_compact(const ConfigEntry& entry) { return write_compact(entry, write_documents(entry)); }
 
 std::string write_pretty(const VaultManifest& manifest) {
   // The vault key goes in last, into a buffer already large enough, so that neither the

@@ -76,7 +76,7 @@ void update_index(models::VaultManifest& manifest, std::string_view project, std
 
 // Stores, replaces or edits one configuration within one change: everything is sealed (the
 // configuration file and the acting user's copy, side by side) before the first file is touched.
-Result<models::ConfigEntry, VaultError> write_entry(const Vault& vault, std::string_view project,
+Result<StoredConfig, VaultError> write_entry(const Vault& vault, std::string_view project,
                                                     std::string_view environment, nlohmann::json document,
                                                     const ConfigEdit* edit, OpenManifest& manifest,
                                                     Actor actor, Write mode) {
@@ -98,18 +98,19 @@ Result<models::ConfigEntry, VaultError> write_entry(const Vault& vault, std::str
         VaultError::access_refused(std::string(models::display_text(role)) + " role cannot update configs")};
   }
   if (edit != nullptr) {
-    auto stored = read_config(vault, project, environment, actor, draft);
-    if (!stored) {
-      return pass_up(stored);
+    auto previous = read_config(vault, project, environment, actor, draft);
+    if (!previous) {
+      return pass_up(previous);
     }
-    if (auto edited = (*edit)(*stored); !edited) {
+    if (auto edited = (*edit)(*previous); !edited) {
       return pass_up(edited);
     }
-    document = std::move(stored->data);
+    document = std::move(previous->data);
   }
-  models::ConfigEntry entry =
-      models::ConfigEntry::from_json(std::string(project), std::string(environment), std::move(document));
-  std::string text = models::write_compact(entry);
+  StoredConfig stored{
+      models::ConfigEntry::from_json(std::string(project), std::string(environment), std::move(document)), {}};
+  stored.documents = models::write_documents(stored.entry);
+  std::string text = models::write_compact(stored.entry, stored.documents);
   crypto::WipeOnExit wipe_text(text);
   if (auto refused = refuse_names(project, environment)) {
     return Err{std::move(*refused)};
@@ -118,7 +119,7 @@ Result<models::ConfigEntry, VaultError> write_entry(const Vault& vault, std::str
     return Err{std::move(*refused)};
   }
 
-  update_index(draft, project, environment, entry.flattened.size(), mode);
+  update_index(draft, project, environment, stored.entry.flattened.size(), mode);
   auto sealing_copy =
       std::async(std::launch::async, [&draft, actor] { return seal_manifest(draft, actor.passphrase); });
   auto file = seal_config(vault, {project, environment, text, draft.vault_key, actor});
@@ -138,7 +139,7 @@ Result<models::ConfigEntry, VaultError> write_entry(const Vault& vault, std::str
   if (auto finished = change.finish(std::move(*copy)); !finished) {
     return pass_up(finished);
   }
-  return entry;
+  return stored;
 }
 
 }  // namespace
@@ -168,7 +169,7 @@ Result<models::ConfigEntry, VaultError> Vault::get_config(std::string_view proje
   return read_config(*this, project, environment, {username, passphrase}, manifest);
 }
 
-Result<models::ConfigEntry, VaultError> Vault::store_config(std::string_view project,
+Result<StoredConfig, VaultError> Vault::store_config(std::string_view project,
                                                             std::string_view environment,
                                                             nlohmann::json document, OpenManifest& manifest,
                                                             Actor actor) const {
@@ -176,7 +177,7 @@ Result<models::ConfigEntry, VaultError> Vault::store_config(std::string_view pro
                      Write::Store);
 }
 
-Result<models::ConfigEntry, VaultError> Vault::replace_config(std::string_view project,
+Result<StoredConfig, VaultError> Vault::replace_config(std::string_view project,
                                                               std::string_view environment,
                                                               nlohmann::json document, OpenManifest& manifest,
                                                               Actor actor) const {
@@ -184,7 +185,7 @@ Result<models::ConfigEntry, VaultError> Vault::replace_config(std::string_view p
                      Write::Replace);
 }
 
-Result<models::ConfigEntry, VaultError> Vault::edit_config(std::string_view project,
+Result<StoredConfig, VaultError> Vault::edit_config(std::string_view project,
                                                            std::string_view environment,
                                                            const ConfigEdit& edit, OpenManifest& manifest,
                                                            Actor actor) const {

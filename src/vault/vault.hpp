@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "models/config_entry.hpp"
+#include "models/json_io.hpp"
 #include "models/records.hpp"
 #include "models/result.hpp"
 #include "models/role.hpp"
@@ -40,6 +41,12 @@ struct ConfigWrite {
   std::string_view entry_json;  // the ConfigEntry as compact JSON
   std::string_view vault_key;   // not empty: config.enc under this key; empty: the owner's own file
   Actor owner;                  // whose config_<name>.enc, sealed under their passphrase
+};
+
+// A configuration as a change wrote it, with the compact texts of its documents as written.
+struct StoredConfig {
+  models::ConfigEntry entry;
+  models::DocumentTexts documents;
 };
 
 // Changes a stored configuration in place, or refuses; a refusal stores nothing.
@@ -95,16 +102,16 @@ class Vault {
                                                      std::string_view username, std::string_view passphrase,
                                                      const models::VaultManifest& manifest) const;
   // Admin only: stores the document and adds the project and environment to the index if new.
-  Result<models::ConfigEntry, VaultError> store_config(std::string_view project, std::string_view environment,
+  Result<StoredConfig, VaultError> store_config(std::string_view project, std::string_view environment,
                                                        nlohmann::json document, OpenManifest& manifest,
                                                        Actor actor) const;
   // Admin or Editor: reads the stored configuration, lets `edit` change it and writes it back,
   // all within one exclusive hold; updates an index entry only when it exists.
-  Result<models::ConfigEntry, VaultError> edit_config(std::string_view project, std::string_view environment,
+  Result<StoredConfig, VaultError> edit_config(std::string_view project, std::string_view environment,
                                                       const ConfigEdit& edit, OpenManifest& manifest,
                                                       Actor actor) const;
   // Admin or Editor: rewrites the document; updates an index entry only when it exists.
-  Result<models::ConfigEntry, VaultError> replace_config(std::string_view project,
+  Result<StoredConfig, VaultError> replace_config(std::string_view project,
                                                          std::string_view environment,
                                                          nlohmann::json document, OpenManifest& manifest,
                                                          Actor actor) const;

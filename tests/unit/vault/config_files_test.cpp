@@ -26,8 +26,8 @@ class ConfigFilesTest : public ::testing::Test {
     auto added = vault_.add_user(name, role, passphrase, manifest_, {"alice", kAdminPass});
     ASSERT_TRUE(added) << added.error().message();
   }
-  Result<models::ConfigEntry, VaultError> store(const std::string& project, const std::string& environment,
-                                                json document) {
+  Result<StoredConfig, VaultError> store(const std::string& project, const std::string& environment,
+                                         json document) {
     return vault_.store_config(project, environment, std::move(document), manifest_, {"alice", kAdminPass});
   }
 
@@ -41,15 +41,17 @@ TEST_F(ConfigFilesTest, StoreWritesTheSharedFileAndIndexesIt) {
   auto stored =
       store("Payments", "Production", json{{"db", {{"host", "h"}, {"port", 5432}}}, {"debug", false}});
   ASSERT_TRUE(stored) << stored.error().message();
-  EXPECT_EQ(stored->project, "Payments");
-  EXPECT_EQ(stored->flattened.size(), 3u);
+  EXPECT_EQ(stored->entry.project, "Payments");
+  EXPECT_EQ(stored->entry.flattened.size(), 3u);
 
   const std::string file = dir_ / "v/.vault/configs/payments/production/config.enc";
   ASSERT_TRUE(fs::exists(file));
   auto key = crypto::Key::from_base64(manifest_.vault_key);
   auto opened = crypto::decrypt_with_key(testing::read_file(file), *key);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(*opened, models::write_compact(*stored));
+  EXPECT_EQ(*opened, models::write_compact(stored->entry));
+  // The texts handed back for the reply are the ones written.
+  EXPECT_EQ(*opened, models::write_compact(stored->entry, stored->documents));
 
   ASSERT_EQ(manifest_.projects.size(), 1u);
   const auto& project = manifest_.projects[0];
@@ -57,7 +59,7 @@ TEST_F(ConfigFilesTest, StoreWritesTheSharedFileAndIndexesIt) {
   ASSERT_EQ(project.environments.size(), 1u);
   EXPECT_EQ(project.environments[0].name, "Production");
   EXPECT_EQ(project.environments[0].property_count, 3u);
-  EXPECT_LE(stored->updated_at, project.environments[0].stored_at);
+  EXPECT_LE(stored->entry.updated_at, project.environments[0].stored_at);
   EXPECT_LE(project.environments[0].stored_at, project.environments[0].updated_at);
   EXPECT_LE(project.environments[0].updated_at, project.created_at);
 
@@ -96,7 +98,7 @@ TEST_F(ConfigFilesTest, DocumentsThatAreNotObjectsStoreWithNoProperties) {
   for (json document : {json::array({1, 2}), json(42), json(nullptr), json("text")}) {
     auto stored = store("P", "E", document);
     ASSERT_TRUE(stored);
-    EXPECT_TRUE(stored->flattened.empty());
+    EXPECT_TRUE(stored->entry.flattened.empty());
     EXPECT_EQ(manifest_.projects[0].environments[0].property_count, 0u);
     auto read = vault_.get_config("P", "E", "alice", kAdminPass, manifest_);
     ASSERT_TRUE(read);
@@ -199,7 +201,9 @@ TEST_F(ConfigFilesTest, PerUserFormWritesOnlyTheActingUsersFile) {
   auto opened =
       crypto::decrypt(testing::read_file(vault.user_config_path("Payments", "Prod", "alice")), kAdminPass);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(*opened, models::write_compact(*stored));
+  EXPECT_EQ(*opened, models::write_compact(stored->entry));
+  // The texts handed back for the reply are the ones written.
+  EXPECT_EQ(*opened, models::write_compact(stored->entry, stored->documents));
 
   auto own = vault.get_config("Payments", "Prod", "alice", kAdminPass, per_user);
   ASSERT_TRUE(own);
