@@ -15,6 +15,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
@@ -170,35 +171,41 @@ LargeVault& large_vault() {
   return vault;
 }
 
-// Seconds of one parse and one serialisation of the large document, the median of a few runs.
-double parse_and_serialise_seconds() {
-  static const double median = [] {
-    const std::string& text = large_vault().text;
-    std::array<double, 5> runs{};
-    for (auto& run : runs) {
-      const auto start = Clock::now();
-      auto parsed = json::parse(text);
-      benchmark::DoNotOptimize(parsed.dump());
-      run = std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-  }();
-  return median;
+double seconds_of(const auto& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Times the loop and reports its time beyond `derivations` bare derivations against one parse
-// plus one serialisation, and the baseline itself.
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Each iteration also times, untimed by the framework, one parse plus one serialisation of the
+// large document and the derivations the command pays, so that a machine whose load changes
+// during the run still sets the command against work done under the same load. Reported: the
+// median over iterations of the command's time beyond its derivations against that baseline.
 template <typename Body>
 void timed_against_json(benchmark::State& state, int derivations, Body&& body) {
-  const double baseline = parse_and_serialise_seconds();
-  const double derivation = bare_derivation_seconds();
-  const auto start = Clock::now();
-  for (auto _ : state) body();
-  const double per_iteration =
-      std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-  state.counters["parse_serialise_ms"] = baseline * 1000;
-  state.counters["x_parse_serialise"] = (per_iteration - derivations * derivation) / baseline;
+  const std::string& text = large_vault().text;
+  std::vector<double> ratios;
+  std::vector<double> baselines;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double baseline = seconds_of([&] {
+      auto parsed = json::parse(text);
+      benchmark::DoNotOptimize(parsed.dump());
+    });
+    double derivation = 0;
+    for (int i = 0; i < derivations; ++i) derivation += seconds_of(bare_derivation);
+    state.ResumeTiming();
+    const double took = seconds_of(body);
+    ratios.push_back((took - derivation) / baseline);
+    baselines.push_back(baseline);
+  }
+  state.counters["parse_serialise_ms"] = median(baselines) * 1000;
+  state.counters["x_parse_serialise"] = median(ratios);
 }
 
 void BM_GetConfig100000Properties(benchmark::State& state) {
@@ -206,7 +213,7 @@ void BM_GetConfig100000Properties(benchmark::State& state) {
   const json args{{"project", "large"}, {"environment", "prod"}};
   timed_against_json(state, 0, [&] { benchmark::DoNotOptimize(call(vault.state, "get_config", args)); });
 }
-BENCHMARK(BM_GetConfig100000Properties)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetConfig100000Properties)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_UpdateProperty100000Properties(benchmark::State& state) {
   auto& vault = large_vault();
@@ -219,14 +226,14 @@ void BM_UpdateProperty100000Properties(benchmark::State& state) {
     benchmark::DoNotOptimize(call(vault.state, "update_property", args));
   });
 }
-BENCHMARK(BM_UpdateProperty100000Properties)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateProperty100000Properties)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_StoreConfig100000Properties(benchmark::State& state) {
   auto& vault = large_vault();
   const json args{{"project", "large"}, {"environment", "prod"}, {"jsonContent", vault.text}};
   timed_against_json(state, 1, [&] { benchmark::DoNotOptimize(call(vault.state, "store_config", args)); });
 }
-BENCHMARK(BM_StoreConfig100000Properties)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreConfig100000Properties)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

@@ -59,8 +59,8 @@ class EventRecorder {
  public:
   using json = nlohmann::json;
 
-  EventRecorder(const char* begin, std::size_t max_depth, std::size_t capture_level)
-      : begin_(begin), mark_(begin), max_depth_(max_depth), capture_level_(capture_level) {}
+  EventRecorder(const char* begin, std::size_t max_depth, const Capture& capture)
+      : begin_(begin), mark_(begin), max_depth_(max_depth), capture_(capture) {}
 
   const char** mark() { return &mark_; }
   std::vector<JsonEvent> take() { return std::move(events_); }
@@ -80,20 +80,30 @@ class EventRecorder {
     return scalar(EventKind::Float, value, [&](JsonEvent& event) { event.float_value = value; });
   }
   bool string(json::string_t& value) {
+    if (passing_) return true;
     if (building()) {
       *slot() = std::move(value);
       return true;
     }
+    count_top_value(depth_);
     push(EventKind::String).text = std::move(value);
     return true;
   }
   bool binary(json::binary_t&) { return true; }
   bool key(json::string_t& value) {
+    if (passing_) return true;
     if (building()) {
-      // Assigning through operator[] keeps the last of repeated member names.
-      member_ = &(*open_.back()->get_ptr<json::object_t*>())[std::move(value)];
+      auto& members = *open_.back()->get_ptr<json::object_t*>();
+      // Stored documents were written in key order, so a new key nearly always goes last and
+      // needs no search. Otherwise operator[] keeps the last of repeated member names.
+      if (members.empty() || members.rbegin()->first < value) {
+        member_ = &members.emplace_hint(members.end(), std::move(value), nullptr)->second;
+      } else {
+        member_ = &members[std::move(value)];
+      }
       return true;
     }
+    if (depth_ == 1) top_key_ = value;
     push(EventKind::Key).text = std::move(value);
     return true;
   }
@@ -102,8 +112,7 @@ class EventRecorder {
   bool start_array(std::size_t) { return open(EventKind::StartArray, json::value_t::array); }
   bool end_array() { return close(EventKind::EndArray); }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
-    open_.clear();
-    tree_ = nullptr;
+    drop_capture();
     JsonEvent& event = push_at(EventKind::Error, position);
     event.text = strip_position_prefix(ex.what());
     return false;
@@ -121,6 +130,25 @@ class EventRecorder {
   JsonEvent& push(EventKind kind) { return push_at(kind, offset()); }
 
   bool building() const { return !open_.empty(); }
+  bool capturing() const { return building() || passing_; }
+
+  void drop_capture() {
+    open_.clear();
+    tree_ = nullptr;
+    passing_ = false;
+  }
+
+  // Counts the values placed directly in the top-level container, for
+  // Capture::unbuilt_position; `level` is the number of containers around the value.
+  void count_top_value(std::size_t level) {
+    if (level == 1) ++top_position_;
+  }
+
+  bool unbuilt() const {
+    if (capture_.level != 1) return false;
+    return top_is_array_ ? top_position_ == capture_.unbuilt_position
+                         : !capture_.unbuilt_member.empty() && top_key_ == capture_.unbuilt_member;
+  }
 
   // Where the next value inside the tree being built goes.
   json* slot() {
@@ -135,10 +163,12 @@ class EventRecorder {
 
   template <typename Value, typename Fill>
   bool scalar(EventKind kind, Value&& value, Fill&& fill) {
+    if (passing_) return true;
     if (building()) {
       *slot() = std::forward<Value>(value);
       return true;
     }
+    count_top_value(depth_);
     fill(push(kind));
     return true;
   }
@@ -146,27 +176,44 @@ class EventRecorder {
   bool open(EventKind kind, json::value_t type) {
     const std::size_t level = depth_;
     if (++depth_ > max_depth_) {
-      open_.clear();
-      tree_ = nullptr;
+      drop_capture();
       push(EventKind::Error).text = "recursion limit exceeded";
       return false;
     }
+    if (passing_) return true;
     if (building()) {
       json* inner = slot();
       *inner = json(type);
       open_.push_back(inner);
-    } else if (level == capture_level_) {
+      return true;
+    }
+    if (level == 0) top_is_array_ = type == json::value_t::array;
+    if (level == capture_.level) {
+      const bool pass = unbuilt();
+      count_top_value(level);
       tree_ = json(type);
       tree_offset_ = offset();
-      open_.push_back(&tree_);
-    } else {
-      push(kind);
+      if (pass) {
+        passing_ = true;
+      } else {
+        open_.push_back(&tree_);
+      }
+      return true;
     }
+    count_top_value(level);
+    push(kind);
     return true;
   }
 
   bool close(EventKind kind) {
     --depth_;
+    if (passing_) {
+      if (depth_ == capture_.level) {
+        passing_ = false;
+        push_at(EventKind::Value, tree_offset_).value = std::move(tree_);
+      }
+      return true;
+    }
     if (!building()) {
       push(kind);
       return true;
@@ -179,24 +226,30 @@ class EventRecorder {
   const char* begin_;
   const char* mark_;
   std::size_t max_depth_;
-  std::size_t capture_level_;
+  const Capture& capture_;
   std::size_t depth_ = 0;
   std::vector<JsonEvent> events_;
+  // Where in the top-level container reading is: its kind, its last key, how many values
+  // it holds so far.
+  bool top_is_array_ = false;
+  std::string top_key_;
+  std::size_t top_position_ = 0;
   // The tree of the container being captured, and its open containers, innermost last;
-  // pointers stay valid because only the innermost container grows.
+  // pointers stay valid because only the innermost container grows. While passing, the
+  // captured container is read for its syntax only and `tree_` stays empty.
   json tree_;
   std::size_t tree_offset_ = 0;
   std::vector<json*> open_;
   json* member_ = nullptr;
+  bool passing_ = false;
 };
 
 std::string number_text(double value) { return nlohmann::json(value).dump(); }
 
 }  // namespace
 
-std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_depth,
-                                     std::size_t capture_level) {
-  EventRecorder recorder(text.data(), max_depth, capture_level);
+std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_depth, const Capture& capture) {
+  EventRecorder recorder(text.data(), max_depth, capture);
   const char* end = text.data() + text.size();
   const bool ok = nlohmann::json::sax_parse(TrackingIterator(text.data(), recorder.mark()),
                                             TrackingIterator(end, recorder.mark()), &recorder);

@@ -48,12 +48,22 @@ struct JsonEvent {
 // No nesting level is captured: every token is its own event.
 inline constexpr std::size_t kNoCapture = static_cast<std::size_t>(-1);
 
+// Which objects and arrays come whole as one Value event: those opened at nesting `level`
+// (0: the text's own value). At level 1 one member of the top-level object, or one element
+// of the top-level array, may be named as unbuilt: it is read for its syntax and depth only,
+// and its Value is an empty container of its kind.
+struct Capture {
+  std::size_t level = kNoCapture;
+  std::string_view unbuilt_member;
+  std::size_t unbuilt_position = kNoCapture;
+};
+
 // Reads `text` into events. Nesting deeper than `max_depth` stops the read with an Error
-// event, as does any syntax error; the last event is End or Error. An object or array opened
-// at nesting level `capture_level` (0: the text's own value) is one Value event, built as
-// read_value would build it, placed where its opening bracket was read.
+// event, as does any syntax error; the last event is End or Error. A captured object or
+// array is one Value event, built as read_value would build it, placed where its opening
+// bracket was read.
 std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_depth,
-                                     std::size_t capture_level = kNoCapture);
+                                     const Capture& capture = {});
 
 // "null", "boolean `true`", "integer `-1`", "floating point `1.5`", "string \"x\"", "map",
 // "sequence": what a value was, for "invalid type" messages.

@@ -79,8 +79,12 @@ std::string write_pretty(const VaultManifest& manifest);
 // A manifest in object or array form; an absent "vault_key" reads as the empty key.
 Result<VaultManifest, JsonError> read_vault_manifest(std::string_view text);
 
+// What of an entry is built: a change that writes the flattened map anew has no use for the
+// stored one, which is then only checked and read as an empty map.
+enum class EntryParts { All, WithoutFlattened };
+
 // An entry in object or array form. Allows one level beyond kMaxJsonDepth, the entry's own
 // brace, so that every document parse_json accepts reads back from its entry.
-Result<ConfigEntry, JsonError> read_config_entry(std::string_view text);
+Result<ConfigEntry, JsonError> read_config_entry(std::string_view text, EntryParts parts = EntryParts::All);
 
 }  // namespace tavrenok::models

@@ -275,9 +275,9 @@ Status read_entry(EventCursor& cursor, ConfigEntry& out) {
 }
 
 template <typename Record, typename Read>
-Result<Record, JsonError> read_whole(std::string_view text, std::size_t max_depth, std::size_t capture_level,
-                                     Read read) {
-  EventCursor cursor(text, detail::record_events(text, max_depth, capture_level));
+Result<Record, JsonError> read_whole(std::string_view text, std::size_t max_depth,
+                                     const detail::Capture& capture, Read read) {
+  EventCursor cursor(text, detail::record_events(text, max_depth, capture));
   Record record;
   if (auto status = read(cursor, record); !status) return pass_up(status);
   if (auto status = detail::expect_end(cursor); !status) return pass_up(status);
@@ -287,13 +287,15 @@ Result<Record, JsonError> read_whole(std::string_view text, std::size_t max_dept
 }  // namespace
 
 Result<VaultManifest, JsonError> read_vault_manifest(std::string_view text) {
-  return read_whole<VaultManifest>(text, kMaxJsonDepth, detail::kNoCapture, read_manifest);
+  return read_whole<VaultManifest>(text, kMaxJsonDepth, {}, read_manifest);
 }
 
-Result<ConfigEntry, JsonError> read_config_entry(std::string_view text) {
+Result<ConfigEntry, JsonError> read_config_entry(std::string_view text, EntryParts parts) {
   // The entry's own brace adds a level above the document it holds. The entry's fields are
   // scalars except its two documents, which are built whole where they are read.
-  return read_whole<ConfigEntry>(text, kMaxJsonDepth + 1, 1, read_entry);
+  detail::Capture capture{1, {}, detail::kNoCapture};
+  if (parts == EntryParts::WithoutFlattened) capture = {1, kEntryFields[3], 3};
+  return read_whole<ConfigEntry>(text, kMaxJsonDepth + 1, capture, read_entry);
 }
 
 }  // namespace tavrenok::models

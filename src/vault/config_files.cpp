@@ -98,7 +98,8 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, std::string_vie
         VaultError::access_refused(std::string(models::display_text(role)) + " role cannot update configs")};
   }
   if (edit != nullptr) {
-    auto previous = read_config(vault, project, environment, actor, draft);
+    // The flattened map is written anew from the edited document.
+    auto previous = read_config(vault, project, environment, actor, draft, models::EntryParts::WithoutFlattened);
     if (!previous) {
       return pass_up(previous);
     }

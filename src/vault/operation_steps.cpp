@@ -21,9 +21,9 @@ namespace tavrenok::vault {
 
 namespace {
 
-Result<models::ConfigEntry, VaultError> parse_entry(std::string& opened) {
+Result<models::ConfigEntry, VaultError> parse_entry(std::string& opened, models::EntryParts parts) {
   crypto::WipeOnExit wipe_text(opened);
-  auto entry = models::read_config_entry(opened);
+  auto entry = models::read_config_entry(opened, parts);
   if (!entry) {
     return Err{VaultError::serialization_failed(entry.error().located())};
   }
@@ -133,7 +133,8 @@ Status<VaultError> write_config(const Vault& vault, FileChanges& changes, const 
 
 Result<models::ConfigEntry, VaultError> read_config(const Vault& vault, std::string_view project,
                                                     std::string_view environment, Actor reader,
-                                                    const models::VaultManifest& manifest) {
+                                                    const models::VaultManifest& manifest,
+                                                    models::EntryParts parts) {
   const models::User* user = find_user(manifest, reader.username);
   if (user == nullptr) {
     return Err{VaultError::user_not_found(std::string(reader.username))};
@@ -159,7 +160,7 @@ Result<models::ConfigEntry, VaultError> read_config(const Vault& vault, std::str
       if (!opened) {
         return Err{VaultError::invalid_passphrase()};
       }
-      return parse_entry(*opened);
+      return parse_entry(*opened, parts);
     }
   }
   // A stored name that could not be part of a file name has no file of its own.
@@ -175,7 +176,7 @@ Result<models::ConfigEntry, VaultError> read_config(const Vault& vault, std::str
   if (!opened) {
     return Err{VaultError::invalid_passphrase()};
   }
-  return parse_entry(*opened);
+  return parse_entry(*opened, parts);
 }
 
 const models::User* find_user(const models::VaultManifest& manifest, std::string_view username) {

@@ -65,7 +65,8 @@ Status<VaultError> write_config(const Vault& vault, FileChanges& changes, const 
 // The configuration as the user stored as `reader.username` reads it.
 Result<models::ConfigEntry, VaultError> read_config(const Vault& vault, std::string_view project,
                                                     std::string_view environment, Actor reader,
-                                                    const models::VaultManifest& manifest);
+                                                    const models::VaultManifest& manifest,
+                                                    models::EntryParts parts = models::EntryParts::All);
 
 // The AccessRefused error for a project or environment name that may not become a folder, if any.
 std::optional<VaultError> refuse_names(std::string_view project, std::string_view environment);

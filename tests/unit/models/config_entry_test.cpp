@@ -117,11 +117,40 @@ TEST(ConfigEntryJson, Errors) {
        "invalid length 5, expected struct ConfigEntry with 6 elements"},
       {R"(["p","e",null,{},"2031-03-01T09:30:00Z","2031-03-01T09:30:00Z",1])", "trailing characters"},
       {"42", "invalid type: integer `42`, expected struct ConfigEntry"},
+      {R"({"project":"p","environment":"e","data":1,"flattened":{"a":[1,}},)" + times + "}",
+       "syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+      {R"({"project":"p","environment":"e","data":{},"flattened":{"a":)" + std::string(kMaxJsonDepth, '[') +
+           std::string(kMaxJsonDepth, ']') + "}," + times + "}",
+       "recursion limit exceeded"},
+      {R"(["p","e",null,[],"2031-03-01T09:30:00Z","2031-03-01T09:30:00Z"])",
+       "invalid type: sequence, expected a map"},
   };
-  for (const Case& c : cases) {
-    auto entry = read_config_entry(c.text);
-    ASSERT_FALSE(entry) << c.text;
-    EXPECT_EQ(entry.error().message, c.message) << c.text;
+  // An entry read without its flattened map is checked exactly as a whole one.
+  for (const EntryParts parts : {EntryParts::All, EntryParts::WithoutFlattened}) {
+    for (const Case& c : cases) {
+      auto entry = read_config_entry(c.text, parts);
+      ASSERT_FALSE(entry) << c.text;
+      EXPECT_EQ(entry.error().message, c.message) << c.text;
+      EXPECT_EQ(entry.error(), read_config_entry(c.text).error()) << c.text;
+    }
+  }
+}
+
+TEST(ConfigEntryJson, WithoutFlattenedReadsEverythingButTheMap) {
+  const std::string texts[] = {
+      R"({"flattened":{"a:b":1},"extra":{"flattened":[]},"project":"p","environment":"e",)"
+      R"("data":{"a":{"b":1}},"stored_at":"2031-03-01T09:30:00Z","updated_at":"2031-03-01T09:30:01Z"})",
+      R"(["p","e",{"a":{"b":1}},{"a:b":1},"2031-03-01T09:30:00Z","2031-03-01T09:30:01Z"])",
+  };
+  for (const std::string& text : texts) {
+    auto whole = read_config_entry(text);
+    auto partial = read_config_entry(text, EntryParts::WithoutFlattened);
+    ASSERT_TRUE(whole) << whole.error().located();
+    ASSERT_TRUE(partial) << partial.error().located();
+    EXPECT_EQ(whole->flattened, parsed(R"({"a:b":1})")) << text;
+    EXPECT_EQ(partial->flattened, nlohmann::json::object()) << text;
+    partial->flattened = whole->flattened;
+    EXPECT_EQ(*partial, *whole) << text;
   }
 }
 
