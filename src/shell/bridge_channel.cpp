@@ -157,8 +157,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     // The origin is judged before anything of the message is parsed: a page that is not
     // the application's own reaches neither a command nor a plug-in.
     std::string name = property_text(message, "command");
-    const char* uri = webkit_web_view_get_uri(channel.web_view);
-    const CallOrigin origin{channel.window_label, channel.page.of_call(uri ? uri : "")};
+    const CallOrigin origin{channel.window_label, context_of_message(channel)};
     if (origin.context != ExecutionContext::Local) {
       handed_over = true;
       sink(Reply::error_text(command_not_allowed(name)));
@@ -189,6 +188,11 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer da
 }
 
 }  // namespace
+
+ExecutionContext context_of_message(const BridgeChannel& channel) {
+  const char* uri = webkit_web_view_get_uri(channel.web_view);
+  return channel.page.of_call(uri ? uri : "");
+}
 
 void watch_page(BridgeChannel& channel, WebKitWebView* web_view) {
   channel.web_view = web_view;
