@@ -102,19 +102,19 @@ Result<nlohmann::json, Malformed> parse_bounded(const std::string& text, std::st
   return std::move(*json);
 }
 
-Result<CallBody, Malformed> body_of(JSCValue* message) {
+Result<base::CallBody, Malformed> body_of(JSCValue* message) {
   if (has_property(message, "bytes")) {
     const std::string base64 = property_text(message, "bytes");
     gsize length = 0;
     std::unique_ptr<guchar, decltype(&g_free)> data(g_base64_decode(base64.c_str(), &length), &g_free);
-    return CallBody(std::vector<std::uint8_t>(data.get(), data.get() + length));
+    return base::CallBody(std::vector<std::uint8_t>(data.get(), data.get() + length));
   }
   std::string text = property_text(message, "json");
-  if (text.empty()) return CallBody(nlohmann::json());
+  if (text.empty()) return base::CallBody(nlohmann::json());
   auto json = parse_bounded(text, "arguments");
   explicit_bzero(text.data(), text.size());
   if (!json) return Err{std::move(json).error()};
-  return CallBody(std::move(*json));
+  return base::CallBody(std::move(*json));
 }
 
 // The bridge script sends the headers as an object of texts; a message posted by hand may
