@@ -113,7 +113,7 @@ Result<base::CallBody, Malformed> body_of(JSCValue* message) {
   if (text.empty()) return base::CallBody(nlohmann::json());
   auto json = parse_bounded(text, "arguments");
   explicit_bzero(text.data(), text.size());
-  if (!json) return Err{std::move(json).error()};
+  if (!json) return pass_up(json);
   return base::CallBody(std::move(*json));
 }
 
@@ -133,7 +133,7 @@ Result<CallHeaders, Malformed> headers_of(JSCValue* message) {
   g_object_unref(value);
   if (text.empty()) return headers;
   auto json = parse_bounded(text, "headers");
-  if (!json) return Err{std::move(json).error()};
+  if (!json) return pass_up(json);
   if (!json->is_object()) return headers;
   for (const auto& [name, header] : json->items()) {
     if (!header.is_string())
