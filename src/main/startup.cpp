@@ -14,7 +14,7 @@
 namespace tavrenok::startup {
 
 shell::CommandHandler dispatcher_for(commands::AppState& state) {
-  return [&state](std::string_view name, shell::CallBody& body) -> std::optional<shell::Reply> {
+  return [&state](std::string_view name, base::CallBody& body) -> std::optional<shell::Reply> {
     const std::optional<commands::CallReply> reply = commands::dispatch(state, name, body);
     // Arguments such as "passphrase" must not linger in freed memory.
     commands::wipe_call_body(body);

@@ -81,7 +81,7 @@ Result<ParsedConfig, std::string> parse_app_config(std::string_view json_text) {
     const Json& package = doc.at("package");
     parsed.package.name = config.product_name;
     auto version = parse_semantic_version(config.version);
-    if (!version) return Err{std::move(version).error()};
+    if (!version) return pass_up(version);
     parsed.package.version = version.value();
     parsed.package.authors = package.at("authors").get<std::string>();
     parsed.package.description = package.at("description").get<std::string>();

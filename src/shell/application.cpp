@@ -48,7 +48,7 @@ WebKitWebView* open_main_window(Running& running, bool controlled_by_automation)
   g_signal_connect(running.web_view, "close", G_CALLBACK(on_web_view_close), running.window);
 
   const PluginWindow plugin_window{running.window_config.label, running.window, running.web_view};
-  plugins::enable_window_drag(plugin_window);
+  plugins::enable_window_drag(plugin_window, *running.channel);
   for (const Plugin& plugin : running.plugins) {
     if (plugin.setup) plugin.setup(plugin_window);
   }

@@ -102,19 +102,19 @@ Result<nlohmann::json, Malformed> parse_bounded(const std::string& text, std::st
   return std::move(*json);
 }
 
-Result<CallBody, Malformed> body_of(JSCValue* message) {
+Result<base::CallBody, Malformed> body_of(JSCValue* message) {
   if (has_property(message, "bytes")) {
     const std::string base64 = property_text(message, "bytes");
     gsize length = 0;
     std::unique_ptr<guchar, decltype(&g_free)> data(g_base64_decode(base64.c_str(), &length), &g_free);
-    return CallBody(std::vector<std::uint8_t>(data.get(), data.get() + length));
+    return base::CallBody(std::vector<std::uint8_t>(data.get(), data.get() + length));
   }
   std::string text = property_text(message, "json");
-  if (text.empty()) return CallBody(nlohmann::json());
+  if (text.empty()) return base::CallBody(nlohmann::json());
   auto json = parse_bounded(text, "arguments");
   explicit_bzero(text.data(), text.size());
-  if (!json) return Err{std::move(json).error()};
-  return CallBody(std::move(*json));
+  if (!json) return pass_up(json);
+  return base::CallBody(std::move(*json));
 }
 
 // The bridge script sends the headers as an object of texts; a message posted by hand may
@@ -133,7 +133,7 @@ Result<CallHeaders, Malformed> headers_of(JSCValue* message) {
   g_object_unref(value);
   if (text.empty()) return headers;
   auto json = parse_bounded(text, "headers");
-  if (!json) return Err{std::move(json).error()};
+  if (!json) return pass_up(json);
   if (!json->is_object()) return headers;
   for (const auto& [name, header] : json->items()) {
     if (!header.is_string())
@@ -157,8 +157,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     // The origin is judged before anything of the message is parsed: a page that is not
     // the application's own reaches neither a command nor a plug-in.
     std::string name = property_text(message, "command");
-    const char* uri = webkit_web_view_get_uri(channel.web_view);
-    const CallOrigin origin{channel.window_label, channel.page.of_call(uri ? uri : "")};
+    const CallOrigin origin{channel.window_label, context_of_message(channel)};
     if (origin.context != ExecutionContext::Local) {
       handed_over = true;
       sink(Reply::error_text(command_not_allowed(name)));
@@ -189,6 +188,11 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer da
 }
 
 }  // namespace
+
+ExecutionContext context_of_message(const BridgeChannel& channel) {
+  const char* uri = webkit_web_view_get_uri(channel.web_view);
+  return channel.page.of_call(uri ? uri : "");
+}
 
 void watch_page(BridgeChannel& channel, WebKitWebView* web_view) {
   channel.web_view = web_view;

@@ -25,6 +25,10 @@ struct BridgeChannel {
 // Makes `web_view` the view whose calls the channel answers and follows its page loads.
 void watch_page(BridgeChannel& channel, WebKitWebView* web_view);
 
+// Whether a message arriving now comes from the application's own page: the judgement the
+// bridge makes of every call, for any other handler of the page's messages.
+ExecutionContext context_of_message(const BridgeChannel& channel);
+
 void attach_bridge(WebKitUserContentManager* manager, BridgeChannel& channel,
                    const std::vector<Plugin>& plugins);
 

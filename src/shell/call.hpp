@@ -15,14 +15,12 @@
 
 namespace tavrenok::shell {
 
-using base::CallBody;
-
 // Header names as the page gave them.
 using CallHeaders = std::map<std::string, std::string>;
 
 struct Call {
   std::string name;  // exactly as the page sent it
-  CallBody body;
+  base::CallBody body;
   CallHeaders headers;
 };
 

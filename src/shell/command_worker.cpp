@@ -10,7 +10,7 @@ namespace tavrenok::shell {
 
 struct CommandWorker::Job {
   std::string name;
-  CallBody body;
+  base::CallBody body;
   Responder responder;
 };
 
@@ -22,7 +22,7 @@ CommandWorker::CommandWorker(CommandHandler handler) : handler_(std::move(handle
 
 CommandWorker::~CommandWorker() { g_thread_pool_free(pool_, FALSE, TRUE); }
 
-void CommandWorker::submit(std::string name, CallBody body, Responder responder) {
+void CommandWorker::submit(std::string name, base::CallBody body, Responder responder) {
   g_thread_pool_push(pool_, new Job{std::move(name), std::move(body), std::move(responder)}, nullptr);
 }
 

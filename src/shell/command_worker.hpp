@@ -18,7 +18,7 @@ namespace tavrenok::shell {
 
 // The program's own commands. Returns the reply, or nullopt for a name it does not know.
 // The body is handed over mutable so the handler can wipe the secrets it carried once it has answered.
-using CommandHandler = std::function<std::optional<Reply>(std::string_view name, CallBody& body)>;
+using CommandHandler = std::function<std::optional<Reply>(std::string_view name, base::CallBody& body)>;
 
 class CommandWorker {
  public:
@@ -31,7 +31,7 @@ class CommandWorker {
 
   // Returns at once. The handler's reply, or "Command {} not found" when the handler does
   // not know the name, answers `responder` on the worker thread.
-  void submit(std::string name, CallBody body, Responder responder);
+  void submit(std::string name, base::CallBody body, Responder responder);
 
  private:
   struct Job;

@@ -41,7 +41,7 @@ Result<std::vector<std::pair<std::string, std::vector<GrantEntry>>>, std::string
       return Err{"grant key " + key + " is not a plug-in command key"};
     }
     auto entries = parse_entries(key, list);
-    if (!entries) return Err{std::move(entries).error()};
+    if (!entries) return pass_up(entries);
     commands.emplace_back(key, std::move(entries).value());
   }
   return commands;
@@ -81,10 +81,10 @@ Result<PermissionGrant, std::string> parse_permission_grant(std::string_view jso
   const Json allowed_map = doc.value("allowed", Json::object());
   const Json denied_map = doc.value("denied", Json::object());
   auto allowed = parse_commands(allowed_map);
-  if (!allowed) return Err{std::move(allowed).error()};
+  if (!allowed) return pass_up(allowed);
   grant.allowed = std::move(allowed).value();
   auto denied = parse_commands(denied_map);
-  if (!denied) return Err{std::move(denied).error()};
+  if (!denied) return pass_up(denied);
   grant.denied = std::move(denied).value();
   const Json scopes = doc.value("global_scopes", Json::object());
   for (const auto& [plugin, scope] : scopes.items()) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "base/call_body.hpp"
 #include "shell/call.hpp"
 
 typedef struct _GtkWindow GtkWindow;
@@ -24,7 +25,7 @@ struct ScopeList;
 struct PluginCall {
   std::string key;      // "plugin:dialog|open"
   std::string command;  // "open"
-  CallBody body;        // argument object, or the raw bytes the page sent
+  base::CallBody body;  // argument object, or the raw bytes the page sent: as the commands get it
   CallHeaders headers;
   const ScopeList* scope = nullptr;  // the plug-in's global scope in the grant; null when it has none
   std::string window_label;

@@ -5,9 +5,9 @@ namespace tavrenok::shell {
 Result<StartupContext, std::string> build_startup_context(EmbeddedAssets assets,
                                                           const CompiledConfig& compiled) {
   auto parsed = parse_app_config(compiled.app_json);
-  if (!parsed) return Err{std::move(parsed).error()};
+  if (!parsed) return pass_up(parsed);
   auto grant = parse_permission_grant(compiled.permission_grant_json);
-  if (!grant) return Err{std::move(grant).error()};
+  if (!grant) return pass_up(grant);
 
   constexpr std::size_t kIconBytes = std::size_t{kWindowIconSide} * kWindowIconSide * 4;
   if (compiled.window_icon_rgba.size() != kIconBytes) {

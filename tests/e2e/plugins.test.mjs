@@ -388,6 +388,19 @@ describe('window dragging', () => {
       }
     });
   }
+
+  test("a foreign page's request is refused and the application's page is answered", async () => {
+    // Asks to move with no button held: the application's page gets its plain answer and the
+    // window stays where it is.
+    const ask = () => driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      window.webkit.messageHandlers.tavrenokWindowDrag.postMessage('move').then(
+        (answer) => done({ answer }), (error) => done({ refused: error.message }));`);
+    await driver.get('data:text/html,<!doctype html><title>dropped</title>');
+    assert.deepEqual(await ask(), { refused: 'Window dragging is not allowed for this page' });
+    await freshPage();
+    assert.deepEqual(await ask(), { answer: null });
+  });
 });
 
 // Last: the real dialog it shows stays open, so the session ends with it.

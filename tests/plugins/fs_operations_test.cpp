@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "plugins/temp_folder.hpp"
 
 namespace tavrenok::shell::plugins {
@@ -59,6 +64,75 @@ TEST(MakeDirectory, CreatesMissingParentsOnlyWhenRecursive) {
   EXPECT_TRUE(std::filesystem::is_directory(deep));
   EXPECT_TRUE(make_directory(deep, true).ok());
   EXPECT_EQ(make_directory(deep, false).error(), "Cannot create folder " + deep.string() + ": File exists");
+}
+
+// Modes as octal text, so a failure reads as 755 against 711.
+std::string octal(unsigned mode) {
+  std::ostringstream text;
+  text << std::oct << mode;
+  return text.str();
+}
+
+std::string mode_of(const std::filesystem::path& path) {
+  return octal(
+      static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::mask));
+}
+
+// A mode chosen so that no usual umask gives it by chance.
+constexpr unsigned kAsked = 0711;
+
+TEST(MakeDirectory, TheModeGoesToTheFoldersTheCallCreatesAndNoOther) {
+  struct Case {
+    const char* name;
+    const char* request;  // under the test's folder
+    bool recursive;
+    std::vector<std::pair<const char*, unsigned>> modes_after;
+  };
+  const std::vector<Case> cases = {
+      {"an existing folder keeps its mode", "kept", true, {{"kept", 0755}}},
+      {"a link to a folder leaves the target's mode", "link", true, {{"kept", 0755}}},
+      {"a link on the way is followed to create below it",
+       "link/new",
+       true,
+       {{"kept", 0755}, {"kept/new", kAsked}}},
+      {"every level of a recursive create gets it",
+       "a/b/c",
+       true,
+       {{"a", kAsked}, {"a/b", kAsked}, {"a/b/c", kAsked}}},
+      {"below an existing folder, only the new ones get it",
+       "kept/d/e",
+       true,
+       {{"kept", 0755}, {"kept/d", kAsked}, {"kept/d/e", kAsked}}},
+      {"a single new folder gets it", "single", false, {{"single", kAsked}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "kept");
+    std::filesystem::permissions(folder / "kept", static_cast<std::filesystem::perms>(0755));
+    std::filesystem::create_directory_symlink(folder / "kept", folder / "link");
+    ASSERT_TRUE(make_directory(folder / c.request, c.recursive, kAsked).ok());
+    for (const auto& [name, mode] : c.modes_after) {
+      EXPECT_EQ(mode_of(folder / name), octal(mode)) << name;
+    }
+  }
+}
+
+TEST(MakeDirectory, AModeWithoutTheOwnersWriteStillCreatesEveryLevel) {
+  TempFolder folder;
+  ASSERT_TRUE(make_directory(folder / "a" / "b", true, 0500).ok());
+  EXPECT_EQ(mode_of(folder / "a"), "500");
+  EXPECT_EQ(mode_of(folder / "a" / "b"), "500");
+  std::filesystem::permissions(folder / "a", std::filesystem::perms::owner_all);  // so the folder can go
+}
+
+TEST(MakeDirectory, AnExistingNonFolderFailsAndKeepsItsMode) {
+  TempFolder folder;
+  write_plain(folder / "file", "");
+  std::filesystem::permissions(folder / "file", static_cast<std::filesystem::perms>(0644));
+  EXPECT_EQ(make_directory(folder / "file", true, kAsked).error(),
+            "Cannot create folder " + (folder / "file").string() + ": Not a directory");
+  EXPECT_EQ(mode_of(folder / "file"), "644");
 }
 
 TEST(RemovePath, RemovesAFolderWithContentOnlyWhenRecursive) {

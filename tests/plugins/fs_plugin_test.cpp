@@ -6,6 +6,7 @@
 
 #include "plugins/temp_folder.hpp"
 #include "shell/permission_grant.hpp"
+#include "shell/plugins/fs_operations.hpp"
 
 namespace tavrenok::shell::plugins {
 namespace {
@@ -45,6 +46,34 @@ TEST(FsPluginReadDir, ListsAFolderOfUtf8Names) {
   EXPECT_EQ(
       nlohmann::json::parse(std::get<std::string>(reply.value)),
       nlohmann::json::parse(R"([{"name":"ünï.json","isDirectory":false,"isFile":true,"isSymlink":false}])"));
+}
+
+// The files are sparse: their size is set, nothing is written.
+TEST(FsPluginRead, BothReadersRefuseAFileOverTheLimitNamingFileAndLimit) {
+  const TempFolder folder;
+  struct Case {
+    const char* command;
+    std::uintmax_t size;
+    bool refused;
+  };
+  for (const Case& c :
+       {Case{"read_file", kReadFileLimit, false}, Case{"read_file", kReadFileLimit + 1, true},
+        Case{"read_text_file", kReadFileLimit, false}, Case{"read_text_file", kReadFileLimit + 1, true}}) {
+    SCOPED_TRACE(std::string(c.command) + " of " + std::to_string(c.size) + " bytes");
+    const auto file = folder / "large.json";
+    write_plain(file, "");
+    std::filesystem::resize_file(file, c.size);
+    const Reply reply = call_fs(c.command, {{"path", file.string()}});
+    if (c.refused) {
+      ASSERT_FALSE(reply.ok);
+      EXPECT_EQ(
+          std::get<std::string>(reply.value),
+          nlohmann::json("Cannot read file " + file.string() + ": larger than the limit of 16 MiB").dump());
+    } else {
+      ASSERT_TRUE(reply.ok);
+      EXPECT_EQ(std::get<std::vector<std::uint8_t>>(reply.value).size(), c.size);
+    }
+  }
 }
 
 }  // namespace

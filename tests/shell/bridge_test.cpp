@@ -38,21 +38,22 @@ class BridgeTest : public ::testing::Test {
     plugins_.push_back(std::move(dialog));
   }
 
-  std::optional<Reply> dispatch(std::string_view name, const CallBody& body) {
+  std::optional<Reply> dispatch(std::string_view name, const base::CallBody& body) {
     commands_seen_.emplace_back(name);
     if (name == "check_vault")
       return Reply::success_json(std::holds_alternative<nlohmann::json>(body) ? "true" : "false");
     return std::nullopt;
   }
 
-  Answer call(const std::string& name, CallBody body = nlohmann::json::object(),
+  Answer call(const std::string& name, base::CallBody body = nlohmann::json::object(),
               const CallOrigin& origin = kMain) {
     Answer answer;
     {
       // The program's own commands are answered on the bridge's worker, which finishes them
       // before the bridge is gone.
       const Bridge bridge(
-          authority_, [this](std::string_view n, const CallBody& b) { return dispatch(n, b); }, plugins_);
+          authority_, [this](std::string_view n, const base::CallBody& b) { return dispatch(n, b); },
+          plugins_);
       bridge.handle(Call{name, std::move(body), {{"path", "%2Ftmp"}}}, origin, answer.responder(name));
     }
     return answer;

@@ -43,7 +43,7 @@ TEST(CommandWorker, RunsTheCallsOffTheCallersThreadOneAtATimeAndAnswersInTheOrde
   Record record;
   int running = 0;
   int most_at_once = 0;
-  CommandWorker worker([&](std::string_view name, CallBody&) -> std::optional<Reply> {
+  CommandWorker worker([&](std::string_view name, base::CallBody&) -> std::optional<Reply> {
     std::unique_lock lock(record.mutex);
     record.threads.push_back(std::this_thread::get_id());
     most_at_once = std::max(most_at_once, ++running);
@@ -77,7 +77,7 @@ TEST(CommandWorker, RunsTheCallsOffTheCallersThreadOneAtATimeAndAnswersInTheOrde
 TEST(CommandWorker, CallsStillQueuedWhenItEndsAreRunAndAnswered) {
   Record record;
   {
-    CommandWorker worker([&](std::string_view name, CallBody&) -> std::optional<Reply> {
+    CommandWorker worker([&](std::string_view name, base::CallBody&) -> std::optional<Reply> {
       if (name == "slow") {
         std::unique_lock lock(record.mutex);
         record.changed.wait(lock, [&] { return record.released; });
@@ -95,8 +95,9 @@ TEST(CommandWorker, CallsStillQueuedWhenItEndsAreRunAndAnswered) {
 TEST(CommandWorker, ACommandThatThrowsStillHasItsCallAnswered) {
   Record record;
   {
-    CommandWorker worker(
-        [](std::string_view, CallBody&) -> std::optional<Reply> { throw std::runtime_error("broken"); });
+    CommandWorker worker([](std::string_view, base::CallBody&) -> std::optional<Reply> {
+      throw std::runtime_error("broken");
+    });
     worker.submit("get_config", nlohmann::json::object(), record.responder("get_config"));
   }
   EXPECT_EQ(record.replies, std::vector<std::string>{"\"Command get_config gave no reply\""});

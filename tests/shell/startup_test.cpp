@@ -26,7 +26,7 @@ TEST(CommandHandler, AnswersThroughTheDispatcherAndWipesTheBodyItWasGiven) {
   commands::AppState state;
   const shell::CommandHandler handler = dispatcher_for(state);
 
-  shell::CallBody body{
+  base::CallBody body{
       nlohmann::json{{"vaultPath", "/nonexistent/tavrenok-vault"}, {"passphrase", "secret words"}}};
   const std::optional<shell::Reply> reply = handler("check_vault", body);
   ASSERT_TRUE(reply.has_value());
@@ -34,11 +34,11 @@ TEST(CommandHandler, AnswersThroughTheDispatcherAndWipesTheBodyItWasGiven) {
   EXPECT_EQ(std::get<std::string>(reply->value), "false");
   EXPECT_EQ(std::get<nlohmann::json>(body), (nlohmann::json{{"vaultPath", ""}, {"passphrase", ""}}));
 
-  shell::CallBody unknown{nlohmann::json{{"passphrase", "secret words"}}};
+  base::CallBody unknown{nlohmann::json{{"passphrase", "secret words"}}};
   EXPECT_FALSE(handler("Check_vault", unknown).has_value());
   EXPECT_EQ(std::get<nlohmann::json>(unknown), (nlohmann::json{{"passphrase", ""}}));
 
-  shell::CallBody missing{nlohmann::json::object()};
+  base::CallBody missing{nlohmann::json::object()};
   const std::optional<shell::Reply> refused = handler("unlock_vault", missing);
   ASSERT_TRUE(refused.has_value());
   EXPECT_FALSE(refused->ok);

@@ -19,7 +19,7 @@ Result<const nlohmann::json*, std::string> argument_object(const PluginCall& cal
 Result<std::string, std::string> text_argument(const PluginCall& call, const char* key) {
   auto args = argument_object(call);
   if (!args) {
-    return Err{args.error()};
+    return pass_up(args);
   }
   const nlohmann::json& value = member_or_null(**args, key);
   if (!value.is_string()) {

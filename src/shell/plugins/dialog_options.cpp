@@ -162,15 +162,15 @@ Result<FileDialogOptions, std::string> parse_file_dialog_options(const Json& opt
   }
   auto title = optional_text(options, "title");
   if (!title) {
-    return Err{title.error()};
+    return pass_up(title);
   }
   auto default_path = optional_text(options, "defaultPath");
   if (!default_path) {
-    return Err{default_path.error()};
+    return pass_up(default_path);
   }
   auto filters = filters_of(options);
   if (!filters) {
-    return Err{filters.error()};
+    return pass_up(filters);
   }
   parsed.title = std::move(*title);
   parsed.default_path = std::move(*default_path);
@@ -180,7 +180,7 @@ Result<FileDialogOptions, std::string> parse_file_dialog_options(const Json& opt
         std::pair{"canCreateDirectories", &parsed.can_create_directories}}) {
     auto value = flag(options, key, *target);
     if (!value) {
-      return Err{value.error()};
+      return pass_up(value);
     }
     *target = *value;
   }
@@ -199,7 +199,7 @@ Result<MessageOptions, std::string> parse_message_options(const Json& args) {
   parsed.message = message->get<std::string>();
   auto title = optional_text(args, "title");
   if (!title) {
-    return Err{title.error()};
+    return pass_up(title);
   }
   parsed.title = std::move(*title);
   if (const Json* kind = member(args, "kind")) {
@@ -215,7 +215,7 @@ Result<MessageOptions, std::string> parse_message_options(const Json& args) {
   }
   auto buttons = buttons_of(member(args, "buttons"));
   if (!buttons) {
-    return Err{buttons.error()};
+    return pass_up(buttons);
   }
   parsed.buttons = std::move(*buttons);
   return parsed;

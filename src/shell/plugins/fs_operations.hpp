@@ -3,6 +3,7 @@
 // The file-system plug-in's operations on already resolved, scope-checked paths.
 // Each error is a text for the page: "{what} {path}: {reason}".
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,11 @@ struct DirectoryEntry {
   bool is_symlink = false;
 };
 
+// The largest file the page may read, well above any configuration: the whole file is held
+// in memory, and once more in the page.
+inline constexpr std::size_t kReadFileLimit = 16 * 1024 * 1024;
+
+// The bytes of a regular file of at most kReadFileLimit bytes.
 Result<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::filesystem::path& path);
 
 // The bytes of a file that must be UTF-8 text; any other content is an error, so the
@@ -28,7 +34,8 @@ Result<std::vector<std::uint8_t>, std::string> read_text_file_bytes(const std::f
 
 bool path_exists(const std::filesystem::path& path);
 
-// `mode`, when given, becomes the permission bits of the folder `path` itself.
+// `mode`, when given, becomes the permission bits of each folder the call creates; a folder
+// that exists already, or that a link leads to, keeps its own.
 Status<std::string> make_directory(const std::filesystem::path& path, bool recursive,
                                    std::optional<unsigned> mode = std::nullopt);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "models/result.hpp"
 #include "shell/plugins/atomic_write.hpp"
 #include "shell/plugins/fs_operations.hpp"
 
@@ -31,7 +32,7 @@ Result<Json, std::string> take_answer(const std::filesystem::path& answers) {
   }
   auto bytes = read_file_bytes(answers);
   if (!bytes) {
-    return Err{bytes.error()};
+    return pass_up(bytes);
   }
   Json list = bytes->empty() ? Json::array() : Json::parse(bytes->begin(), bytes->end(), nullptr, false);
   if (!list.is_array()) {
@@ -43,7 +44,7 @@ Result<Json, std::string> take_answer(const std::filesystem::path& answers) {
   Json next = list.front();
   list.erase(list.begin());
   if (auto written = write_file_atomically(answers, bytes_of(list.dump())); !written) {
-    return Err{written.error()};
+    return pass_up(written);
   }
   return next;
 }

@@ -16,6 +16,7 @@ constexpr const char* kHandlerName = "tavrenokWindowDrag";
 // is still held, with its own position and time.
 struct DragState {
   GtkWindow* window = nullptr;
+  const BridgeChannel* channel = nullptr;
   bool held = false;
   guint button = 0;
   gint root_x = 0;
@@ -41,20 +42,32 @@ gboolean on_release(GtkWidget*, GdkEventButton*, gpointer data) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& state = *static_cast<DragState*>(data);
-  std::unique_ptr<char, decltype(&g_free)> text(
-      jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr, g_free);
-  const std::string request = text ? text.get() : "";
-  if (request == "move" && state.held && state.button == GDK_BUTTON_PRIMARY) {
-    // The window system now owns the pointer until the button is let go.
-    state.held = false;
-    gtk_window_begin_move_drag(state.window, static_cast<gint>(state.button), state.root_x, state.root_y,
-                               state.time);
-  } else if (request == "toggle-maximize") {
-    if (gtk_window_is_maximized(state.window)) {
-      gtk_window_unmaximize(state.window);
-    } else {
-      gtk_window_maximize(state.window);
-    }
+  // Judged before the message is read at all.
+  const ExecutionContext origin = context_of_message(*state.channel);
+  std::string request;
+  if (origin == ExecutionContext::Local && jsc_value_is_string(message)) {
+    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(message), g_free);
+    if (text) request = text.get();
+  }
+  switch (drag_action(request, origin, state.held && state.button == GDK_BUTTON_PRIMARY)) {
+    case DragAction::Refuse:
+      webkit_script_message_reply_return_error_message(reply, std::string(kWindowDragRefused).c_str());
+      return TRUE;
+    case DragAction::Move:
+      // The window system now owns the pointer until the button is let go.
+      state.held = false;
+      gtk_window_begin_move_drag(state.window, static_cast<gint>(state.button), state.root_x, state.root_y,
+                                 state.time);
+      break;
+    case DragAction::ToggleMaximize:
+      if (gtk_window_is_maximized(state.window)) {
+        gtk_window_unmaximize(state.window);
+      } else {
+        gtk_window_maximize(state.window);
+      }
+      break;
+    case DragAction::None:
+      break;
   }
   JSCValue* nothing = jsc_value_new_null(jsc_value_get_context(message));
   webkit_script_message_reply_return_value(reply, nothing);
@@ -64,9 +77,17 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }  // namespace
 
-void enable_window_drag(const PluginWindow& window) {
+DragAction drag_action(std::string_view request, ExecutionContext origin, bool primary_held) {
+  if (origin != ExecutionContext::Local) return DragAction::Refuse;
+  if (request == "move") return primary_held ? DragAction::Move : DragAction::None;
+  if (request == "toggle-maximize") return DragAction::ToggleMaximize;
+  return DragAction::None;
+}
+
+void enable_window_drag(const PluginWindow& window, const BridgeChannel& channel) {
   auto* state = new DragState{};
   state->window = window.window;
+  state->channel = &channel;
   g_object_set_data_full(G_OBJECT(window.web_view), "tavrenok-window-drag", state,
                          [](gpointer data) { delete static_cast<DragState*>(data); });
   g_signal_connect(window.web_view, "button-press-event", G_CALLBACK(on_press), state);
