@@ -59,6 +59,17 @@ double bare_derivation_seconds() {
   return median;
 }
 
+double seconds_of(const auto& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // A shared-key vault with 100 configurations of 100 properties each, opened by its admin.
 struct BenchVault {
   std::filesystem::path dir;
@@ -105,11 +116,29 @@ void BM_BareDerivation(benchmark::State& state) {
 }
 BENCHMARK(BM_BareDerivation)->Unit(benchmark::kMillisecond);
 
+// Each iteration also times one bare derivation, untimed by the framework, so that the fastest
+// unlock is set against the fastest derivation of the same stretch of the run (x_fastest).
 void BM_UnlockVault(benchmark::State& state) {
   auto& vault = bench_vault();
   AppState session;
   const json args{{"vaultPath", vault.dir.string()}, {"username", "admin"}, {"passphrase", "pw"}};
-  timed(state, true, [&] { benchmark::DoNotOptimize(call(session, "unlock_vault", args)); });
+  double fastest_unlock = 1e9;
+  double fastest_derivation = 1e9;
+  const auto start = Clock::now();
+  double paused = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double derivation = seconds_of(bare_derivation);
+    fastest_derivation = std::min(fastest_derivation, derivation);
+    paused += derivation;
+    state.ResumeTiming();
+    fastest_unlock =
+        std::min(fastest_unlock, seconds_of([&] { benchmark::DoNotOptimize(call(session, "unlock_vault", args)); }));
+  }
+  const double per_iteration = (std::chrono::duration<double>(Clock::now() - start).count() - paused) /
+                               static_cast<double>(state.iterations());
+  state.counters["x_derivation"] = per_iteration / bare_derivation_seconds();
+  state.counters["x_fastest"] = fastest_unlock / fastest_derivation;
 }
 BENCHMARK(BM_UnlockVault)->Unit(benchmark::kMillisecond);
 
@@ -169,17 +198,6 @@ struct LargeVault {
 LargeVault& large_vault() {
   static LargeVault vault;
   return vault;
-}
-
-double seconds_of(const auto& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 // Each iteration also times, untimed by the framework, one parse plus one serialisation of the
