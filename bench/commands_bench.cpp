@@ -132,8 +132,8 @@ void BM_UnlockVault(benchmark::State& state) {
     fastest_derivation = std::min(fastest_derivation, derivation);
     paused += derivation;
     state.ResumeTiming();
-    fastest_unlock =
-        std::min(fastest_unlock, seconds_of([&] { benchmark::DoNotOptimize(call(session, "unlock_vault", args)); }));
+    fastest_unlock = std::min(
+        fastest_unlock, seconds_of([&] { benchmark::DoNotOptimize(call(session, "unlock_vault", args)); }));
   }
   const double per_iteration = (std::chrono::duration<double>(Clock::now() - start).count() - paused) /
                                static_cast<double>(state.iterations());

@@ -45,7 +45,8 @@ nlohmann::json flatten_json(const nlohmann::json& value, std::string_view prefix
   collect(value.get_ref<const Object&>(), path, leaves);
   // Sorting first lets every path go in at the end of the map without a search. The sort is
   // stable, so of equal paths the last one met in the walk is the one kept.
-  std::stable_sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) { return a.path < b.path; });
+  std::stable_sort(leaves.begin(), leaves.end(),
+                   [](const Leaf& a, const Leaf& b) { return a.path < b.path; });
   for (std::size_t i = 0; i < leaves.size(); ++i) {
     if (i + 1 < leaves.size() && leaves[i + 1].path == leaves[i].path) continue;
     members.emplace_hint(members.end(), std::move(leaves[i].path), *leaves[i].value);

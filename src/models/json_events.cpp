@@ -66,7 +66,9 @@ class EventRecorder {
   std::vector<JsonEvent> take() { return std::move(events_); }
   bool failed() const { return !events_.empty() && events_.back().kind == EventKind::Error; }
 
-  bool null() { return scalar(EventKind::Null, nullptr, [](JsonEvent&) {}); }
+  bool null() {
+    return scalar(EventKind::Null, nullptr, [](JsonEvent&) {});
+  }
   bool boolean(bool value) {
     return scalar(EventKind::Boolean, value, [&](JsonEvent& event) { event.boolean = value; });
   }
@@ -130,7 +132,6 @@ class EventRecorder {
   JsonEvent& push(EventKind kind) { return push_at(kind, offset()); }
 
   bool building() const { return !open_.empty(); }
-  bool capturing() const { return building() || passing_; }
 
   void drop_capture() {
     open_.clear();

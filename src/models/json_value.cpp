@@ -21,7 +21,8 @@ std::string JsonError::located() const {
 }
 
 Result<nlohmann::json, JsonError> parse_json(std::string_view text) {
-  detail::EventCursor cursor(text, detail::record_events(text, kMaxJsonDepth, detail::Capture{0, {}, detail::kNoCapture}));
+  detail::EventCursor cursor(
+      text, detail::record_events(text, kMaxJsonDepth, detail::Capture{0, {}, detail::kNoCapture}));
   nlohmann::json value;
   if (auto status = detail::read_value(cursor, value); !status) return pass_up(status);
   if (auto status = detail::expect_end(cursor); !status) return pass_up(status);

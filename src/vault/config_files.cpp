@@ -77,9 +77,9 @@ void update_index(models::VaultManifest& manifest, std::string_view project, std
 // Stores, replaces or edits one configuration within one change: everything is sealed (the
 // configuration file and the acting user's copy, side by side) before the first file is touched.
 Result<StoredConfig, VaultError> write_entry(const Vault& vault, std::string_view project,
-                                                    std::string_view environment, nlohmann::json document,
-                                                    const ConfigEdit* edit, OpenManifest& manifest,
-                                                    Actor actor, Write mode) {
+                                             std::string_view environment, nlohmann::json document,
+                                             const ConfigEdit* edit, OpenManifest& manifest, Actor actor,
+                                             Write mode) {
   Change change(vault, manifest, actor);
   if (auto begun = change.begin(); !begun) {
     return pass_up(begun);
@@ -99,7 +99,8 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, std::string_vie
   }
   if (edit != nullptr) {
     // The flattened map is written anew from the edited document.
-    auto previous = read_config(vault, project, environment, actor, draft, models::EntryParts::WithoutFlattened);
+    auto previous =
+        read_config(vault, project, environment, actor, draft, models::EntryParts::WithoutFlattened);
     if (!previous) {
       return pass_up(previous);
     }
@@ -109,7 +110,8 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, std::string_vie
     document = std::move(previous->data);
   }
   StoredConfig stored{
-      models::ConfigEntry::from_json(std::string(project), std::string(environment), std::move(document)), {}};
+      models::ConfigEntry::from_json(std::string(project), std::string(environment), std::move(document)),
+      {}};
   stored.documents = models::write_documents(stored.entry);
   std::string text = models::write_compact(stored.entry, stored.documents);
   crypto::WipeOnExit wipe_text(text);
@@ -170,26 +172,23 @@ Result<models::ConfigEntry, VaultError> Vault::get_config(std::string_view proje
   return read_config(*this, project, environment, {username, passphrase}, manifest);
 }
 
-Result<StoredConfig, VaultError> Vault::store_config(std::string_view project,
-                                                            std::string_view environment,
-                                                            nlohmann::json document, OpenManifest& manifest,
-                                                            Actor actor) const {
+Result<StoredConfig, VaultError> Vault::store_config(std::string_view project, std::string_view environment,
+                                                     nlohmann::json document, OpenManifest& manifest,
+                                                     Actor actor) const {
   return write_entry(*this, project, environment, std::move(document), nullptr, manifest, actor,
                      Write::Store);
 }
 
-Result<StoredConfig, VaultError> Vault::replace_config(std::string_view project,
-                                                              std::string_view environment,
-                                                              nlohmann::json document, OpenManifest& manifest,
-                                                              Actor actor) const {
+Result<StoredConfig, VaultError> Vault::replace_config(std::string_view project, std::string_view environment,
+                                                       nlohmann::json document, OpenManifest& manifest,
+                                                       Actor actor) const {
   return write_entry(*this, project, environment, std::move(document), nullptr, manifest, actor,
                      Write::Replace);
 }
 
-Result<StoredConfig, VaultError> Vault::edit_config(std::string_view project,
-                                                           std::string_view environment,
-                                                           const ConfigEdit& edit, OpenManifest& manifest,
-                                                           Actor actor) const {
+Result<StoredConfig, VaultError> Vault::edit_config(std::string_view project, std::string_view environment,
+                                                    const ConfigEdit& edit, OpenManifest& manifest,
+                                                    Actor actor) const {
   return write_entry(*this, project, environment, nlohmann::json(), &edit, manifest, actor, Write::Replace);
 }
 

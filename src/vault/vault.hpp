@@ -49,7 +49,8 @@ struct StoredConfig {
   models::DocumentTexts documents;
 };
 
-// Changes a stored configuration in place, or refuses; a refusal stores nothing.
+// Changes a stored configuration in place, or refuses; a refusal stores nothing. The stored
+// entry comes without its flattened map, which is written anew from the changed document.
 using ConfigEdit = std::function<Status<VaultError>(models::ConfigEntry& stored)>;
 
 class Vault {
@@ -103,18 +104,17 @@ class Vault {
                                                      const models::VaultManifest& manifest) const;
   // Admin only: stores the document and adds the project and environment to the index if new.
   Result<StoredConfig, VaultError> store_config(std::string_view project, std::string_view environment,
-                                                       nlohmann::json document, OpenManifest& manifest,
-                                                       Actor actor) const;
+                                                nlohmann::json document, OpenManifest& manifest,
+                                                Actor actor) const;
   // Admin or Editor: reads the stored configuration, lets `edit` change it and writes it back,
   // all within one exclusive hold; updates an index entry only when it exists.
   Result<StoredConfig, VaultError> edit_config(std::string_view project, std::string_view environment,
-                                                      const ConfigEdit& edit, OpenManifest& manifest,
-                                                      Actor actor) const;
+                                               const ConfigEdit& edit, OpenManifest& manifest,
+                                               Actor actor) const;
   // Admin or Editor: rewrites the document; updates an index entry only when it exists.
-  Result<StoredConfig, VaultError> replace_config(std::string_view project,
-                                                         std::string_view environment,
-                                                         nlohmann::json document, OpenManifest& manifest,
-                                                         Actor actor) const;
+  Result<StoredConfig, VaultError> replace_config(std::string_view project, std::string_view environment,
+                                                  nlohmann::json document, OpenManifest& manifest,
+                                                  Actor actor) const;
 
   // --- projects and environments --------------------------------------------------------------
 
