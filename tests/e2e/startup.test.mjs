@@ -20,7 +20,8 @@ async function windowShown(t, pid) {
 test('the product exits with status 0 when its window is closed', { timeout: 60000 }, async (t) => {
   const { child, exited } = startProgram(t, product);
   const closer = startProgram(t, closeWindow, [String(child.pid), '30']);
-  assert.equal((await closer.exited).code, 0, "the product's window appeared and was asked to close");
+  const closed = await closer.exited;
+  assert.equal(closed.code, 0, `the product's window appeared and was asked to close: ${closed.errors}`);
   const outcome = await exited;
   assert.deepEqual([outcome.code, outcome.signal], [0, null], outcome.errors);
 });

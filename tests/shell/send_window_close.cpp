@@ -53,6 +53,11 @@ Window find_window(Display* display, Window parent, unsigned long pid, Atom pid_
   return found;
 }
 
+// Windows come and go while the tree is walked (the toolkit makes and drops helper windows
+// during start-up). Xlib's default handler would exit(1) on the BadWindow a vanished window
+// causes; the failed request's own result already tells the walk to pass it by.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +73,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "send_window_close: cannot open the display\n");
     return 1;
   }
+  XSetErrorHandler(ignore_error);
   const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   Window window = 0;
