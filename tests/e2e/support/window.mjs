@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after } from 'node:test';
 
-import { Builder, Capabilities } from 'selenium-webdriver';
+import { Builder, Capabilities, error } from 'selenium-webdriver';
 
 import { endProcess } from './programs.mjs';
 
@@ -25,6 +25,27 @@ function required(name) {
   const value = process.env[name];
   if (!value) throw new Error(`${name} is not set: run the end-to-end tests through tests/e2e/run`);
   return value;
+}
+
+const FINDS = new Set(['findElement', 'findElements', 'findChildElement', 'findChildElements']);
+const FIND_ATTEMPTS = 10;
+
+// WebKitWebDriver locates the nodes first and makes their handles after: a node the page drops
+// in between fails the whole find as stale, though a find is only a query of the page as it is.
+// Such finds are asked again; a stale element the test itself holds still fails at once.
+function retryFindsOfDroppedNodes(driver) {
+  const execute = driver.execute.bind(driver);
+  driver.execute = async (command) => {
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        return await execute(command);
+      } catch (failure) {
+        const dropped = failure instanceof error.StaleElementReferenceError
+          && /when trying to create the node handle/.test(failure.message);
+        if (!dropped || !FINDS.has(command.getName()) || attempt === FIND_ATTEMPTS) throw failure;
+      }
+    }
+  };
 }
 
 // One session: the test build (or a wrapper that starts it) starts, and the session's request
@@ -70,6 +91,7 @@ export async function openWindow(binary = required('TAVRENOK_E2E_AUTOMATION')) {
       .build();
     quitSession = driver.quit.bind(driver);
     driver.quit = end;
+    retryFindsOfDroppedNodes(driver);
     await waitForPage(driver);
     return driver;
   } catch (error) {
