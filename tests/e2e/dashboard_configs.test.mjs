@@ -97,7 +97,7 @@ const row = (key) =>
 
 async function rowAction(key, title) {
   const target = await row(key);
-  await driver.actions().move({ origin: target }).perform();
+  await page.hover(target);
   await (await target.findElement(By.css(`[title=${JSON.stringify(title)}]`))).click();
 }
 
@@ -331,7 +331,7 @@ describe('the Configs page', () => {
   test('empty keys are addressed as the back end names them; shared key paths offer no edit', async () => {
     await openConfig('edge', 'dev');
     const actions = async (target) => {
-      await driver.actions().move({ origin: target }).perform();
+      await page.hover(target);
       return driver.executeScript('return [...arguments[0].querySelectorAll("button")].map((b) => b.title)', target);
     };
     const emptyKeyRows = await driver.executeScript(`return [...document.querySelectorAll('div.group')].filter((r) =>
@@ -342,16 +342,12 @@ describe('the Configs page', () => {
       assert.deepEqual(await actions(shared), ['Copy value']);
     }
     for (const container of await driver.findElements(By.css('[role=button][aria-expanded]'))) {
-      await driver.actions().move({ origin: container }).perform();
+      await page.hover(container);
       assert.equal((await driver.findElements(By.css('[title="Remove node and all its children"]'))).length, 0);
     }
 
-    await page.waitUntil(async () => {
-      await driver.actions().move({ origin: emptyKeyRows[0] }).perform();
-      const edit = await emptyKeyRows[0].findElements(By.css('[title="Edit value"]'));
-      if (edit.length > 0) await edit[0].click().catch(() => {});
-      return page.has(By.css('input[aria-label="New value"]'));
-    }, 'the editor of the empty key did not open');
+    await page.hover(emptyKeyRows[0]);
+    await (await emptyKeyRows[0].findElement(By.css('[title="Edit value"]'))).click();
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
     await retype(field, '30', Key.ENTER);
     await page.waitUntil(async () => (await stored('edge', 'dev')).x[''] === 30, 'x: was not changed');

@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { By, until } from 'selenium-webdriver';
+import { By, error, until } from 'selenium-webdriver';
 
 import { ORIGIN, invoke, waitForPage } from './window.mjs';
 
@@ -37,8 +37,25 @@ export class Screen {
     return (await this.driver.findElements(locator)).length > 0;
   }
 
+  // A button the page redraws between finding and clicking is found again.
   async click(label, locator = button(label)) {
-    await (await this.waitFor(locator, `no button ${label}`)).click();
+    for (let attempt = 1; ; attempt += 1) {
+      const target = await this.waitFor(locator, `no button ${label}`);
+      try {
+        return await target.click();
+      } catch (failure) {
+        if (!(failure instanceof error.StaleElementReferenceError) || attempt === 3) throw failure;
+      }
+    }
+  }
+
+  // Moves the pointer over `target` and waits until the page has taken the move: WebDriver's
+  // actions return before the web process has handled the event, and what the page draws on
+  // entering the element is drawn by then.
+  async hover(target) {
+    await this.driver.actions().move({ origin: target }).perform();
+    await this.waitUntil(() => this.driver.executeScript('return arguments[0].matches(":hover")', target),
+      'the pointer did not reach the element');
   }
 
   async clickTitled(title) {
@@ -78,12 +95,19 @@ export class Screen {
   }
 
   // Read as text content: a notice that is still fading in is not yet "visible" to WebDriver.
-  async alert() {
-    return (await this.waitFor(By.css('[role=alert]'), 'no error line')).getAttribute('textContent');
+  // Found and read in one script, so a redrawn notice is never a stale one.
+  alert() {
+    return this.notice('[role=alert]', 'no error line');
   }
 
-  async status() {
-    return (await this.waitFor(By.css('[role=status]'), 'no success line')).getAttribute('textContent');
+  status() {
+    return this.notice('[role=status]', 'no success line');
+  }
+
+  notice(selector, what) {
+    return this.driver.wait(
+      () => this.driver.executeScript('return document.querySelector(arguments[0])?.textContent ?? null', selector),
+      TIMEOUT, what);
   }
 
   // Unlocks from a freshly loaded page: the vault screen's unlock step, through "Open Vault"
