@@ -320,6 +320,9 @@ describe('the Configs page', () => {
     await waitForClipboard('api');
     const gone = join(desk.root, 'gone');
     await driver.executeScript('localStorage.setItem("tavrenok:export-paths", JSON.stringify({ api: arguments[0] }))', gone);
+    // The page reads the remembered folder as it draws: entering the route again draws it.
+    await page.click('Dashboard');
+    await driver.navigate().back();
     desk.answerNext({ dialog: 'save', reply: join(gone, 'x.json') });
     await page.clickTitled(`Download (quick save to ${gone})`);
     await page.waitFor(byText('Copied to clipboard (file system unavailable)'));
