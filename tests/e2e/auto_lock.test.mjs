@@ -4,7 +4,6 @@
 // is hidden.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, test } from 'node:test';
@@ -14,6 +13,7 @@ import { By } from 'selenium-webdriver';
 import { PluginsDesk } from './plugins_desk.mjs';
 import { openScreen, prepareVault } from './support/page.mjs';
 import { invoke } from './support/window.mjs';
+import { waitForWindows, xdotool } from './support/x_windows.mjs';
 
 const MINUTE_MS = 1000;
 const FIVE_MINUTES_MS = 5 * MINUTE_MS;
@@ -38,7 +38,6 @@ after(async () => {
 });
 
 const signIn = () => screen.unlock(vault, alice.username, alice.passphrase);
-const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
 
 // Waits for the vault screen that the lock brings, and tells when it was seen.
 async function waitForLock() {
@@ -58,7 +57,8 @@ test('the chosen time without activity locks the vault, not before, and activity
   assert.equal(await (await screen.waitFor(By.css('select'))).getAttribute('value'), '15');
   await (await screen.waitFor(By.css('select option[value="5"]'))).click();
   const chosen = Date.now();
-  assert.equal(await driver.executeScript('return localStorage.getItem("tavrenok:auto-lock")'), '5');
+  await screen.waitUntil(async () => (await driver.executeScript('return localStorage.getItem("tavrenok:auto-lock")')) === '5',
+    'the choice was not stored');
 
   await sleep(chosen + 2 * MINUTE_MS - Date.now());
   assert.equal(await screen.location(), '/settings', 'locked before the idle time was over');
@@ -92,7 +92,7 @@ test('the vault locks while a dialog of the program is open', async () => {
     await waitForLock();
     await assertLockedByTheBackEnd();
   } finally {
-    const id = xdotool('search', '--sync', '--onlyvisible', '--name', '^Open File$').split('\n')[0];
+    const [id] = await waitForWindows(['--name', '^Open File$'], 'the file dialog');
     xdotool('windowfocus', '--sync', id);
     xdotool('key', 'Escape');
   }
@@ -102,7 +102,7 @@ test('the vault locks while a dialog of the program is open', async () => {
 test('the vault locks while the window is hidden, and the page shows the vault screen when it is back', async () => {
   const unlocking = Date.now();
   await signIn();
-  const id = xdotool('search', '--onlyvisible', '--name', '^Tavrenok$').split('\n')[0];
+  const [id] = await waitForWindows(['--name', '^Tavrenok$'], 'the window');
   xdotool('windowunmap', '--sync', id);
   try {
     await screen.driver.wait(async () => (await invoke(driver, 'get_session', {})).ok === false, FIVE_MINUTES_MS + 15000,

@@ -4,7 +4,6 @@
 // the clipboard as the X server holds it, and deleting whole configurations.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -15,6 +14,7 @@ import { By, Key } from 'selenium-webdriver';
 import { PluginsDesk } from './plugins_desk.mjs';
 import { Screen, TIMEOUT, button, byText, prepareVault, xClipboard } from './support/page.mjs';
 import { invoke } from './support/window.mjs';
+import { visibleWindows, xdotool } from './support/x_windows.mjs';
 
 const desk = new PluginsDesk();
 const vault = join(mkdtempSync(join(desk.root, 'vaults-')), 'team');
@@ -211,6 +211,7 @@ describe('the Configs page', () => {
     await page.waitUntil(async () => (await marks()).length === 2, 'no marks');
     assert.deepEqual(await marks(), ['pool', 'port']);
     await (await page.waitFor(byText('pool'))).click();
+    await page.waitUntil(async () => (await marks()).length === 3, 'the opened branch shows no marks');
     assert.deepEqual(await marks(), ['pool', 'max', 'port']);
     await page.screenshot('20-tree-marks');
     await page.fill('Filter properties...', '');
@@ -402,20 +403,13 @@ describe('at the minimum window size', () => {
 // resolves once the dialog is gone. A window can vanish between xdotool's search and its key,
 // so each step is tried again until the time is up.
 async function closeDialog(title) {
-  const shown = () => {
-    try {
-      return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8', timeout: 5000 })
-        .split('\n').filter(Boolean);
-    } catch {
-      return [];
-    }
-  };
+  const shown = () => visibleWindows('--name', `^${title}$`);
   const deadline = Date.now() + TIMEOUT;
   while (Date.now() < deadline) {
     const windows = shown();
     if (windows.length > 0) {
       try {
-        execFileSync('xdotool', ['windowfocus', '--sync', windows.at(-1), 'key', 'Escape'], { timeout: 5000, stdio: 'ignore' });
+        xdotool('windowfocus', '--sync', windows.at(-1), 'key', 'Escape');
       } catch {
         // gone meanwhile, or not yet ready for the focus: look again
       }

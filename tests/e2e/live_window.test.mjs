@@ -13,6 +13,7 @@ import { after, before, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 
 import { ORIGIN, invoke, openWindow, waitForPage } from './support/window.mjs';
+import { visibleWindows, xdotool } from './support/x_windows.mjs';
 
 const TIMEOUT = 15000;
 const VAULT_950 = '0A1929';
@@ -35,14 +36,14 @@ async function freshPage() {
   await waitForPage(driver);
 }
 
-// The colour the screen shows at the middle of the window, as hex digits.
+// The colour the screen shows at the middle of the window, as hex digits; null while the
+// window is not shown.
 function windowCentre() {
-  const [id] = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tavrenok$'], { encoding: 'utf8' })
-    .trim().split('\n');
-  const geometry = Object.fromEntries(execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { encoding: 'utf8' })
-    .trim().split('\n').map((line) => line.split('=')));
+  const [id] = visibleWindows('--name', '^Tavrenok$');
+  if (id === undefined) return null;
+  const geometry = Object.fromEntries(xdotool('getwindowgeometry', '--shell', id).split('\n').map((line) => line.split('=')));
   const at = `1x1+${Math.floor(geometry.WIDTH / 2)}+${Math.floor(geometry.HEIGHT / 2)}`;
-  const pixel = execFileSync('import', ['-window', id, '-crop', at, '-depth', '8', 'txt:-'], { encoding: 'utf8' });
+  const pixel = execFileSync('import', ['-window', id, '-crop', at, '-depth', '8', 'txt:-'], { encoding: 'utf8', timeout: 10000 });
   return pixel.match(/#([0-9A-F]{6})/)[1];
 }
 

@@ -1,7 +1,6 @@
 // The dialog, file-system and opener plug-ins, and their page scripts, in the real window.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { chmodSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -11,6 +10,7 @@ import { Key } from 'selenium-webdriver';
 
 import { PluginsDesk, callBinding } from './plugins_desk.mjs';
 import { ORIGIN, invoke, waitForPage } from './support/window.mjs';
+import { waitForWindows, xdotool } from './support/x_windows.mjs';
 
 const desk = new PluginsDesk();
 let driver;
@@ -296,8 +296,8 @@ describe('the dialogs the user answers', () => {
     assert.equal(desk.dialogs().slice(seen)[0]?.answer, 'shown');
   }
 
-  function pressKeys(title, ...keys) {
-    const id = xdotool('search', '--sync', '--onlyvisible', '--name', `^${title}$`).split('\n')[0];
+  async function pressKeys(title, ...keys) {
+    const [id] = await waitForWindows(['--name', `^${title}$`], `the dialog ${title}`);
     xdotool('windowfocus', '--sync', id);
     for (const key of keys) {
       xdotool('key', key);
@@ -316,7 +316,7 @@ describe('the dialogs the user answers', () => {
       const asked = callBinding(driver, 'dialog', 'ask', 'Delete the whole "uat" config?', { title: 'Delete config' });
       await shown(seen);
       await sleep(300);
-      pressKeys('Delete config', key);
+      await pressKeys('Delete config', key);
       assert.deepEqual(await asked, { ok: true, value: expected });
     });
   }
@@ -331,17 +331,13 @@ describe('the dialogs the user answers', () => {
       { directory: true, title: 'Choose Vault Folder', defaultPath: folder });
     await shown(seen);
     await sleep(500);
-    pressKeys('Choose Vault Folder', 'alt+s');
+    await pressKeys('Choose Vault Folder', 'alt+s');
     assert.deepEqual(await picked, { ok: true, value: folder });
   });
 });
 
-// The real pointer of the X server, since a window move follows the pointer itself, not the
-// page's synthetic events.
-function xdotool(...args) {
-  return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
-}
-
+// The real pointer of the X server moves the window, since a window move follows the pointer
+// itself, not the page's synthetic events.
 function windowPosition(id) {
   const geometry = Object.fromEntries(
     xdotool('getwindowgeometry', '--shell', id).split('\n').map((line) => line.split('=')));
@@ -368,7 +364,7 @@ describe('window dragging', () => {
           header.appendChild(control);
         }
         document.body.appendChild(header);`, inner);
-      const [id] = xdotool('search', '--onlyvisible', '--name', '^Tavrenok$').split('\n');
+      const [id] = await waitForWindows(['--name', '^Tavrenok$'], 'the window');
       const start = windowPosition(id);
       // Screen positions: the window itself moves under the pointer.
       const press = { x: start.x + 100, y: start.y + 28 };

@@ -7,14 +7,14 @@ import { connect, createServer } from 'node:net';
 import { test } from 'node:test';
 
 import { startProgram } from './support/programs.mjs';
+import { waitForWindows } from './support/x_windows.mjs';
 
 const product = process.env.TAVRENOK_E2E_PRODUCT;
 const closeWindow = process.env.TAVRENOK_E2E_CLOSE_WINDOW;
 
 // Resolves once a shown window of the process is on the display.
-async function windowShown(t, pid) {
-  const search = await startProgram(t, 'xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid)]).exited;
-  assert.equal(search.code, 0, search.errors);
+async function windowShown(pid) {
+  await waitForWindows(['--pid', String(pid)], `the window of process ${pid}`, 30000);
 }
 
 test('the product exits with status 0 when its window is closed', { timeout: 60000 }, async (t) => {
@@ -28,9 +28,9 @@ test('the product exits with status 0 when its window is closed', { timeout: 600
 
 test('closing one of two windows closes that one only', { timeout: 60000 }, async (t) => {
   const first = startProgram(t, product);
-  await windowShown(t, first.child.pid);
+  await windowShown(first.child.pid);
   const second = startProgram(t, product);
-  await windowShown(t, second.child.pid);
+  await windowShown(second.child.pid);
 
   const closer = startProgram(t, closeWindow, [String(second.child.pid), '30']);
   assert.equal((await closer.exited).code, 0);
@@ -75,7 +75,7 @@ for (const variable of ['WEBKIT_INSPECTOR_SERVER', 'WEBKIT_INSPECTOR_HTTP_SERVER
     const port = await freePort();
     const { child } = startProgram(t, product, [], { ...process.env, [variable]: `127.0.0.1:${port}` });
     // The engine would listen before the window is shown.
-    await windowShown(t, child.pid);
+    await windowShown(child.pid);
     assert.equal(await listening(port), false, `something listens on ${port}`);
   });
 }
