@@ -10,7 +10,7 @@ import { Key } from 'selenium-webdriver';
 
 import { PluginsDesk, callBinding } from './plugins_desk.mjs';
 import { ORIGIN, invoke, waitForPage } from './support/window.mjs';
-import { waitForWindows, xdotool } from './support/x_windows.mjs';
+import { visibleWindows, waitForWindows, xdotool } from './support/x_windows.mjs';
 
 const desk = new PluginsDesk();
 let driver;
@@ -296,11 +296,20 @@ describe('the dialogs the user answers', () => {
     assert.equal(desk.dialogs().slice(seen)[0]?.answer, 'shown');
   }
 
-  async function pressKeys(title, ...keys) {
-    const [id] = await waitForWindows(['--name', `^${title}$`], `the dialog ${title}`);
-    xdotool('windowfocus', '--sync', id);
-    for (const key of keys) {
-      xdotool('key', key);
+  // Presses `key` in the dialog titled `title` until the call `asked` has its answer: a dialog
+  // just shown may not take keys yet, and one press too many lands on a page with no focus.
+  async function answerWith(title, key, asked) {
+    const answered = asked.then(() => true);
+    const deadline = Date.now() + 15000;
+    while (Date.now() < deadline) {
+      const [id] = await waitForWindows(['--name', `^${title}$`], `the dialog ${title}`);
+      try {
+        xdotool('windowfocus', '--sync', id, 'key', key);
+      } catch {
+        // gone meanwhile: the answer tells
+      }
+      if (await Promise.race([answered, sleep(1000, false)])) return;
+      if (visibleWindows('--name', `^${title}$`).length === 0) return;
     }
   }
 
@@ -315,8 +324,7 @@ describe('the dialogs the user answers', () => {
       const seen = desk.dialogs().length;
       const asked = callBinding(driver, 'dialog', 'ask', 'Delete the whole "uat" config?', { title: 'Delete config' });
       await shown(seen);
-      await sleep(300);
-      await pressKeys('Delete config', key);
+      await answerWith('Delete config', key, asked);
       assert.deepEqual(await asked, { ok: true, value: expected });
     });
   }
@@ -330,8 +338,7 @@ describe('the dialogs the user answers', () => {
     const picked = callBinding(driver, 'dialog', 'open',
       { directory: true, title: 'Choose Vault Folder', defaultPath: folder });
     await shown(seen);
-    await sleep(500);
-    await pressKeys('Choose Vault Folder', 'alt+s');
+    await answerWith('Choose Vault Folder', 'alt+s', picked);
     assert.deepEqual(await picked, { ok: true, value: folder });
   });
 });
@@ -368,13 +375,30 @@ describe('window dragging', () => {
       const start = windowPosition(id);
       // Screen positions: the window itself moves under the pointer.
       const press = { x: start.x + 100, y: start.y + 28 };
+      const to = { x: press.x + 150, y: press.y + 80 };
       xdotool('mousemove', String(press.x), String(press.y), 'mousedown', '1');
-      await sleep(300);
-      for (let step = 1; step <= 5; step += 1) {
-        xdotool('mousemove', String(press.x + step * 30), String(press.y + step * 16));
-        await sleep(50);
+      try {
+        if (moves) {
+          // The move starts once the page's press has reached the shell, and from the press: the
+          // pointer keeps arriving at its end until the window has followed it there.
+          const deadline = Date.now() + 15000;
+          let end = windowPosition(id);
+          while (end.x - start.x !== 150 || end.y - start.y !== 80) {
+            if (Date.now() >= deadline) break;
+            xdotool('mousemove', String(to.x - 1), String(to.y), 'mousemove', String(to.x), String(to.y));
+            await sleep(50);
+            end = windowPosition(id);
+          }
+        } else {
+          await sleep(300);
+          for (let step = 1; step <= 5; step += 1) {
+            xdotool('mousemove', String(press.x + step * 30), String(press.y + step * 16));
+            await sleep(50);
+          }
+        }
+      } finally {
+        xdotool('mouseup', '1');
       }
-      xdotool('mouseup', '1');
       await sleep(300);
       const end = windowPosition(id);
       if (moves) {
