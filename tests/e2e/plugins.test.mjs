@@ -343,8 +343,8 @@ describe('the dialogs the user answers', () => {
   });
 });
 
-// The real pointer of the X server moves the window, since a window move follows the pointer
-// itself, not the page's synthetic events.
+// Where the window stands on the screen. The tests move it with the X server's real pointer,
+// since a window move follows the pointer itself, not the page's synthetic events.
 function windowPosition(id) {
   const geometry = Object.fromEntries(
     xdotool('getwindowgeometry', '--shell', id).split('\n').map((line) => line.split('=')));

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after } from 'node:test';
 
-import { Builder, Capabilities, error } from 'selenium-webdriver';
+import { Builder, Capabilities, error as failures } from 'selenium-webdriver';
 
 import { endProcess } from './programs.mjs';
 
@@ -32,7 +32,7 @@ const FIND_ATTEMPTS = 10;
 
 // WebKitWebDriver locates the nodes first and makes their handles after: a node the page drops
 // in between fails the whole find as stale, though a find is only a query of the page as it is.
-// Such finds are asked again; a stale element the test itself holds still fails at once.
+// Such finds are asked again; a command on an element the test holds is never repeated here.
 function retryFindsOfDroppedNodes(driver) {
   const execute = driver.execute.bind(driver);
   driver.execute = async (command) => {
@@ -40,7 +40,7 @@ function retryFindsOfDroppedNodes(driver) {
       try {
         return await execute(command);
       } catch (failure) {
-        const dropped = failure instanceof error.StaleElementReferenceError
+        const dropped = failure instanceof failures.StaleElementReferenceError
           && /when trying to create the node handle/.test(failure.message);
         if (!dropped || !FINDS.has(command.getName()) || attempt === FIND_ATTEMPTS) throw failure;
       }
