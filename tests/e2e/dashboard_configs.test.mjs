@@ -404,7 +404,8 @@ describe('at the minimum window size', () => {
 // so each step is tried again until the time is up.
 async function closeDialog(title) {
   const shown = () => visibleWindows('--name', `^${title}$`);
-  const deadline = Date.now() + TIMEOUT;
+  // The dialog comes only after the click that asks, which may itself take a while.
+  const deadline = Date.now() + 2 * TIMEOUT;
   while (Date.now() < deadline) {
     const windows = shown();
     if (windows.length > 0) {

@@ -49,13 +49,15 @@ export class Screen {
     }
   }
 
-  // Moves the pointer over `target` and waits until the page has taken the move: WebDriver's
-  // actions return before the web process has handled the event, and what the page draws on
-  // entering the element is drawn by then.
+  // Moves the pointer over `target` until the page has taken the move: WebDriver's actions
+  // return before the web process has handled the event, and a crossing event of the real
+  // pointer (a dialog closing) can move the hover away again. What the page draws on entering
+  // the element is drawn once it counts as hovered.
   async hover(target) {
-    await this.driver.actions().move({ origin: target }).perform();
-    await this.waitUntil(() => this.driver.executeScript('return arguments[0].matches(":hover")', target),
-      'the pointer did not reach the element');
+    await this.waitUntil(async () => {
+      await this.driver.actions().move({ origin: target }).perform();
+      return this.driver.executeScript('return arguments[0].matches(":hover")', target);
+    }, 'the pointer did not reach the element');
   }
 
   async clickTitled(title) {

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 const WAIT_MS = 15000;
-const CALL_MS = 10000;
+const CALL_MS = 5000;
 const WALKS = 5;
 
 // One xdotool call; a call that hangs (a --sync on a window that never comes) is ended.
