@@ -67,7 +67,9 @@ describe('the Search page', () => {
     await signIn(alice);
     await screen.follow('Search', '/search');
     const field = await searchField();
-    assert.equal(await driver.executeScript('return document.activeElement === arguments[0]', field), true);
+    // The field takes the focus once the page has drawn it.
+    await screen.waitUntil(() => driver.executeScript('return document.activeElement === arguments[0]', field),
+      'the search field did not take the focus');
     await field.sendKeys('connection', Key.ENTER);
     await screen.waitUntil(async () => (await groups()).length === 2, 'no two groups');
     assert.deepEqual(await groups(), [
@@ -76,6 +78,7 @@ describe('the Search page', () => {
     ]);
     assert.deepEqual(await marks(), ['Connection', 'Connection']);
     await field.sendKeys('STR');
+    await screen.waitUntil(async () => (await marks())[0] === 'ConnectionStr', 'the highlight did not follow the field');
     assert.deepEqual(await marks(), ['ConnectionStr', 'ConnectionStr']);
     await pictures('search-results');
   });

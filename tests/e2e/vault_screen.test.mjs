@@ -175,7 +175,9 @@ describe('the vault screen', () => {
     await waitForHeading('Unlock Vault');
     const name = await driver.findElement(By.css('input[placeholder="Enter your username"]'));
     assert.equal(await name.getAttribute('value'), 'alice');
-    assert.equal(await driver.executeScript('return document.activeElement.id'), 'passphrase-input');
+    // The step moves the focus once it has drawn.
+    await driver.wait(async () => (await driver.executeScript('return document.activeElement.id')) === 'passphrase-input',
+      TIMEOUT, 'the passphrase field did not take the focus');
     await screenshot('06-unlock');
 
     await driver.switchTo().activeElement().sendKeys('wrong passphrase', Key.ENTER);
