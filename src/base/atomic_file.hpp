@@ -31,6 +31,11 @@ struct AtomicWriteOptions {
 // call's errno.
 std::error_code write_file_atomically(const std::string& path, std::span<const std::string_view> pieces,
                                       const AtomicWriteOptions& options = {});
+// The same, for the entry `name` of the folder open as `folder_fd`: nothing is looked up by path,
+// so a folder swapped for a link meanwhile is not followed.
+std::error_code write_file_atomically_at(int folder_fd, const std::string& name,
+                                         std::span<const std::string_view> pieces,
+                                         const AtomicWriteOptions& options = {});
 
 // The folder part of `path`: "." for a bare name, "/" for a name in the root.
 std::string parent_folder(const std::string& path);

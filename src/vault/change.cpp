@@ -26,6 +26,13 @@ Status<VaultError> Change::begin() {
   if (*on_disk != manifest_.sealed_copy) {
     auto opened = open_manifest_copy(*on_disk, actor_.passphrase);
     if (!opened) {
+      // The session's passphrase opened this user's copy before, so a copy that no longer opens
+      // under it was changed outside the program; the passphrase is not to blame.
+      if (Vault::find_user_by_passphrase(manifest_, actor_)) {
+        return Err{
+            VaultError::io_failed("the manifest copy of '" + std::string(actor_.username) +
+                                  "' cannot be opened: it was changed or damaged outside the program")};
+      }
       return pass_up(opened);
     }
     manifest_.replace_with(std::move(*opened), std::move(*on_disk));

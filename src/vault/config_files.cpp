@@ -168,7 +168,10 @@ Result<models::ConfigEntry, VaultError> Vault::get_config(std::string_view proje
                                                           std::string_view username,
                                                           std::string_view passphrase,
                                                           const models::VaultManifest& manifest) const {
-  FolderLock lock = lock_for_reading(*this);
+  auto lock = lock_for_reading(*this);
+  if (!lock) {
+    return pass_up(lock);
+  }
   return read_config(*this, project, environment, {username, passphrase}, manifest);
 }
 

@@ -2,10 +2,15 @@
 
 // The vault's only way to the disk. Every operation goes through a FileSystem so that tests can
 // put one in place that fails where they need it to.
+//
+// A path's part up to and including its first component named ".vault" is reached as given, links
+// and all; every component after it is opened from the folder before it without following a link,
+// so nothing below .vault leads out of the vault, even when an entry is swapped for a link midway.
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +49,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Whether the entry's status can be read, following links. Never fails: anything else is "missing".
+  // Whether the entry's status can be read. Never fails: anything else is "missing". Below .vault a
+  // link counts as there (itself, not followed), so that the step which would use it refuses it.
   virtual bool exists(const std::string& path) const = 0;
   // Creates the folder with every missing folder above it (0777 less the umask). Returns the folders
   // it made, outermost first, so that they can be taken away again.
@@ -52,7 +58,8 @@ class FileSystem {
   // Replaces the file whole and atomically: a temporary file beside it, flushed, renamed over it, the
   // folder flushed. The folder must exist. On failure the file is as it was.
   virtual Status<VaultError> write_file(const std::string& path, std::string_view content) = 0;
-  // The whole file as bytes (no text check).
+  // The whole file as bytes (no text check). Below .vault only a regular file of at most
+  // kMaxVaultFileSize bytes is read; a link, pipe or device is refused without waiting on it.
   virtual Result<std::string, VaultError> read_file(const std::string& path) const = 0;
   virtual Status<VaultError> remove_file(const std::string& path) = 0;
   virtual Status<VaultError> rename(const std::string& from, const std::string& to) = 0;
@@ -64,9 +71,13 @@ class FileSystem {
   virtual Status<VaultError> remove_tree(const std::string& path) = 0;
   // Removes a folder only when it is empty.
   virtual Status<VaultError> remove_empty_directory(const std::string& path) = 0;
-  // Takes an advisory lock (flock) on the folder itself, waiting for other holders.
+  // Takes an advisory lock (flock) on the folder itself, waiting for other holders. A folder that
+  // cannot be opened is reported with its path, as a vault folder that cannot be reached.
   virtual Result<FolderLock, VaultError> lock_folder(const std::string& path, LockMode mode) = 0;
 };
+
+// The largest vault file that is read, far above the largest document the program takes.
+inline constexpr std::size_t kMaxVaultFileSize = std::size_t{256} << 20;
 
 // Temporary and staged-removal names start with "..": no vault file or folder can have such a name,
 // since every name that goes into a path is refused when it holds "..".
@@ -89,6 +100,9 @@ class PosixFileSystem : public FileSystem {
  protected:
   // The one write(2) of the atomic writer; a test overrides it to cut a write short.
   virtual ssize_t write_some(int fd, const char* data, size_t size);
+  // Called each time a folder below .vault has been opened on the way down, before the next step
+  // uses it; a test swaps the folder for a link here to show that the opened one is used.
+  virtual void opened_folder(const std::string& path);
 };
 
 // The process-wide PosixFileSystem that a Vault uses unless given another.

@@ -77,7 +77,10 @@ Result<OpenManifest, VaultError> Vault::load_manifest(std::string_view username,
   if (name_refusal(NameKind::User, username)) {
     return Err{VaultError::user_not_found(std::string(username))};
   }
-  FolderLock lock = lock_for_reading(*this);
+  auto lock = lock_for_reading(*this);
+  if (!lock) {
+    return pass_up(lock);
+  }
   const std::string path = manifest_path(username);
   if (!fs_->exists(path)) {
     return Err{VaultError::user_not_found(std::string(username))};

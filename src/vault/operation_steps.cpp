@@ -36,9 +36,8 @@ Result<FolderLock, VaultError> lock_for_change(const Vault& vault) {
   return vault.file_system().lock_folder(vault.vault_dir(), LockMode::Exclusive);
 }
 
-FolderLock lock_for_reading(const Vault& vault) {
-  auto lock = vault.file_system().lock_folder(vault.vault_dir(), LockMode::Shared);
-  return lock ? std::move(*lock) : FolderLock{};
+Result<FolderLock, VaultError> lock_for_reading(const Vault& vault) {
+  return vault.file_system().lock_folder(vault.vault_dir(), LockMode::Shared);
 }
 
 std::string project_dir(const Vault& vault, std::string_view project) {

@@ -32,9 +32,9 @@ class ManifestDraft {
 
 // The exclusive lock of a changing operation; failing to take it fails the operation.
 Result<FolderLock, VaultError> lock_for_change(const Vault& vault);
-// The shared lock of a reading operation. When .vault cannot be opened there is nothing to guard,
-// and the read goes on to find what it finds.
-FolderLock lock_for_reading(const Vault& vault);
+// The shared lock of a reading operation. When .vault cannot be opened the vault cannot be reached,
+// and the read fails with that rather than finding nothing.
+Result<FolderLock, VaultError> lock_for_reading(const Vault& vault);
 
 // <configs>/<project lower-cased>
 std::string project_dir(const Vault& vault, std::string_view project);

@@ -29,7 +29,10 @@ Result<std::vector<SearchResult>, VaultError> Vault::search_property(
     }
   }
 
-  FolderLock lock = lock_for_reading(*this);
+  auto lock = lock_for_reading(*this);
+  if (!lock) {
+    return pass_up(lock);
+  }
   // In the per-user form every opening is a key derivation; they are independent, so they run
   // side by side and the hits are put together in manifest order afterwards.
   std::vector<std::vector<SearchResult>> hits(readable.size());
