@@ -25,7 +25,7 @@ describe('the notice timer', () => {
     expect(container.textContent).toBe('');
   });
 
-  it('the first notice\'s timer also empties a second one set within 4 seconds', () => {
+  it("the first notice's timer also empties a second one set within 4 seconds", () => {
     const { container } = render(<Notice />);
     act(() => show('first'));
     act(() => vi.advanceTimersByTime(3000));

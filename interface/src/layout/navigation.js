@@ -10,7 +10,5 @@ export const navigation = Object.freeze([
 ]);
 
 export function navigationFor(role) {
-  return navigation.filter(
-    (item) => (!item.adminOnly || role === 'admin') && (!item.writeOnly || canWrite(role)),
-  );
+  return navigation.filter((item) => (!item.adminOnly || role === 'admin') && (!item.writeOnly || canWrite(role)));
 }

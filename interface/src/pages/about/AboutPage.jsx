@@ -76,7 +76,13 @@ export function AboutPage() {
           <p class={`${paragraph} mb-3`}>The standards the vault's sealing is built on:</p>
           <div class="flex flex-wrap gap-3">
             {readingLinks.map(([label, address]) => (
-              <button key={address} type="button" title={address} onClick={() => openLink(address)} class={neutralButtonClass}>
+              <button
+                key={address}
+                type="button"
+                title={address}
+                onClick={() => openLink(address)}
+                class={neutralButtonClass}
+              >
                 <ExternalLink size={14} aria-hidden="true" />
                 {label}
               </button>

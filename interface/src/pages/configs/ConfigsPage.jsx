@@ -241,78 +241,82 @@ export function ConfigsPage() {
 
         {shown && (
           <div class="flex flex-wrap items-center justify-between gap-3">
-              <div class="min-w-0 text-xs text-vault-400">
-                <div class="text-sm font-medium text-vault-200">{config.property_count} properties</div>
-                <div>Updated {new Date(config.updated_at).toLocaleString()}</div>
-              </div>
-              <div class="flex flex-wrap items-center gap-2">
-                <label class="relative">
-                  <Search
-                    size={14}
-                    class="absolute left-2.5 top-1/2 -translate-y-1/2 text-vault-500 pointer-events-none"
-                    aria-hidden="true"
-                  />
-                  <input
-                    type="text"
-                    value={filterText}
-                    onInput={(event) => setFilterText(event.currentTarget.value)}
-                    placeholder="Filter properties..."
-                    spellcheck={false}
-                    class="w-48 h-8 bg-vault-950 border border-vault-700 rounded-lg pl-8 pr-2 text-xs text-vault-100 outline-none focus:border-accent/50"
-                  />
-                </label>
-                {mayEdit && !rawEditing && (
-                  <button
-                    type="button"
-                    onClick={openAdvanced}
-                    title="Advanced edit — replace the whole config at once"
-                    class={toolButton}
-                  >
-                    <CodeXml size={14} aria-hidden="true" />
-                    Advanced
-                  </button>
-                )}
-                <button type="button" onClick={copyAll} title="Copy all as JSON" class={toolButton}>
-                  {copied ? <Check size={14} class="text-success" aria-hidden="true" /> : <Copy size={14} aria-hidden="true" />}
-                </button>
+            <div class="min-w-0 text-xs text-vault-400">
+              <div class="text-sm font-medium text-vault-200">{config.property_count} properties</div>
+              <div>Updated {new Date(config.updated_at).toLocaleString()}</div>
+            </div>
+            <div class="flex flex-wrap items-center gap-2">
+              <label class="relative">
+                <Search
+                  size={14}
+                  class="absolute left-2.5 top-1/2 -translate-y-1/2 text-vault-500 pointer-events-none"
+                  aria-hidden="true"
+                />
+                <input
+                  type="text"
+                  value={filterText}
+                  onInput={(event) => setFilterText(event.currentTarget.value)}
+                  placeholder="Filter properties..."
+                  spellcheck={false}
+                  class="w-48 h-8 bg-vault-950 border border-vault-700 rounded-lg pl-8 pr-2 text-xs text-vault-100 outline-none focus:border-accent/50"
+                />
+              </label>
+              {mayEdit && !rawEditing && (
                 <button
                   type="button"
-                  onClick={() => saveFile(downloadConfig)}
-                  title={
-                    exportFolder
-                      ? `Download (quick save to ${exportFolder})`
-                      : 'Download — pick a save location on first use'
-                  }
-                  aria-label="Download"
+                  onClick={openAdvanced}
+                  title="Advanced edit — replace the whole config at once"
                   class={toolButton}
                 >
-                  <Download size={14} aria-hidden="true" />
+                  <CodeXml size={14} aria-hidden="true" />
+                  Advanced
                 </button>
+              )}
+              <button type="button" onClick={copyAll} title="Copy all as JSON" class={toolButton}>
+                {copied ? (
+                  <Check size={14} class="text-success" aria-hidden="true" />
+                ) : (
+                  <Copy size={14} aria-hidden="true" />
+                )}
+              </button>
+              <button
+                type="button"
+                onClick={() => saveFile(downloadConfig)}
+                title={
+                  exportFolder
+                    ? `Download (quick save to ${exportFolder})`
+                    : 'Download — pick a save location on first use'
+                }
+                aria-label="Download"
+                class={toolButton}
+              >
+                <Download size={14} aria-hidden="true" />
+              </button>
+              <button
+                type="button"
+                onClick={() => saveFile(exportConfig)}
+                title="Export — choose folder and filename"
+                class={toolButton}
+              >
+                <Share2 size={14} aria-hidden="true" />
+                Export
+              </button>
+              <button type="button" onClick={load} title="Refresh" class={toolButton}>
+                <RefreshCw size={14} aria-hidden="true" />
+              </button>
+              {isAdmin && (
                 <button
                   type="button"
-                  onClick={() => saveFile(exportConfig)}
-                  title="Export — choose folder and filename"
-                  class={toolButton}
+                  onClick={deleteWhole}
+                  disabled={deleting}
+                  title={`Delete entire "${environment}" config — cannot be undone`}
+                  aria-label="Delete entire config"
+                  class={`${toolButton} hover:text-danger`}
                 >
-                  <Share2 size={14} aria-hidden="true" />
-                  Export
+                  <Trash2 size={14} aria-hidden="true" />
                 </button>
-                <button type="button" onClick={load} title="Refresh" class={toolButton}>
-                  <RefreshCw size={14} aria-hidden="true" />
-                </button>
-                {isAdmin && (
-                  <button
-                    type="button"
-                    onClick={deleteWhole}
-                    disabled={deleting}
-                    title={`Delete entire "${environment}" config — cannot be undone`}
-                    aria-label="Delete entire config"
-                    class={`${toolButton} hover:text-danger`}
-                  >
-                    <Trash2 size={14} aria-hidden="true" />
-                  </button>
-                )}
-              </div>
+              )}
+            </div>
           </div>
         )}
 
@@ -321,27 +325,27 @@ export function ConfigsPage() {
 
         {shown &&
           (rawEditing ? (
-              <AdvancedEditPanel
-                text={rawText}
-                onText={setRawText}
-                error={rawError}
-                saving={rawSaving}
-                project={project}
-                environment={environment}
-                onCancel={cancelAdvanced}
-                onSave={saveAdvanced}
+            <AdvancedEditPanel
+              text={rawText}
+              onText={setRawText}
+              error={rawError}
+              saving={rawSaving}
+              project={project}
+              environment={environment}
+              onCancel={cancelAdvanced}
+              onSave={saveAdvanced}
+            />
+          ) : (
+            <div class="max-h-[calc(100vh-320px)] overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in">
+              <JsonTree
+                data={config.data}
+                editable={mayEdit}
+                onEdit={onEdit}
+                onDelete={onDelete}
+                searchHighlight={filterText}
               />
-            ) : (
-              <div class="max-h-[calc(100vh-320px)] overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in">
-                <JsonTree
-                  data={config.data}
-                  editable={mayEdit}
-                  onEdit={onEdit}
-                  onDelete={onDelete}
-                  searchHighlight={filterText}
-                />
-              </div>
-            ))}
+            </div>
+          ))}
 
         {!shown && !loading && !error && (!project || !environment) && (
           <p class="py-10 text-center text-sm text-vault-400">Select a project and environment to view configs</p>

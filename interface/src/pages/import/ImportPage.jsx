@@ -7,13 +7,7 @@ import { fieldClass, labelClass, primaryButtonClass } from '../../components/ui.
 import { Field } from '../../components/Field.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { useSession } from '../../session.jsx';
-import {
-  environmentSuggestions,
-  pickJsonFile,
-  projectSuggestions,
-  storeCheck,
-  typingError,
-} from './importForm.js';
+import { environmentSuggestions, pickJsonFile, projectSuggestions, storeCheck, typingError } from './importForm.js';
 
 function Suggestions({ id, names }) {
   return (

@@ -35,10 +35,18 @@ function UserCard({ user, isYou, asking, onAsk, onAnswer }) {
         (asking ? (
           <div class="flex items-center gap-2 shrink-0">
             <span class="text-xs font-medium text-danger">Remove?</span>
-            <button type="button" onClick={() => onAnswer(true)} class={`${smallButton} text-danger bg-danger/10 border-danger/30 hover:bg-danger/20`}>
+            <button
+              type="button"
+              onClick={() => onAnswer(true)}
+              class={`${smallButton} text-danger bg-danger/10 border-danger/30 hover:bg-danger/20`}
+            >
               Yes
             </button>
-            <button type="button" onClick={() => onAnswer(false)} class={`${smallButton} text-vault-200 bg-vault-800 border-vault-700 hover:bg-vault-700`}>
+            <button
+              type="button"
+              onClick={() => onAnswer(false)}
+              class={`${smallButton} text-vault-200 bg-vault-800 border-vault-700 hover:bg-vault-700`}
+            >
               No
             </button>
           </div>
@@ -178,7 +186,13 @@ export function UsersPage() {
                 />
               </Field>
               <Field id="new-role" label="Role">
-                <Select id="new-role" wide class={fieldClass} value={role} onChange={(event) => setRole(event.currentTarget.value)}>
+                <Select
+                  id="new-role"
+                  wide
+                  class={fieldClass}
+                  value={role}
+                  onChange={(event) => setRole(event.currentTarget.value)}
+                >
                   {roleChoices.map(([value, text]) => (
                     <option key={value} value={value}>
                       {text}
@@ -209,7 +223,11 @@ export function UsersPage() {
                 Cancel
               </button>
               <button type="button" onClick={add} disabled={adding} class={`${accentButtonClass} disabled:cursor-wait`}>
-                {adding ? <LoaderCircle size={16} class="animate-spin" aria-hidden="true" /> : <UserPlus size={16} aria-hidden="true" />}
+                {adding ? (
+                  <LoaderCircle size={16} class="animate-spin" aria-hidden="true" />
+                ) : (
+                  <UserPlus size={16} aria-hidden="true" />
+                )}
                 Add User
               </button>
             </div>
