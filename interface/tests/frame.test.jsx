@@ -128,7 +128,7 @@ describe('side bar', () => {
 describe('session context', () => {
   function WithSession({ record, children }) {
     const { setSession } = useSession();
-    useEffect(() => setSession(record), []);
+    useEffect(() => setSession(record), [record, setSession]);
     return children;
   }
 

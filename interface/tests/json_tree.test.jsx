@@ -165,7 +165,7 @@ describe('editing', () => {
 
 describe('removal', () => {
   const removeWith = async (answer) => {
-    const calls = installBridge((command) => {
+    const calls = installBridge(() => {
       if (answer instanceof Error) throw answer;
       return answer;
     });

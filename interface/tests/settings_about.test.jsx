@@ -19,7 +19,7 @@ afterEach(() => {
 
 function WithSession({ record, children }) {
   const { setSession } = useSession();
-  useEffect(() => setSession(record), []);
+  useEffect(() => setSession(record), [record, setSession]);
   return children;
 }
 

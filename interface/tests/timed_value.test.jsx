@@ -1,11 +1,14 @@
 import { act, cleanup, render } from '@testing-library/preact';
+import { useEffect } from 'preact/hooks';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTimedValue } from '../src/lib/useTimedValue.js';
 
 let show;
 function Notice() {
   const [notice, setNotice] = useTimedValue('', 4000);
-  show = setNotice;
+  useEffect(() => {
+    show = setNotice;
+  }, [setNotice]);
   return <p>{notice}</p>;
 }
 

@@ -1,5 +1,5 @@
 import { Check, CodeXml, Copy, Download, RefreshCw, Search, Share2, Trash2 } from 'lucide-preact';
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
 import { deleteEnvironment, deleteProperty, getConfig, updateConfigRaw, updateProperty } from '../../api/commands.js';
 import { EnvBadge } from '../../components/EnvBadge.jsx';
@@ -75,11 +75,13 @@ export function ConfigsPage() {
 
   // The tree's operations stay the same functions across draws and read the
   // selection and document through this.
-  const current = useRef(null);
-  current.current = { project, environment, config };
+  const currentRef = useRef(null);
+  useLayoutEffect(() => {
+    currentRef.current = { project, environment, config };
+  });
 
   const load = useCallback(async () => {
-    const { project: name, environment: env } = current.current;
+    const { project: name, environment: env } = currentRef.current;
     if (!name || !env) return;
     setLoading(true);
     setError('');
@@ -98,7 +100,7 @@ export function ConfigsPage() {
   }, [project, environment, load]);
 
   const onEdit = useCallback(async (keyPath, text) => {
-    const { project: name, environment: env, config: shown } = current.current;
+    const { project: name, environment: env, config: shown } = currentRef.current;
     if (!shown) return;
     try {
       setConfig(await updateProperty(name, env, keyPath, text));
@@ -108,7 +110,7 @@ export function ConfigsPage() {
   }, []);
 
   const onDelete = useCallback(async (keyPath) => {
-    const { project: name, environment: env, config: shown } = current.current;
+    const { project: name, environment: env, config: shown } = currentRef.current;
     if (!shown) return;
     setError('');
     try {

@@ -93,8 +93,9 @@ export function UsersPage() {
   useEffect(() => {
     load();
     // Leaving the page takes the typed passphrases with it, also from the fields themselves.
+    const fields = secretFields.current;
     return () => {
-      for (const field of secretFields.current) if (field) field.value = '';
+      for (const field of fields) if (field) field.value = '';
       setPassphrase('');
       setConfirmation('');
     };

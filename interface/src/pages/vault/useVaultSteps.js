@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
 import { checkVault, initVault, unlockVault } from '../../api/commands.js';
 import { loadBinding } from '../../api/bindings.js';
@@ -27,42 +27,47 @@ export function useVaultSteps() {
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const [remembered, setRemembered] = useState(readRecentVault);
-  const mounted = useRef(true);
+  const mountedRef = useRef(true);
 
-  const goTo = (next) => {
+  const goTo = useCallback((next) => {
     setError('');
     setStep(next);
-  };
+  }, []);
 
-  const openRemembered = (record) => {
-    setPath(record.path);
-    setUsername(record.username);
-    goTo('unlock');
-  };
+  const openRemembered = useCallback(
+    (record) => {
+      setPath(record.path);
+      setUsername(record.username);
+      goTo('unlock');
+    },
+    [goTo],
+  );
 
-  const dropRemembered = () => {
+  const dropRemembered = useCallback(() => {
     forgetVault();
     setRemembered(null);
-  };
+  }, []);
 
-  // The remembered vault is checked once; its answer wins even if the user has
-  // started typing meanwhile.
   useEffect(() => {
-    mounted.current = true;
-    if (remembered) {
-      checkVault(remembered.path).then(
-        (found) => {
-          if (!mounted.current) return;
-          if (found) openRemembered(remembered);
-          else dropRemembered();
-        },
-        () => {},
-      );
-    }
+    mountedRef.current = true;
     return () => {
-      mounted.current = false;
+      mountedRef.current = false;
     };
   }, []);
+
+  // The remembered vault is checked once (it only ever changes to none); its answer
+  // wins even if the user has started typing meanwhile.
+  useEffect(() => {
+    if (!remembered) return;
+    checkVault(remembered.path).then(
+      (found) => {
+        if (!mountedRef.current) return;
+        if (found) openRemembered(remembered);
+        else dropRemembered();
+      },
+      () => {},
+    );
+  }, [remembered, openRemembered, dropRemembered]);
 
   const selectActions = {
     async openRecent() {
@@ -130,9 +135,9 @@ export function useVaultSteps() {
       setSession(record);
       navigate('/dashboard');
     } catch (failure) {
-      if (mounted.current) setError(failureText(failure, fallback));
+      if (mountedRef.current) setError(failureText(failure, fallback));
     } finally {
-      if (mounted.current) setBusy(false);
+      if (mountedRef.current) setBusy(false);
     }
   };
 
