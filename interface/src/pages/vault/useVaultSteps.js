@@ -3,12 +3,11 @@ import { useLocation } from 'wouter-preact';
 import { checkVault, initVault, unlockVault } from '../../api/commands.js';
 import { loadBinding } from '../../api/bindings.js';
 import { useSession } from '../../session.jsx';
+import { failureText } from '../../lib/failures.js';
 import { MIN_PASSPHRASE_LENGTH, passphraseTooShortMessage } from '../../lib/passphrase.js';
 import { forgetVault, readRecentVault, rememberVault } from '../../storage.js';
 
 const manualEntryNote = 'Dialog not available, using manual entry';
-
-const failureText = (failure, fallback) => (typeof failure === 'string' ? failure : fallback);
 
 /**
  * The vault screen's steps and their transitions: the fields, the error, the busy
