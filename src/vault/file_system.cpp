@@ -172,7 +172,7 @@ FolderLock::~FolderLock() {
 
 bool is_temporary_name(std::string_view file_name) { return file_name.starts_with(".."); }
 
-void PosixFileSystem::opened_folder(const std::string&) {}
+void PosixFileSystem::opened_folder(const std::string&) const {}
 
 namespace {
 
@@ -329,8 +329,7 @@ Status<VaultError> PosixFileSystem::write_file(const std::string& path, std::str
 }
 
 Result<std::string, VaultError> PosixFileSystem::read_file(const std::string& path) const {
-  auto place = open_place(
-      path, [this](const std::string& folder) { const_cast<PosixFileSystem*>(this)->opened_folder(folder); });
+  auto place = open_place(path, [this](const std::string& folder) { opened_folder(folder); });
   if (!place) {
     return pass_up(place);
   }
@@ -452,9 +451,7 @@ Result<std::vector<FolderEntry>, VaultError> PosixFileSystem::list_folder(const 
   if (split_at_vault(path).below.empty()) {
     folder = Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   } else {
-    auto place = open_place(path, [this](const std::string& opened) {
-      const_cast<PosixFileSystem*>(this)->opened_folder(opened);
-    });
+    auto place = open_place(path, [this](const std::string& opened) { opened_folder(opened); });
     if (!place) {
       return pass_up(place);
     }

@@ -102,7 +102,7 @@ class PosixFileSystem : public FileSystem {
   virtual ssize_t write_some(int fd, const char* data, size_t size);
   // Called each time a folder below .vault has been opened on the way down, before the next step
   // uses it; a test swaps the folder for a link here to show that the opened one is used.
-  virtual void opened_folder(const std::string& path);
+  virtual void opened_folder(const std::string& path) const;
 };
 
 // The process-wide PosixFileSystem that a Vault uses unless given another.

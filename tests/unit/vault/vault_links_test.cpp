@@ -239,7 +239,7 @@ class SwappingFileSystem : public PosixFileSystem {
   const std::map<std::string, std::string>& moved_at_swap() const { return moved_at_swap_; }
 
  protected:
-  void opened_folder(const std::string& path) override {
+  void opened_folder(const std::string& path) const override {
     if (swapped_ || path != target_ || ++openings_ < opening_) return;
     swapped_ = true;
     moved_ = outside_ + "-moved";
@@ -253,12 +253,13 @@ class SwappingFileSystem : public PosixFileSystem {
  private:
   std::string target_;
   std::string outside_;
-  std::string moved_;
+  // The hook runs inside const reads too; what it records is the test's, not the file system's.
+  mutable std::string moved_;
   int opening_;
-  int openings_ = 0;
-  bool swapped_ = false;
-  std::map<std::string, std::string> outside_at_swap_;
-  std::map<std::string, std::string> moved_at_swap_;
+  mutable int openings_ = 0;
+  mutable bool swapped_ = false;
+  mutable std::map<std::string, std::string> outside_at_swap_;
+  mutable std::map<std::string, std::string> moved_at_swap_;
 };
 
 TEST(VaultLinksTest, AFolderSwappedForALinkMidwayIsNotFollowed) {
