@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 
 namespace tavrenok::shell::plugins {
 
