@@ -1,7 +1,7 @@
 // Advanced Edit in the real window on a configuration of 10,000 leaves (100 top-level objects
 // of 100 members each): the time one typed character takes, from the key to the next painted
 // frame. Typing must not hold the page for more than 200 ms at a time. Prints the median and
-// the longest of the keystrokes.
+// the longest of the keystrokes for the caret at the start, the middle and the end.
 
 import assert from 'node:assert/strict';
 import { mkdtempSync } from 'node:fs';
@@ -13,7 +13,7 @@ import { By } from 'selenium-webdriver';
 import { PluginsDesk } from '../plugins_desk.mjs';
 import { Screen, prepareVault } from '../support/page.mjs';
 
-const KEYSTROKES = 25;
+const KEYSTROKES = 9;
 const BOUND_MS = 200;
 const desk = new PluginsDesk();
 after(() => desk.remove());
@@ -47,12 +47,14 @@ test('one typed character in Advanced Edit on 10,000 leaves', async () => {
     await page.click('Advanced');
     await page.waitFor(By.css('textarea'));
 
-    // Each character goes in through the editing machinery at the caret in the middle of the
-    // text, as typing does (input events included), timed until the next frame has its layout.
-    const times = await driver.executeAsyncScript(`const [count, done] = arguments;
+    // Each character goes in through the editing machinery at the caret, as typing does (input
+    // events included), timed until the next frame has its layout. The text area's own editing
+    // grows with the text after the caret, so the caret is put at the start, middle and end.
+    const typeAt = (where) => driver.executeAsyncScript(`const [where, count, done] = arguments;
       const area = document.querySelector('textarea');
       area.focus();
-      area.setSelectionRange(area.value.length >> 1, area.value.length >> 1);
+      const at = { start: 0, middle: area.value.length >> 1, end: area.value.length }[where];
+      area.setSelectionRange(at, at);
       const settle = () => new Promise((resolve) => requestAnimationFrame(() => { void document.body.offsetHeight; resolve(); }));
       (async () => {
         const times = [];
@@ -64,12 +66,16 @@ test('one typed character in Advanced Edit on 10,000 leaves', async () => {
           times.push(performance.now() - start);
         }
         return times;
-      })().then(done, (error) => done(String(error)));`, KEYSTROKES);
-    assert.ok(Array.isArray(times), `typing failed in the page: ${times}`);
+      })().then(done, (error) => done(String(error)));`, where, KEYSTROKES);
     const length = await driver.executeScript('return document.querySelector("textarea").value.split("\\n").length');
-    const longest = Math.max(...times);
-    console.log(`Advanced Edit of 10,000 leaves (${length} lines): keystroke median ${median(times).toFixed(1)} ms, ` +
-      `longest ${longest.toFixed(1)} ms (bound ${BOUND_MS} ms: ${longest <= BOUND_MS ? 'met' : 'NOT met'}); ${KEYSTROKES} keystrokes`);
+    for (const where of ['start', 'middle', 'end']) {
+      const times = await typeAt(where);
+      assert.ok(Array.isArray(times), `typing failed in the page: ${times}`);
+      const longest = Math.max(...times);
+      console.log(`Advanced Edit of 10,000 leaves (${length} lines), caret at the ${where}: keystroke median ` +
+        `${median(times).toFixed(1)} ms, longest ${longest.toFixed(1)} ms ` +
+        `(bound ${BOUND_MS} ms: ${longest <= BOUND_MS ? 'met' : 'NOT met'}); ${KEYSTROKES} keystrokes`);
+    }
   } finally {
     await driver.quit();
   }
