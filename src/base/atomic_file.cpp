@@ -13,6 +13,21 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+// Flushes a folder's entries (a rename inside it) to stable storage.
+std::error_code sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return last_error();
+  }
+  if (::fsync(fd) != 0) {
+    const auto error = last_error();
+    ::close(fd);
+    return error;
+  }
+  ::close(fd);
+  return {};
+}
+
 }  // namespace
 
 std::string parent_folder(const std::string& path) {
@@ -43,26 +58,13 @@ std::string sibling_temporary_path(const std::string& path, std::string_view pur
 
 std::error_code write_file_atomically(const std::string& path, std::span<const std::string_view> pieces,
                                       const AtomicWriteOptions& options) {
-  const int folder = ::open(parent_folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) {
-    return last_error();
-  }
-  const auto slash = path.find_last_of('/');
-  const auto error = write_file_atomically_at(
-      folder, slash == std::string::npos ? path : path.substr(slash + 1), pieces, options);
-  ::close(folder);
-  return error;
-}
-
-std::error_code write_file_atomically_at(int folder_fd, const std::string& name,
-                                         std::span<const std::string_view> pieces,
-                                         const AtomicWriteOptions& options) {
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = sibling_temporary_path(name, "tmp");
+    temporary = sibling_temporary_path(path, "tmp");
     // Never follow or reuse an entry that is already there; 0666 is reduced by the umask.
-    fd = ::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::openat(options.folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
     if (fd < 0 && errno != EEXIST) {
       return last_error();
     }
@@ -75,7 +77,7 @@ std::error_code write_file_atomically_at(int folder_fd, const std::string& name,
     if (fd >= 0) {
       ::close(fd);
     }
-    ::unlinkat(folder_fd, temporary.c_str(), 0);
+    ::unlinkat(options.folder, temporary.c_str(), 0);
     return error;
   };
   if (options.mode && ::fchmod(fd, static_cast<mode_t>(*options.mode)) != 0) {
@@ -109,20 +111,19 @@ std::error_code write_file_atomically_at(int folder_fd, const std::string& name,
     return fail();
   }
   if (options.keep_existing) {
-    // linkat() refuses a name that exists, so a target that appeared meanwhile is never replaced.
-    const bool linked = ::linkat(folder_fd, temporary.c_str(), folder_fd, name.c_str(), 0) == 0;
+    // link() refuses a name that exists, so a target that appeared meanwhile is never replaced.
+    const bool linked = ::linkat(options.folder, temporary.c_str(), options.folder, path.c_str(), 0) == 0;
     if (!linked) {
       return fail();
     }
-    ::unlinkat(folder_fd, temporary.c_str(), 0);
-  } else if (::renameat(folder_fd, temporary.c_str(), folder_fd, name.c_str()) != 0) {
+    ::unlinkat(options.folder, temporary.c_str(), 0);
+  } else if (::renameat(options.folder, temporary.c_str(), options.folder, path.c_str()) != 0) {
     return fail();
   }
-  // Flushes the folder's entries (the rename inside it) to stable storage.
-  if (::fsync(folder_fd) != 0) {
-    return last_error();
+  if (options.folder != AT_FDCWD) {
+    return ::fsync(options.folder) == 0 ? std::error_code() : last_error();
   }
-  return {};
+  return sync_folder(parent_folder(path));
 }
 
 }  // namespace tavrenok::base

@@ -322,7 +322,8 @@ Status<VaultError> PosixFileSystem::write_file(const std::string& path, std::str
   const std::string_view pieces[] = {content};
   base::AtomicWriteOptions options;
   options.write_some = [this](int fd, const char* data, size_t size) { return write_some(fd, data, size); };
-  if (const auto error = base::write_file_atomically_at(place->folder.get(), place->name, pieces, options)) {
+  options.folder = place->folder.get();
+  if (const auto error = base::write_file_atomically(place->name, pieces, options)) {
     return Err{VaultError::io_failed(error.value())};
   }
   return Unit{};

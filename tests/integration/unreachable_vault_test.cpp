@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::err;
-using testing_support::TempDir;
+using testing_support::TempFolder;
 
 struct Call {
   const char* cmd;
@@ -62,7 +62,7 @@ class UnreachableVault : public testing_support::FourUserVault {
     ASSERT_TRUE(stored.starts_with("{\"ok\":")) << stored;
   }
 
-  TempDir aside;
+  TempFolder aside;
 };
 
 TEST_F(UnreachableVault, EveryCommandSaysTheFolderCannotBeReachedAndWhy) {

@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 using testing::kAdminPass;
-using testing::TempDir;
+using testing_support::TempFolder;
 namespace fs = std::filesystem;
 
 constexpr const char* kBobPass = "bob passphrase";
@@ -65,14 +65,14 @@ std::vector<Command> commands() {
        "config.enc",
        {},
        [](const Vault& v, OpenManifest& m) {
-         return error_of(v.store_config("App", "dev", json{{"k", 2}}, m, kAlice));
+         return error_of(v.store_config({"App", "dev"}, json{{"k", 2}}, m, kAlice));
        }},
       {"store",
        Form::PerUser,
        "config_alice.enc",
        {},
        [](const Vault& v, OpenManifest& m) {
-         return error_of(v.store_config("App", "dev", json{{"k", 2}}, m, kAlice));
+         return error_of(v.store_config({"App", "dev"}, json{{"k", 2}}, m, kAlice));
        }},
       {"edit",
        Form::SharedKey,
@@ -83,14 +83,14 @@ std::vector<Command> commands() {
            entry.data["k"] = 3;
            return Unit{};
          };
-         return error_of(v.edit_config("App", "dev", edit, m, kAlice));
+         return error_of(v.edit_config({"App", "dev"}, edit, m, kAlice));
        }},
       {"replace",
        Form::SharedKey,
        "config.enc",
        {},
        [](const Vault& v, OpenManifest& m) {
-         return error_of(v.replace_config("App", "dev", json{{"k", 4}}, m, kAlice));
+         return error_of(v.replace_config({"App", "dev"}, json{{"k", 4}}, m, kAlice));
        }},
       {"rename project",
        Form::SharedKey,
@@ -104,7 +104,7 @@ std::vector<Command> commands() {
        "config.enc",
        {Place::ConfigFile},
        [](const Vault& v, OpenManifest& m) {
-         return error_of(v.delete_environment("App", "dev", m, kAlice));
+         return error_of(v.delete_environment({"App", "dev"}, m, kAlice));
        }},
       {"add user",
        Form::PerUser,
@@ -131,11 +131,11 @@ TEST(VaultLinksTest, LinkedFoldersAndFilesAreRefusedAndNothingOutsideChanges) {
     for (const auto& [place, place_name] : places) {
       SCOPED_TRACE(std::string(command.name) + (command.form == Form::PerUser ? " (per-user)" : "") +
                    ", linked " + place_name);
-      TempDir dir;
+      TempFolder dir;
       Vault vault(dir / "v");
       OpenManifest manifest = command.form == Form::PerUser ? testing::create_per_user_vault(vault)
                                                             : testing::create_vault(vault);
-      ASSERT_TRUE(vault.store_config("App", "dev", json{{"k", 1}}, manifest, kAlice));
+      ASSERT_TRUE(vault.store_config({"App", "dev"}, json{{"k", 1}}, manifest, kAlice));
       if (command.form == Form::PerUser) {
         ASSERT_TRUE(vault.add_user("bob", models::Role::Admin, kBobPass, manifest, kAlice));
       }
@@ -168,18 +168,18 @@ TEST(VaultLinksTest, LinkedFoldersAndFilesAreRefusedAndNothingOutsideChanges) {
 }
 
 TEST(VaultLinksTest, ReadingOperationsRefuseLinksBelowTheVaultFolder) {
-  TempDir dir;
+  TempFolder dir;
   Vault vault(dir / "v");
   OpenManifest manifest = testing::create_vault(vault);
-  ASSERT_TRUE(vault.store_config("App", "dev", json{{"k", 1}}, manifest, kAlice));
-  const std::string folder = vault.config_dir("App", "dev");
+  ASSERT_TRUE(vault.store_config({"App", "dev"}, json{{"k", 1}}, manifest, kAlice));
+  const std::string folder = vault.config_dir({"App", "dev"});
   fs::rename(folder, dir / "outside");
   ASSERT_EQ(::symlink((dir / "outside").c_str(), folder.c_str()), 0);
 
-  auto read = vault.get_config("App", "dev", "alice", kAdminPass, manifest);
+  auto read = vault.get_config({"App", "dev"}, manifest, kAlice);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().message(), link_refused(folder));
-  auto found = vault.search_property("k", "alice", kAdminPass, manifest);
+  auto found = vault.search_property("k", manifest, kAlice);
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->empty());  // skipped as a file that cannot be read
 
@@ -193,21 +193,21 @@ TEST(VaultLinksTest, ReadingOperationsRefuseLinksBelowTheVaultFolder) {
 }
 
 TEST(VaultLinksTest, TheVaultPathItselfMayBeALink) {
-  TempDir dir;
+  TempFolder dir;
   Vault real(dir / "real");
   OpenManifest manifest = testing::create_vault(real);
   ASSERT_EQ(::symlink((dir / "real").c_str(), (dir / "through-link").c_str()), 0);
   Vault linked(dir / "through-link");
   auto opened = linked.load_manifest("alice", kAdminPass);
   ASSERT_TRUE(opened) << opened.error().message();
-  ASSERT_TRUE(linked.store_config("App", "dev", json{{"k", 1}}, *opened, kAlice));
-  auto read = real.get_config("App", "dev", "alice", kAdminPass, manifest);
+  ASSERT_TRUE(linked.store_config({"App", "dev"}, json{{"k", 1}}, *opened, kAlice));
+  auto read = real.get_config({"App", "dev"}, manifest, kAlice);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->data, (json{{"k", 1}}));
 }
 
 TEST(VaultLinksTest, TheLeftOverSweepDoesNotWalkThroughALink) {
-  TempDir dir;
+  TempFolder dir;
   Vault vault(dir / "v");
   OpenManifest manifest = testing::create_vault(vault);
   // Outside, entries that the sweep would clear inside the vault: an old temporary file and a
@@ -221,7 +221,7 @@ TEST(VaultLinksTest, TheLeftOverSweepDoesNotWalkThroughALink) {
   ASSERT_EQ(::symlink(outside.c_str(), (vault.configs_dir() + "/app").c_str()), 0);
   const auto before = snapshot(outside);
 
-  ASSERT_TRUE(vault.store_config("Other", "dev", json{{"k", 1}}, manifest, kAlice));
+  ASSERT_TRUE(vault.store_config({"Other", "dev"}, json{{"k", 1}}, manifest, kAlice));
   EXPECT_EQ(snapshot(outside), before);
 }
 
@@ -267,15 +267,15 @@ TEST(VaultLinksTest, AFolderSwappedForALinkMidwayIsNotFollowed) {
   // no longer walks through it that often.
   for (int opening = 1;; ++opening) {
     SCOPED_TRACE("swapped on opening " + std::to_string(opening));
-    TempDir dir;
+    TempFolder dir;
     Vault plain(dir / "v");
     OpenManifest manifest = testing::create_vault(plain);
-    ASSERT_TRUE(plain.store_config("App", "dev", json{{"k", 1}}, manifest, kAlice));
-    const std::string folder = plain.config_dir("App", "dev");
+    ASSERT_TRUE(plain.store_config({"App", "dev"}, json{{"k", 1}}, manifest, kAlice));
+    const std::string folder = plain.config_dir({"App", "dev"});
 
     SwappingFileSystem swapping(folder, dir / "outside", opening);
     Vault vault(dir / "v", swapping);
-    auto replaced = vault.replace_config("App", "dev", json{{"k", 2}}, manifest, kAlice);
+    auto replaced = vault.replace_config({"App", "dev"}, json{{"k", 2}}, manifest, kAlice);
     if (!swapping.swapped()) {
       ASSERT_GT(opening, 1);
       break;

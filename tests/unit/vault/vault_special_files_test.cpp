@@ -21,7 +21,7 @@ namespace {
 
 using testing::ChildProcess;
 using testing::kAdminPass;
-using testing::TempDir;
+using testing_support::TempFolder;
 namespace fs = std::filesystem;
 
 // Far beyond what a refused read takes on a loaded machine; a read that blocks or runs on
@@ -66,20 +66,20 @@ class VaultSpecialFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(
-        vault_.store_config("App", "dev", nlohmann::json{{"k", 1}}, manifest_, {"alice", kAdminPass}));
+        vault_.store_config({"App", "dev"}, nlohmann::json{{"k", 1}}, manifest_, {"alice", kAdminPass}));
   }
   std::vector<std::string> command(const std::string& name, const nlohmann::json& args) const {
     return {
         testing::vault_child_path(), "command", vault_.path(), "alice", kAdminPass, "-", name, args.dump()};
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   Vault vault_{dir_ / "v"};
   OpenManifest manifest_ = testing::create_vault(vault_);
 };
 
 TEST_F(VaultSpecialFilesTest, ConfigurationReadsRefuseAndSearchSkips) {
-  const std::string file = vault_.config_dir("App", "dev") + "/config.enc";
+  const std::string file = vault_.config_dir({"App", "dev"}) + "/config.enc";
   for (const auto& kind : planted_kinds()) {
     SCOPED_TRACE(kind.label);
     fs::remove(file);

@@ -1,0 +1,13 @@
+#include "vault/vault_locks.hpp"
+
+namespace tavrenok::vault {
+
+Result<FolderLock, VaultError> lock_for_change(const Vault& vault) {
+  return vault.file_system().lock_folder(vault.vault_dir(), LockMode::Exclusive);
+}
+
+Result<FolderLock, VaultError> lock_for_reading(const Vault& vault) {
+  return vault.file_system().lock_folder(vault.vault_dir(), LockMode::Shared);
+}
+
+}  // namespace tavrenok::vault
