@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { JsonTree } from '../src/components/tree/JsonTree.jsx';
-import { installBridge, removeBridge } from './bridge_stub.js';
+import { installBridge, removeBridge, installClipboard } from './bridge_stub.js';
 
 const sample = { db: { host: 'localhost', pool: { max: 5 } }, debug: true };
 
@@ -23,8 +23,7 @@ const marked = (container) =>
 
 let clipboard;
 beforeEach(() => {
-  clipboard = { writeText: vi.fn(() => Promise.resolve()) };
-  Object.defineProperty(navigator, 'clipboard', { value: clipboard, configurable: true });
+  clipboard = installClipboard();
 });
 afterEach(() => {
   cleanup();
@@ -201,16 +200,16 @@ describe('copy', () => {
     const button = hovered(rowOf(container, key)).querySelector('[title="Copy value"]');
     fireEvent.click(button);
     await waitFor(() => expect(button.querySelector('.text-success')).not.toBeNull());
-    expect(clipboard.writeText).toHaveBeenCalledWith(text);
+    expect(clipboard.postMessage).toHaveBeenCalledWith(text);
   });
 
   it('a copy the clipboard refuses shows no check mark', async () => {
-    clipboard.writeText.mockImplementation(() => Promise.reject(new Error('denied')));
+    clipboard.postMessage.mockImplementation(() => Promise.reject(new Error('denied')));
     const { container } = render(<JsonTree data={{ x: null }} />);
     const button = hovered(rowOf(container, 'x')).querySelector('[title="Copy value"]');
     fireEvent.click(button);
     await new Promise((resolve) => setTimeout(resolve, 10));
-    expect(clipboard.writeText).toHaveBeenCalledWith('null');
+    expect(clipboard.postMessage).toHaveBeenCalledWith('null');
     expect(button.querySelector('.text-success')).toBeNull();
   });
 });

@@ -237,7 +237,7 @@ describe('the Configs page', () => {
     await page.waitFor(byText('"b"'));
   });
 
-  test('a removal asks first: "No" and a closed dialog remove nothing, "Yes" removes only that branch', async () => {
+  test('a removal asks first: "No", a closed dialog and Enter remove nothing, "Yes" removes only that branch', async () => {
     const before = await stored('api', 'dev');
     desk.answerNext({ dialog: 'message', reply: 'No' });
     await rowAction('db', 'Remove db and all its children');
@@ -251,6 +251,14 @@ describe('the Configs page', () => {
     const closer = closeDialog('Confirm');
     await rowAction('db', 'Remove db and all its children');
     await closer;
+    assert.equal(desk.dialogs().at(-1).answer, 'shown');
+    await page.waitUntil(async () => (await driver.findElements(By.css('[aria-label="Loading"]'))).length === 0, 'still busy');
+    assert.deepEqual(await stored('api', 'dev'), before);
+
+    // Enter chooses the dialog's default, which is "No": the answer a close gives.
+    const entered = closeDialog('Confirm', 'Return');
+    await rowAction('db', 'Remove db and all its children');
+    await entered;
     assert.equal(desk.dialogs().at(-1).answer, 'shown');
     await page.waitUntil(async () => (await driver.findElements(By.css('[aria-label="Loading"]'))).length === 0, 'still busy');
     assert.deepEqual(await stored('api', 'dev'), before);
@@ -399,10 +407,10 @@ describe('at the minimum window size', () => {
   });
 });
 
-// Presses Escape in the dialog titled `title` once it is shown, a close without a choice, and
-// resolves once the dialog is gone. A window can vanish between xdotool's search and its key,
-// so each step is tried again until the time is up.
-async function closeDialog(title) {
+// Presses `key` in the dialog titled `title` once it is shown (Escape: a close without a
+// choice), and resolves once the dialog is gone. A window can vanish between xdotool's search
+// and its key, so each step is tried again until the time is up.
+async function closeDialog(title, key = 'Escape') {
   const shown = () => visibleWindows('--name', `^${title}$`);
   // The dialog comes only after the click that asks, which may itself take a while.
   const deadline = Date.now() + 2 * TIMEOUT;
@@ -410,7 +418,7 @@ async function closeDialog(title) {
     const windows = shown();
     if (windows.length > 0) {
       try {
-        xdotool('windowfocus', '--sync', windows.at(-1), 'key', 'Escape');
+        xdotool('windowfocus', '--sync', windows.at(-1), 'key', key);
       } catch {
         // gone meanwhile, or not yet ready for the focus: look again
       }

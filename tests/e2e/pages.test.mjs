@@ -168,6 +168,15 @@ describe('the Import page', () => {
     assert.equal(await screen.alert(), 'File is not valid JSON');
     assert.equal(await (await textArea()).getAttribute('value'), '{"kept": true}');
 
+    // Saved with a byte-order mark, as some editors save JSON: read without it.
+    const marked = JSON.stringify({ Marked: { Bom: true } }, null, 2);
+    writeFileSync(join(folder, 'marked.json'), `\uFEFF${marked}`);
+    desk.answerNext({ dialog: 'open', reply: join(folder, 'marked.json') });
+    await screen.click('Click to select a JSON file');
+    await screen.waitForText('marked.json');
+    assert.equal(await (await textArea()).getAttribute('value'), marked);
+    assert.equal(await screen.has(By.css('[role=alert]')), false);
+
     desk.answerNext({ dialog: 'open', reply: join(folder, 'orders.json') });
     await screen.click('Click to select a JSON file');
     await screen.waitForText('orders.json');
