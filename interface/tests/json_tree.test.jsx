@@ -10,7 +10,9 @@ const rows = (container) =>
   [...container.querySelectorAll('[role=button], .group')].map((row) => row.textContent.replace(/\s+/g, ' ').trim());
 
 const rowOf = (container, key) =>
-  [...container.querySelectorAll('.group')].find((row) => row.querySelector('.text-\\[\\#93c5fd\\]')?.textContent === key);
+  [...container.querySelectorAll('.group')].find(
+    (row) => row.querySelector('.text-\\[\\#93c5fd\\]')?.textContent === key,
+  );
 
 // Row actions are drawn while the pointer is over the row.
 const hovered = (row) => {
@@ -18,8 +20,7 @@ const hovered = (row) => {
   return row;
 };
 
-const marked = (container) =>
-  [...container.querySelectorAll('.bg-accent\\/20')].map((label) => label.textContent);
+const marked = (container) => [...container.querySelectorAll('.bg-accent\\/20')].map((label) => label.textContent);
 
 let clipboard;
 beforeEach(() => {
@@ -39,12 +40,16 @@ describe('drawing', () => {
     expect(screen.getAllByTitle('Copy value')).toHaveLength(2);
   });
 
-  it('draws a row\'s actions only while the pointer is over it or the focus is in it', () => {
+  it("draws a row's actions only while the pointer is over it or the focus is in it", () => {
     const { container } = render(<JsonTree data={sample} editable onEdit={() => {}} onDelete={() => {}} />);
     const row = rowOf(container, 'host');
     expect(screen.queryByTitle('Copy value')).toBeNull();
     fireEvent.mouseEnter(row);
-    expect([...row.querySelectorAll('button')].map((b) => b.title)).toEqual(['Copy value', 'Edit value', 'Delete property']);
+    expect([...row.querySelectorAll('button')].map((b) => b.title)).toEqual([
+      'Copy value',
+      'Edit value',
+      'Delete property',
+    ]);
     fireEvent.mouseLeave(row);
     expect(screen.queryByTitle('Copy value')).toBeNull();
     fireEvent.focusIn(row);
@@ -65,7 +70,7 @@ describe('drawing', () => {
     expect(screen.getByLabelText('New value').value).toBe('typed so far');
   });
 
-  it('collapsing a container drops its children\'s states', () => {
+  it("collapsing a container drops its children's states", () => {
     const { container } = render(<JsonTree data={sample} />);
     fireEvent.click(screen.getByText('pool'));
     expect(rows(container)).toContain('max:5');
@@ -159,7 +164,7 @@ describe('editing', () => {
 
 describe('removal', () => {
   const removeWith = async (answer) => {
-    const calls = installBridge((command) => {
+    const calls = installBridge(() => {
       if (answer instanceof Error) throw answer;
       return answer;
     });

@@ -9,7 +9,11 @@ describe('PageFrame', () => {
     ['64rem', 'max-w-5xl'],
     ['42rem', 'max-w-2xl'],
   ])('a content width of %s is drawn as %s', (width, expected) => {
-    render(<PageFrame title="T" maxWidth={width}>body</PageFrame>);
+    render(
+      <PageFrame title="T" maxWidth={width}>
+        body
+      </PageFrame>,
+    );
     expect(screen.getByText('body').className).toContain(expected);
   });
 

@@ -15,7 +15,9 @@ describe('grouping', () => {
       hit('api', 'dev', 'd'),
       hit('api', 'prod', 'e'),
     ];
-    expect(groupResults(results).map((group) => [group.project, group.environment, group.hits.map((h) => h.key)])).toEqual([
+    expect(
+      groupResults(results).map((group) => [group.project, group.environment, group.hits.map((h) => h.key)]),
+    ).toEqual([
       ['api', 'dev', ['a', 'd']],
       ['api', 'prod', ['b', 'e']],
       ['web', 'dev', ['c']],
@@ -61,9 +63,11 @@ describe('the Search page', () => {
   beforeEach(() => localStorage.clear());
   afterEach(removeBridge);
 
-  const field = () => screen.getByPlaceholderText('Search property names across all configs... (e.g. ConnectionString, ClientId)');
+  const field = () =>
+    screen.getByPlaceholderText('Search property names across all configs... (e.g. ConnectionString, ClientId)');
   // The side bar has a "Search" button too.
-  const searchButton = () => within(document.querySelector('aside').nextElementSibling).getByRole('button', { name: 'Search' });
+  const searchButton = () =>
+    within(document.querySelector('aside').nextElementSibling).getByRole('button', { name: 'Search' });
 
   it('focuses the field, sends the text trimmed, and marks hits with the untrimmed field content', async () => {
     const calls = await unlockedAt('viewer', '/search', {

@@ -103,7 +103,11 @@ function Leaf({ keyName, value, ownPath, depth }) {
   };
 
   return (
-    <div tabIndex={0} {...rowEvents} class="group flex items-center gap-1.5 min-w-0 py-0.5 px-1 rounded hover:bg-vault-800/40">
+    <div
+      tabIndex={0}
+      {...rowEvents}
+      class="group flex items-center gap-1.5 min-w-0 py-0.5 px-1 rounded hover:bg-vault-800/40"
+    >
       <span class="w-3 shrink-0" aria-hidden="true" />
       {keyName !== '' && <KeyLabel keyName={keyName} keyPath={ownPath} />}
       {(keyName !== '' || depth > 0) && <span class="shrink-0 -ml-1 text-vault-500">:</span>}
@@ -112,26 +116,37 @@ function Leaf({ keyName, value, ownPath, depth }) {
       ) : (
         <>
           <span class={`min-w-0 truncate whitespace-pre ${colour}`}>{text}</span>
-          {shown && <span class="flex shrink-0 items-center gap-1">
-            <button type="button" title="Copy value" onClick={copy} class={`${actionClass} hover:text-vault-100`}>
-              {copied ? <Check size={12} class="text-success" aria-hidden="true" /> : <Copy size={12} aria-hidden="true" />}
-            </button>
-            {canEdit && (
-              <button type="button" title="Edit value" onClick={() => setEditing(true)} class={`${actionClass} hover:text-accent`}>
-                <Pencil size={12} aria-hidden="true" />
+          {shown && (
+            <span class="flex shrink-0 items-center gap-1">
+              <button type="button" title="Copy value" onClick={copy} class={`${actionClass} hover:text-vault-100`}>
+                {copied ? (
+                  <Check size={12} class="text-success" aria-hidden="true" />
+                ) : (
+                  <Copy size={12} aria-hidden="true" />
+                )}
               </button>
-            )}
-            {canRemove && (
-              <button
-                type="button"
-                title="Delete property"
-                onClick={() => confirmRemoval(ownPath, onDelete)}
-                class={`${actionClass} hover:text-danger`}
-              >
-                <Trash2 size={12} aria-hidden="true" />
-              </button>
-            )}
-          </span>}
+              {canEdit && (
+                <button
+                  type="button"
+                  title="Edit value"
+                  onClick={() => setEditing(true)}
+                  class={`${actionClass} hover:text-accent`}
+                >
+                  <Pencil size={12} aria-hidden="true" />
+                </button>
+              )}
+              {canRemove && (
+                <button
+                  type="button"
+                  title="Delete property"
+                  onClick={() => confirmRemoval(ownPath, onDelete)}
+                  class={`${actionClass} hover:text-danger`}
+                >
+                  <Trash2 size={12} aria-hidden="true" />
+                </button>
+              )}
+            </span>
+          )}
         </>
       )}
     </div>
