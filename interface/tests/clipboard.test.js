@@ -8,7 +8,7 @@ afterEach(() => {
 });
 
 describe('the clipboard', () => {
-  it('copies through the window\'s handler, never through the web view\'s clipboard', async () => {
+  it("copies through the window's handler, never through the web view's clipboard", async () => {
     const engine = { writeText: vi.fn(() => Promise.resolve()), readText: vi.fn() };
     Object.defineProperty(navigator, 'clipboard', { value: engine, configurable: true });
     const handler = installClipboard();

@@ -111,9 +111,12 @@ describe('side bar', () => {
 
   it.each([
     ['answers', () => null],
-    ['fails', () => {
-      throw 'Access denied: Vault is locked';
-    }],
+    [
+      'fails',
+      () => {
+        throw 'Access denied: Vault is locked';
+      },
+    ],
     // The back end is still busy with an earlier command: the page does not wait for it.
     ['never answers', () => new Promise(() => {})],
   ])('"Lock Vault" when lock_vault %s calls it once and shows the vault screen at /', async (_, lock) => {
