@@ -177,8 +177,9 @@ describe('the Import page', () => {
     assert.equal(await (await textArea()).getAttribute('value'), marked);
     assert.equal(await screen.has(By.css('[role=alert]')), false);
 
+    // The button now names the picked file.
     desk.answerNext({ dialog: 'open', reply: join(folder, 'orders.json') });
-    await screen.click('Click to select a JSON file');
+    await screen.click('marked.json', button('marked.json'));
     await screen.waitForText('orders.json');
     assert.deepEqual(desk.dialogs().at(-1), {
       dialog: 'open',
