@@ -332,15 +332,14 @@ export function ConfigsPage() {
                 onSave={saveAdvanced}
               />
             ) : (
-              <div class="max-h-[calc(100vh-320px)] overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in">
-                <JsonTree
-                  data={config.data}
-                  editable={mayEdit}
-                  onEdit={onEdit}
-                  onDelete={onDelete}
-                  searchHighlight={filterText}
-                />
-              </div>
+              <JsonTree
+                class="max-h-[calc(100vh-320px)] overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in"
+                data={config.data}
+                editable={mayEdit}
+                onEdit={onEdit}
+                onDelete={onDelete}
+                searchHighlight={filterText}
+              />
             ))}
 
         {!shown && !loading && !error && (!project || !environment) && (
