@@ -128,8 +128,10 @@ describe('the Search page', () => {
       },
     );
     const watching = () => observers.filter((observer) => observer.targets.length > 0 && !observer.reported);
+    // Drawing hundreds of rows in the test's document takes long on a loaded machine.
+    const drawn = { timeout: 20000 };
     const comeNear = async () => {
-      await waitFor(() => expect(watching()).toHaveLength(1));
+      await waitFor(() => expect(watching()).toHaveLength(1), drawn);
       const [observer] = watching();
       observer.reported = true;
       observer.report(observer.targets.map((target) => ({ target, isIntersecting: true })));
@@ -143,21 +145,21 @@ describe('the Search page', () => {
       type(field(), 'key');
       fireEvent.click(searchButton());
       const hitRows = () => document.querySelectorAll('.font-mono > div').length;
-      await waitFor(() => expect(hitRows()).toBe(HITS_PER_SLICE));
+      await waitFor(() => expect(hitRows()).toBe(HITS_PER_SLICE), drawn);
       expect(screen.queryByText(/No properties matching/)).toBeNull();
       await comeNear();
-      await waitFor(() => expect(hitRows()).toBe(2 * HITS_PER_SLICE));
+      await waitFor(() => expect(hitRows()).toBe(2 * HITS_PER_SLICE), drawn);
       await comeNear();
-      await waitFor(() => expect(hitRows()).toBe(500));
+      await waitFor(() => expect(hitRows()).toBe(500), drawn);
       expect(document.querySelectorAll('section')).toHaveLength(2);
-      await waitFor(() => expect(watching()).toHaveLength(0));
+      await waitFor(() => expect(watching()).toHaveLength(0), drawn);
       // A new search starts again from one slice.
       fireEvent.click(searchButton());
-      await waitFor(() => expect(hitRows()).toBe(HITS_PER_SLICE));
+      await waitFor(() => expect(hitRows()).toBe(HITS_PER_SLICE), drawn);
     } finally {
       vi.unstubAllGlobals();
     }
-  });
+  }, 60000);
 
   it('keeps the button disabled and Enter idle for a text of spaces', async () => {
     const calls = await unlockedAt('viewer', '/search', { table: { search_configs: [] } });

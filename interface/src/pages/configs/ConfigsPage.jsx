@@ -206,8 +206,8 @@ export function ConfigsPage() {
   const shown = config !== null && !loading;
 
   return (
-    <PageFrame title="Configs" maxWidth="64rem">
-      <div class="flex flex-col gap-5">
+    <PageFrame title="Configs" maxWidth="64rem" fill>
+      <div class="flex flex-1 min-h-0 flex-col gap-5">
         <section>
           <h2 class="mb-2 text-xs font-medium uppercase tracking-wider text-vault-400">Project</h2>
           <ProjectButtons projects={session.projects} selected={project} onSelect={selectProject} />
@@ -333,7 +333,7 @@ export function ConfigsPage() {
               />
             ) : (
               <JsonTree
-                class="max-h-[calc(100vh-320px)] overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in"
+                class="min-h-36 overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in"
                 data={config.data}
                 editable={mayEdit}
                 onEdit={onEdit}
