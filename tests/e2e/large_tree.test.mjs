@@ -95,9 +95,13 @@ async function scrollTree(where) {
     box.scrollTop = arguments[0] === 'end' ? box.scrollHeight : Math.round(box.scrollHeight * arguments[0]);`, where);
   await waitLong(
     () => driver.executeScript(`const box = document.querySelector('[data-row]').closest('.overflow-auto');
-      const shown = [...document.querySelectorAll('[data-row]')].map((row) => row.getBoundingClientRect());
-      const top = box.getBoundingClientRect().top, bottom = box.getBoundingClientRect().bottom;
-      return shown.some((r) => r.top <= top + 1 && r.bottom > top) && shown.some((r) => r.top < bottom && r.bottom >= bottom - 1);`),
+      const rows = [...document.querySelectorAll('[data-row]')].map((row) => row.getBoundingClientRect());
+      // The part of the list inside the box's visible area must be covered by drawn rows.
+      const area = box.getBoundingClientRect();
+      const list = box.firstElementChild.getBoundingClientRect();
+      const top = Math.max(area.top + box.clientTop, list.top);
+      const bottom = Math.min(area.top + box.clientTop + box.clientHeight, list.bottom);
+      return rows[0].top <= top + 1 && rows.at(-1).bottom >= bottom - 1;`),
     'the rows of the new scroll position were not drawn',
   );
 }
