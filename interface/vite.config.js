@@ -1,6 +1,7 @@
 import { defineConfig } from 'vite';
 import preact from '@preact/preset-vite';
 import tailwindcss from '@tailwindcss/vite';
+import { readFileSync } from 'node:fs';
 import { embeddedFiles } from './embedded-files.js';
 
 // The program embeds exactly six files: index.html, one main script, the three
@@ -9,8 +10,12 @@ import { embeddedFiles } from './embedded-files.js';
 // module-preload polyfill stays off.
 const fileName = 'assets/index-[hash]';
 
+// The version the page shows is the program's own, read from its configuration.
+const { version } = JSON.parse(readFileSync(new URL('../config/app.json', import.meta.url), 'utf8'));
+
 export default defineConfig({
   plugins: [preact(), tailwindcss(), embeddedFiles()],
+  define: { __TAVRENOK_VERSION__: JSON.stringify(version) },
   publicDir: false,
   build: {
     outDir: 'dist',

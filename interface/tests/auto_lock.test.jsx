@@ -104,7 +104,13 @@ describe('the idle timer', () => {
 
   it('the test build may shorten the minute; anything odd there leaves it a minute', () => {
     expect(minuteLength()).toBe(MINUTE);
-    for (const [value, length] of [[250, 250], [0, MINUTE], [-1, MINUTE], ['250', MINUTE], [1.5, MINUTE]]) {
+    for (const [value, length] of [
+      [250, 250],
+      [0, MINUTE],
+      [-1, MINUTE],
+      ['250', MINUTE],
+      [1.5, MINUTE],
+    ]) {
       globalThis.__TAVRENOK_TEST__ = { autoLockMinuteMs: value };
       expect(minuteLength()).toBe(length);
     }

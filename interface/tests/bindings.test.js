@@ -26,7 +26,10 @@ describe('dialog binding', () => {
   it.each([
     [['Saved'], { message: 'Saved', title: null, kind: null, buttons: null }],
     [['Saved', 'Export'], { message: 'Saved', title: 'Export', kind: null, buttons: null }],
-    [['Oops', { title: 'T', kind: 'error', buttons: ['Close'] }], { message: 'Oops', title: 'T', kind: 'error', buttons: ['Close'] }],
+    [
+      ['Oops', { title: 'T', kind: 'error', buttons: ['Close'] }],
+      { message: 'Oops', title: 'T', kind: 'error', buttons: ['Close'] },
+    ],
   ])('message%j sends %j', async (args, sent) => {
     const calls = installBridge(() => 'Ok');
     await dialog.message(...args);
@@ -84,7 +87,11 @@ describe('file-system binding', () => {
     const text = '\uFEFF{"name":"Žluťoučký kůň"}';
     const calls = installBridge(() => shape(new TextEncoder().encode(text)));
     await expect(fs.readTextFile('/in.json')).resolves.toBe(text);
-    expect(calls[0]).toEqual({ command: 'plugin:fs|read_text_file', args: { path: '/in.json', options: {} }, options: undefined });
+    expect(calls[0]).toEqual({
+      command: 'plugin:fs|read_text_file',
+      args: { path: '/in.json', options: {} },
+      options: undefined,
+    });
   });
 
   it('readTextFile fails on bytes that are not UTF-8', async () => {

@@ -10,35 +10,91 @@ const projects = [{ name: 'api', environments: [], created_at: 't' }];
 // wrapper, its arguments, the command, the argument object in key order, the reply, the result
 const table = [
   ['checkVault', ['/v'], 'check_vault', { vaultPath: '/v' }, true, true],
-  ['initVault', [' /v ', 'alice', 'pass phrase'], 'init_vault', { vaultPath: ' /v ', username: 'alice', passphrase: 'pass phrase' },
-    { user, projects }, { user, projects, vaultPath: ' /v ' }],
-  ['unlockVault', ['/v', 'Alice', ' p '], 'unlock_vault', { vaultPath: '/v', username: 'Alice', passphrase: ' p ' },
-    { user, projects }, { user, projects, vaultPath: '/v' }],
+  [
+    'initVault',
+    [' /v ', 'alice', 'pass phrase'],
+    'init_vault',
+    { vaultPath: ' /v ', username: 'alice', passphrase: 'pass phrase' },
+    { user, projects },
+    { user, projects, vaultPath: ' /v ' },
+  ],
+  [
+    'unlockVault',
+    ['/v', 'Alice', ' p '],
+    'unlock_vault',
+    { vaultPath: '/v', username: 'Alice', passphrase: ' p ' },
+    { user, projects },
+    { user, projects, vaultPath: '/v' },
+  ],
   ['lockVault', [], 'lock_vault', {}, null, undefined],
   ['getSession', [], 'get_session', {}, { user, projects }, { user, projects, vaultPath: '' }],
   ['getConfig', ['api', 'dev'], 'get_config', { project: 'api', environment: 'dev' }, { n: 1 }, { n: 1 }],
-  ['storeConfig', ['api', 'dev', '{"a":1}'], 'store_config', { project: 'api', environment: 'dev', jsonContent: '{"a":1}' }, { s: 1 }, { s: 1 }],
-  ['updateProperty', ['api', 'dev', 'db:host', ' x '], 'update_property',
-    { project: 'api', environment: 'dev', propertyKey: 'db:host', newValue: ' x ' }, { c: 1 }, { c: 1 }],
-  ['deleteProperty', ['api', 'dev', 'db:host'], 'delete_property', { project: 'api', environment: 'dev', propertyKey: 'db:host' }, { c: 2 }, { c: 2 }],
-  ['updateConfigRaw', ['api', 'dev', '{}'], 'update_config_raw', { project: 'api', environment: 'dev', jsonContent: '{}' }, { c: 3 }, { c: 3 }],
+  [
+    'storeConfig',
+    ['api', 'dev', '{"a":1}'],
+    'store_config',
+    { project: 'api', environment: 'dev', jsonContent: '{"a":1}' },
+    { s: 1 },
+    { s: 1 },
+  ],
+  [
+    'updateProperty',
+    ['api', 'dev', 'db:host', ' x '],
+    'update_property',
+    { project: 'api', environment: 'dev', propertyKey: 'db:host', newValue: ' x ' },
+    { c: 1 },
+    { c: 1 },
+  ],
+  [
+    'deleteProperty',
+    ['api', 'dev', 'db:host'],
+    'delete_property',
+    { project: 'api', environment: 'dev', propertyKey: 'db:host' },
+    { c: 2 },
+    { c: 2 },
+  ],
+  [
+    'updateConfigRaw',
+    ['api', 'dev', '{}'],
+    'update_config_raw',
+    { project: 'api', environment: 'dev', jsonContent: '{}' },
+    { c: 3 },
+    { c: 3 },
+  ],
   ['renameProject', ['api', ' API '], 'rename_project', { oldName: 'api', newName: ' API ' }, projects, projects],
-  ['deleteEnvironment', ['api', 'dev'], 'delete_environment', { project: 'api', environment: 'dev' }, projects, projects],
+  [
+    'deleteEnvironment',
+    ['api', 'dev'],
+    'delete_environment',
+    { project: 'api', environment: 'dev' },
+    projects,
+    projects,
+  ],
   ['searchConfigs', [' db '], 'search_configs', { query: ' db ' }, [], []],
-  ['addUser', ['bob', 'Viewer', 'secret12'], 'add_user', { username: 'bob', role: 'Viewer', newPassphrase: 'secret12' }, user, user],
+  [
+    'addUser',
+    ['bob', 'Viewer', 'secret12'],
+    'add_user',
+    { username: 'bob', role: 'Viewer', newPassphrase: 'secret12' },
+    user,
+    user,
+  ],
   ['removeUser', ['bob'], 'remove_user', { username: 'bob' }, null, undefined],
   ['listUsers', [], 'list_users', {}, { users: [user] }, [user]],
 ];
 
 describe('command wrappers', () => {
-  it.each(table)('%s sends its command with the argument keys in order', async (wrapper, args, command, sent, reply, result) => {
-    const calls = installBridge(() => reply);
-    await expect(commands[wrapper](...args)).resolves.toEqual(result);
-    expect(calls).toHaveLength(1);
-    expect(calls[0].command).toBe(command);
-    expect(calls[0].args).toEqual(sent);
-    expect(Object.keys(calls[0].args)).toEqual(Object.keys(sent));
-  });
+  it.each(table)(
+    '%s sends its command with the argument keys in order',
+    async (wrapper, args, command, sent, reply, result) => {
+      const calls = installBridge(() => reply);
+      await expect(commands[wrapper](...args)).resolves.toEqual(result);
+      expect(calls).toHaveLength(1);
+      expect(calls[0].command).toBe(command);
+      expect(calls[0].args).toEqual(sent);
+      expect(Object.keys(calls[0].args)).toEqual(Object.keys(sent));
+    },
+  );
 
   it('covers every wrapper the module offers', () => {
     expect(Object.keys(commands).sort()).toEqual(table.map(([wrapper]) => wrapper).sort());

@@ -9,7 +9,8 @@ const unloadable = new Set();
 vi.mock('../src/api/bindings.js', async (importOriginal) => {
   const actual = await importOriginal();
   return {
-    loadBinding: (name) => (unloadable.has(name) ? Promise.reject(new TypeError('import failed')) : actual.loadBinding(name)),
+    loadBinding: (name) =>
+      unloadable.has(name) ? Promise.reject(new TypeError('import failed')) : actual.loadBinding(name),
   };
 });
 
@@ -20,7 +21,8 @@ let clipboard;
 function desk({ saved = '/home/me/out/appsettings.uat.json', write = () => null } = {}) {
   return installBridge((command, args, options) => {
     if (command === 'plugin:dialog|save') {
-      if (saved instanceof Error || typeof saved === 'function') return typeof saved === 'function' ? saved() : Promise.reject(saved);
+      if (saved instanceof Error || typeof saved === 'function')
+        return typeof saved === 'function' ? saved() : Promise.reject(saved);
       return saved;
     }
     if (command === 'plugin:fs|write_text_file') return write(options);
@@ -56,7 +58,10 @@ describe('Export', () => {
       notice: 'Exported to /home/me/out/appsettings.uat.json',
     });
     expect(sent(calls)).toEqual(['dialog|save', 'fs|write_text_file']);
-    expect(calls[0].args.options).toEqual({ defaultPath: 'appsettings.uat.json', filters: [{ name: 'JSON', extensions: ['json'] }] });
+    expect(calls[0].args.options).toEqual({
+      defaultPath: 'appsettings.uat.json',
+      filters: [{ name: 'JSON', extensions: ['json'] }],
+    });
     expect(writtenPath(calls[1])).toBe('/home/me/out/appsettings.uat.json');
     expect(new TextDecoder().decode(calls[1].args)).toBe(text);
     expect(JSON.parse(localStorage.getItem('tavrenok:export-paths'))).toEqual({ 'Billing & Payments': '/home/me/out' });
@@ -93,8 +98,12 @@ describe('Export', () => {
   });
 
   it.each([
-    ['the first failure\'s text', { write: () => Promise.reject('Permission denied: /x') }, 'Permission denied: /x'],
-    ['its own text for a failure that is no text', { saved: new Error('gone') }, 'Unable to export — file system error'],
+    ["the first failure's text", { write: () => Promise.reject('Permission denied: /x') }, 'Permission denied: /x'],
+    [
+      'its own text for a failure that is no text',
+      { saved: new Error('gone') },
+      'Unable to export — file system error',
+    ],
   ])('when the clipboard fails too, the error is %s', async (_, bridge, error) => {
     clipboard.writeText.mockImplementation(() => Promise.reject(new Error('no clipboard')));
     desk(bridge);
@@ -105,14 +114,18 @@ describe('Export', () => {
 describe('Download', () => {
   it('without an export folder runs Export', async () => {
     const calls = desk();
-    await expect(downloadConfig('api', 'uat', text)).resolves.toEqual({ notice: 'Exported to /home/me/out/appsettings.uat.json' });
+    await expect(downloadConfig('api', 'uat', text)).resolves.toEqual({
+      notice: 'Exported to /home/me/out/appsettings.uat.json',
+    });
     expect(sent(calls)).toEqual(['dialog|save', 'fs|write_text_file']);
   });
 
   it('with one writes there without a dialog', async () => {
     rememberExportFolder('api', '/home/me/out/');
     const calls = desk();
-    await expect(downloadConfig('api', 'uat', text)).resolves.toEqual({ notice: 'Downloaded to /home/me/out/appsettings.uat.json' });
+    await expect(downloadConfig('api', 'uat', text)).resolves.toEqual({
+      notice: 'Downloaded to /home/me/out/appsettings.uat.json',
+    });
     expect(sent(calls)).toEqual(['fs|write_text_file']);
     expect(writtenPath(calls[0])).toBe('/home/me/out/appsettings.uat.json');
   });
@@ -130,7 +143,9 @@ describe('Download', () => {
     });
     expect(console.warn).toHaveBeenCalledWith('Quick download failed, falling back to Export', expect.anything());
     expect(sent(calls).filter((c) => c === 'dialog|save')).toHaveLength(1);
-    expect(calls.find((c) => c.command === 'plugin:dialog|save').args.options.defaultPath).toBe('/gone/appsettings.uat.json');
+    expect(calls.find((c) => c.command === 'plugin:dialog|save').args.options.defaultPath).toBe(
+      '/gone/appsettings.uat.json',
+    );
   });
 });
 

@@ -21,10 +21,13 @@ async function openDashboard(role, projects, table = {}) {
 }
 
 const statValues = () =>
-  ['Projects', 'Configs', 'Properties'].map((label) => screen.getByText(label, { selector: 'div' }).previousSibling.textContent);
+  ['Projects', 'Configs', 'Properties'].map(
+    (label) => screen.getByText(label, { selector: 'div' }).previousSibling.textContent,
+  );
 
 const card = (name) => screen.getByText(name, { selector: 'h3' }).closest('article');
-const badges = (name) => [...card(name).querySelectorAll('button:not([title])')].map((b) => [b.textContent, b.disabled]);
+const badges = (name) =>
+  [...card(name).querySelectorAll('button:not([title])')].map((b) => [b.textContent, b.disabled]);
 const sentAfterUnlock = (calls) => calls.filter((c) => !['check_vault', 'unlock_vault'].includes(c.command));
 
 beforeEach(() => localStorage.clear());
@@ -83,7 +86,10 @@ describe('project cards', () => {
 
   it('cards slide up 50 milliseconds apart', async () => {
     await openDashboard('admin', twoProjects);
-    expect([card('api').style.animationDelay, card('Billing & Payments').style.animationDelay]).toEqual(['0ms', '50ms']);
+    expect([card('api').style.animationDelay, card('Billing & Payments').style.animationDelay]).toEqual([
+      '0ms',
+      '50ms',
+    ]);
   });
 });
 
@@ -120,12 +126,18 @@ describe('rename', () => {
     type(field, ' API ');
     fireEvent.click(screen.getByTitle('Save'));
     await screen.findByText('API', { selector: 'h3' });
-    expect(sentAfterUnlock(calls)).toEqual([{ command: 'rename_project', args: { oldName: 'api', newName: 'API' }, options: undefined }]);
+    expect(sentAfterUnlock(calls)).toEqual([
+      { command: 'rename_project', args: { oldName: 'api', newName: 'API' }, options: undefined },
+    ]);
     expect(screen.queryByLabelText('Project name')).toBeNull();
   });
 
   it.each([
-    ['the back end\'s text', 'Access denied: Project name contains invalid characters', 'Access denied: Project name contains invalid characters'],
+    [
+      "the back end's text",
+      'Access denied: Project name contains invalid characters',
+      'Access denied: Project name contains invalid characters',
+    ],
     ['its own text for a failure that is no text', new Error('bridge'), 'Failed to rename project'],
   ])('a refusal shows %s above the cards and keeps rename mode', async (_, failure, shown) => {
     let attempts = 0;

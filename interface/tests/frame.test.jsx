@@ -17,8 +17,7 @@ async function unlockedPage(role, { at = '/', table = {} } = {}) {
   return calls;
 }
 
-const navLabels = () =>
-  [...document.querySelectorAll('aside nav button')].map((button) => button.textContent);
+const navLabels = () => [...document.querySelectorAll('aside nav button')].map((button) => button.textContent);
 const bottomLabels = () =>
   [...document.querySelectorAll('aside > div:last-child button')].map((button) => button.textContent);
 
@@ -37,13 +36,16 @@ describe('routes', () => {
     expect(window.location.pathname + window.location.search).toBe('/users?x=1');
   });
 
-  it.each(['/', '/nowhere', '/configs/extra'])('unlocked, %j is replaced by /dashboard without a history entry', async (path) => {
-    await unlockedPage('viewer');
-    navigate(path);
-    const length = window.history.length;
-    await waitForPath('/dashboard');
-    expect(window.history.length).toBe(length);
-  });
+  it.each(['/', '/nowhere', '/configs/extra'])(
+    'unlocked, %j is replaced by /dashboard without a history entry',
+    async (path) => {
+      await unlockedPage('viewer');
+      navigate(path);
+      const length = window.history.length;
+      await waitForPath('/dashboard');
+      expect(window.history.length).toBe(length);
+    },
+  );
 
   it.each([
     ['/dashboard', 'Dashboard'],
@@ -94,7 +96,8 @@ describe('side bar', () => {
     await unlockedPage('admin');
     navigate('/configs?project=Billing%20%26%20Payments&env=uat');
     await screen.findByRole('heading', { level: 1, name: 'Configs' });
-    const active = () => navLabels().filter((_, i) => document.querySelectorAll('aside nav button')[i].className.includes('text-accent'));
+    const active = () =>
+      navLabels().filter((_, i) => document.querySelectorAll('aside nav button')[i].className.includes('text-accent'));
     expect(active()).toEqual(['Configs']);
     const length = window.history.length;
     fireEvent.click(screen.getByRole('button', { name: 'Users' }));
@@ -125,7 +128,7 @@ describe('side bar', () => {
 describe('session context', () => {
   function WithSession({ record, children }) {
     const { setSession } = useSession();
-    useEffect(() => setSession(record), []);
+    useEffect(() => setSession(record), [record, setSession]);
     return children;
   }
 

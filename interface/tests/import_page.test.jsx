@@ -62,7 +62,14 @@ describe('the suggestion lists', () => {
   });
 
   it('offers every stored environment once, then the usual names not already held in exactly that case', () => {
-    expect(environmentSuggestions(projects)).toEqual(['Development', 'qa', 'development', 'UAT', 'Staging', 'Production']);
+    expect(environmentSuggestions(projects)).toEqual([
+      'Development',
+      'qa',
+      'development',
+      'UAT',
+      'Staging',
+      'Production',
+    ]);
     expect(environmentSuggestions([])).toEqual(['Development', 'UAT', 'Staging', 'Production']);
   });
 });
@@ -92,8 +99,21 @@ describe('the file pick', () => {
   it.each([
     ['the user cancels', { 'plugin:dialog|open': null }, false],
     ['the dialog fails', {}, true],
-    ['the file cannot be read', { ...dialogAnswer, 'plugin:fs|read_text_file': () => { throw 'Cannot read file'; } }, true],
-    ['the file is not UTF-8', { ...dialogAnswer, 'plugin:fs|read_text_file': new Uint8Array([0x7b, 0xe9, 0x7d]) }, true],
+    [
+      'the file cannot be read',
+      {
+        ...dialogAnswer,
+        'plugin:fs|read_text_file': () => {
+          throw 'Cannot read file';
+        },
+      },
+      true,
+    ],
+    [
+      'the file is not UTF-8',
+      { ...dialogAnswer, 'plugin:fs|read_text_file': new Uint8Array([0x7b, 0xe9, 0x7d]) },
+      true,
+    ],
   ])('changes nothing when %s', async (_, table, logged) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     installBridge(answers(table));
@@ -136,7 +156,7 @@ describe('the Import page', () => {
     expect([...document.querySelectorAll('#project-suggestions option')].map((o) => o.value)).toEqual(['PaymentAPI']);
   });
 
-  it('shows each page check without a call, and the back end\'s refusal unchanged', async () => {
+  it("shows each page check without a call, and the back end's refusal unchanged", async () => {
     const calls = await unlockedAt('admin', '/import', {
       table: {
         store_config: () => {

@@ -10,11 +10,11 @@ const rows = (container) =>
   [...container.querySelectorAll('[role=button], .group')].map((row) => row.textContent.replace(/\s+/g, ' ').trim());
 
 const rowOf = (container, key) =>
-  [...container.querySelectorAll('.group')].find((row) => row.querySelector('.text-\\[\\#93c5fd\\]')?.textContent === key);
+  [...container.querySelectorAll('.group')].find(
+    (row) => row.querySelector('.text-\\[\\#93c5fd\\]')?.textContent === key,
+  );
 
-
-const marked = (container) =>
-  [...container.querySelectorAll('.bg-accent\\/20')].map((label) => label.textContent);
+const marked = (container) => [...container.querySelectorAll('.bg-accent\\/20')].map((label) => label.textContent);
 
 let clipboard;
 beforeEach(() => {
@@ -34,7 +34,7 @@ describe('drawing', () => {
     expect(screen.getAllByTitle('Copy value')).toHaveLength(2);
   });
 
-  it('draws every row\'s actions, shown only by hover or focus through style', () => {
+  it("draws every row's actions, shown only by hover or focus through style", () => {
     const { container } = render(<JsonTree data={sample} editable onEdit={() => {}} onDelete={() => {}} />);
     expect([...rowOf(container, 'host').querySelectorAll('button')].map((b) => b.title)).toEqual([
       'Copy value',
@@ -42,9 +42,13 @@ describe('drawing', () => {
       'Delete property',
     ]);
     expect(screen.getByTitle('Remove pool and all its children')).toBeTruthy();
-    const groups = [...container.querySelectorAll('.group button')].map((button) => button.closest('.group > *, .group'));
+    const groups = [...container.querySelectorAll('.group button')].map((button) =>
+      button.closest('.group > *, .group'),
+    );
     for (const holder of groups) {
-      expect(holder.className.split(' ')).toEqual(expect.arrayContaining(['invisible', 'group-hover:visible', 'group-focus-within:visible']));
+      expect(holder.className.split(' ')).toEqual(
+        expect.arrayContaining(['invisible', 'group-hover:visible', 'group-focus-within:visible']),
+      );
     }
   });
 
@@ -59,7 +63,7 @@ describe('drawing', () => {
     expect(screen.getByLabelText('New value').value).toBe('typed so far');
   });
 
-  it('collapsing a container drops its children\'s states', () => {
+  it("collapsing a container drops its children's states", () => {
     const { container } = render(<JsonTree data={sample} />);
     fireEvent.click(screen.getByText('pool'));
     expect(rows(container)).toContain('max:5');
@@ -135,8 +139,7 @@ describe('editing', () => {
   it('offers edit and removal only where the key path reaches exactly that member', () => {
     const data = { '': { a: 1 }, a: 2, x: { '': 3 }, top: { '': 4 } };
     const { container } = render(<JsonTree data={data} editable onEdit={() => {}} onDelete={() => {}} />);
-    const actions = (key) =>
-      [...rowOf(container, key).querySelectorAll('button')].map((button) => button.title);
+    const actions = (key) => [...rowOf(container, key).querySelectorAll('button')].map((button) => button.title);
     // "a" is the key path of two members: neither is offered.
     expect(actions('a')).toEqual(['Copy value']);
     const emptyKeyRows = [...container.querySelectorAll('.group')].filter((row) => row.textContent.startsWith(':'));
@@ -152,7 +155,7 @@ describe('editing', () => {
 
 describe('removal', () => {
   const removeWith = async (answer) => {
-    const calls = installBridge((command) => {
+    const calls = installBridge(() => {
       if (answer instanceof Error) throw answer;
       return answer;
     });
@@ -209,7 +212,10 @@ describe('copy', () => {
 describe('a document larger than the box', () => {
   // 50 sections of 40 members: 2,051 rows open by the depth rule.
   const large = Object.fromEntries(
-    Array.from({ length: 50 }, (_, i) => [`s${i}`, Object.fromEntries(Array.from({ length: 40 }, (_, j) => [`k${j}`, j]))]),
+    Array.from({ length: 50 }, (_, i) => [
+      `s${i}`,
+      Object.fromEntries(Array.from({ length: 40 }, (_, j) => [`k${j}`, j])),
+    ]),
   );
   const ROW = 24;
   const HEIGHT = 240;

@@ -16,7 +16,9 @@ describe('grouping', () => {
       hit('api', 'dev', 'd'),
       hit('api', 'prod', 'e'),
     ];
-    expect(groupResults(results).map((group) => [group.project, group.environment, group.hits.map((h) => h.key)])).toEqual([
+    expect(
+      groupResults(results).map((group) => [group.project, group.environment, group.hits.map((h) => h.key)]),
+    ).toEqual([
       ['api', 'dev', ['a', 'd']],
       ['api', 'prod', ['b', 'e']],
       ['web', 'dev', ['c']],
@@ -36,7 +38,10 @@ describe('the first hits to draw', () => {
     hit('web', 'dev', 'd'),
     hit('web', 'prod', 'e'),
   ]);
-  const keys = (shown) => [shown.groups.map((group) => `${group.id} ${group.hits.map((h) => h.key).join('')}`), shown.more];
+  const keys = (shown) => [
+    shown.groups.map((group) => `${group.id} ${group.hits.map((h) => h.key).join('')}`),
+    shown.more,
+  ];
 
   it.each([
     [0, [[], true]],
@@ -89,9 +94,11 @@ describe('the Search page', () => {
   beforeEach(() => localStorage.clear());
   afterEach(removeBridge);
 
-  const field = () => screen.getByPlaceholderText('Search property names across all configs... (e.g. ConnectionString, ClientId)');
+  const field = () =>
+    screen.getByPlaceholderText('Search property names across all configs... (e.g. ConnectionString, ClientId)');
   // The side bar has a "Search" button too.
-  const searchButton = () => within(document.querySelector('aside').nextElementSibling).getByRole('button', { name: 'Search' });
+  const searchButton = () =>
+    within(document.querySelector('aside').nextElementSibling).getByRole('button', { name: 'Search' });
 
   it('focuses the field, sends the text trimmed, and marks hits with the untrimmed field content', async () => {
     const calls = await unlockedAt('viewer', '/search', {

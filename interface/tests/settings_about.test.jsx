@@ -19,7 +19,7 @@ afterEach(() => {
 
 function WithSession({ record, children }) {
   const { setSession } = useSession();
-  useEffect(() => setSession(record), []);
+  useEffect(() => setSession(record), [record, setSession]);
   return children;
 }
 
@@ -76,7 +76,9 @@ describe('the link opener', () => {
     const calls = installBridge(answers({ 'plugin:opener|open_url': null }));
     const open = vi.spyOn(window, 'open').mockImplementation(() => null);
     await openLink('https://example.org/a');
-    expect(calls.map((c) => [c.command, c.args])).toEqual([['plugin:opener|open_url', { url: 'https://example.org/a', with: null }]]);
+    expect(calls.map((c) => [c.command, c.args])).toEqual([
+      ['plugin:opener|open_url', { url: 'https://example.org/a', with: null }],
+    ]);
     expect(open).not.toHaveBeenCalled();
   });
 
@@ -87,7 +89,10 @@ describe('the link opener', () => {
       throw new Error('blocked');
     });
     await expect(openLink('https://example.org/b')).resolves.toBeUndefined();
-    expect(warn).toHaveBeenCalledWith('openUrl failed, falling back to window.open', 'Command plugin:opener|open_url not found');
+    expect(warn).toHaveBeenCalledWith(
+      'openUrl failed, falling back to window.open',
+      'Command plugin:opener|open_url not found',
+    );
     expect(open).toHaveBeenCalledWith('https://example.org/b', '_blank', 'noopener,noreferrer');
   });
 });

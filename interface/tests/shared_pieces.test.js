@@ -6,10 +6,22 @@ const envs = (...names) => names.map((name) => ({ name, property_count: 0 }));
 
 describe('sortByEnvironmentOrder', () => {
   it.each([
-    [['Production', 'qa', 'Dev', 'sandbox', 'UAT'], ['Dev', 'UAT', 'Production', 'qa', 'sandbox']],
-    [['prod', 'production', 'staging', 'uat', 'dev', 'development'], ['development', 'dev', 'uat', 'staging', 'production', 'prod']],
-    [['zeta', 'alpha', 'mid'], ['zeta', 'alpha', 'mid']],
-    [['b', 'STAGING', 'a', 'Development'], ['Development', 'STAGING', 'b', 'a']],
+    [
+      ['Production', 'qa', 'Dev', 'sandbox', 'UAT'],
+      ['Dev', 'UAT', 'Production', 'qa', 'sandbox'],
+    ],
+    [
+      ['prod', 'production', 'staging', 'uat', 'dev', 'development'],
+      ['development', 'dev', 'uat', 'staging', 'production', 'prod'],
+    ],
+    [
+      ['zeta', 'alpha', 'mid'],
+      ['zeta', 'alpha', 'mid'],
+    ],
+    [
+      ['b', 'STAGING', 'a', 'Development'],
+      ['Development', 'STAGING', 'b', 'a'],
+    ],
     [[], []],
   ])('%j comes out as %j', (input, output) => {
     expect(sortByEnvironmentOrder(envs(...input)).map((env) => env.name)).toEqual(output);

@@ -35,7 +35,10 @@ describe('readRecentVault', () => {
   });
 
   it('reads a complete record', () => {
-    localStorage.setItem('tavrenok:recent-vault', '{"path":"/v","username":"bob","lastUsed":"2026-01-01T00:00:00.000Z"}');
+    localStorage.setItem(
+      'tavrenok:recent-vault',
+      '{"path":"/v","username":"bob","lastUsed":"2026-01-01T00:00:00.000Z"}',
+    );
     expect(readRecentVault()).toEqual({ path: '/v', username: 'bob', lastUsed: '2026-01-01T00:00:00.000Z' });
   });
 
@@ -51,7 +54,9 @@ describe('rememberVault and forgetVault', () => {
   it('writes compact JSON with path, username and a UTC millisecond timestamp, in that order', () => {
     rememberVault(' /my vault ', 'alice');
     const text = localStorage.getItem('tavrenok:recent-vault');
-    expect(text).toMatch(/^\{"path":" \/my vault ","username":"alice","lastUsed":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z"\}$/);
+    expect(text).toMatch(
+      /^\{"path":" \/my vault ","username":"alice","lastUsed":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z"\}$/,
+    );
     forgetVault();
     expect(localStorage.getItem('tavrenok:recent-vault')).toBeNull();
   });

@@ -1,11 +1,14 @@
 import { act, cleanup, render } from '@testing-library/preact';
+import { useEffect } from 'preact/hooks';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTimedValue } from '../src/lib/useTimedValue.js';
 
 let show;
 function Notice() {
   const [notice, setNotice] = useTimedValue('', 4000);
-  show = setNotice;
+  useEffect(() => {
+    show = setNotice;
+  }, [setNotice]);
   return <p>{notice}</p>;
 }
 
@@ -25,7 +28,7 @@ describe('the notice timer', () => {
     expect(container.textContent).toBe('');
   });
 
-  it('the first notice\'s timer also empties a second one set within 4 seconds', () => {
+  it("the first notice's timer also empties a second one set within 4 seconds", () => {
     const { container } = render(<Notice />);
     act(() => show('first'));
     act(() => vi.advanceTimersByTime(3000));

@@ -27,13 +27,21 @@ function keyPaths(document) {
 
 describe('key paths', () => {
   it.each([
-    ['nested objects', { db: { host: 'h', pool: { max: 5 } }, debug: true }, ['db', 'db:host', 'db:pool', 'db:pool:max', 'debug']],
-    ['array elements by index', { servers: ['a', { host: 'b' }] }, ['servers', 'servers:0', 'servers:1', 'servers:1:host']],
+    [
+      'nested objects',
+      { db: { host: 'h', pool: { max: 5 } }, debug: true },
+      ['db', 'db:host', 'db:pool', 'db:pool:max', 'debug'],
+    ],
+    [
+      'array elements by index',
+      { servers: ['a', { host: 'b' }] },
+      ['servers', 'servers:0', 'servers:1', 'servers:1:host'],
+    ],
     ['an empty key below a member keeps its colon', { x: { '': 1 } }, ['x', 'x:']],
     ['an empty key at the top level is the empty path', { '': 5 }, ['']],
     ['members of an empty-key object stand alone, as flattening names them', { '': { a: 1 } }, ['', 'a']],
     ['an empty key below an empty key', { x: { '': { '': 2 } } }, ['x', 'x:', 'x::']],
-    ['keys are joined without escaping', { 'a:b': { 'c d': 1, 'ü': 2 } }, ['a:b', 'a:b:c d', 'a:b:ü']],
+    ['keys are joined without escaping', { 'a:b': { 'c d': 1, ü: 2 } }, ['a:b', 'a:b:c d', 'a:b:ü']],
   ])('%s', (_, document, expected) => {
     expect(keyPaths(document)).toEqual(expected);
   });

@@ -91,7 +91,9 @@ describe('the Users page', () => {
     expect(within(own).queryByTitle('Remove user')).toBeNull();
     const other = cardOf('dev1');
     expect(other.textContent).toContain('DE');
-    expect(other.textContent).toContain(`Added ${new Date('2026-03-04T10:00:00Z').toLocaleDateString()} · Dev + UAT only`);
+    expect(other.textContent).toContain(
+      `Added ${new Date('2026-03-04T10:00:00Z').toLocaleDateString()} · Dev + UAT only`,
+    );
     expect(within(other).getByTitle('Remove user')).toBeTruthy();
   });
 

@@ -69,9 +69,14 @@ describe('the Recent card', () => {
 
   it.each([
     ['That vault folder no longer exists', 'false', () => false, true],
-    ['Unable to check vault', 'a failure', () => {
-      throw new Error('bridge down');
-    }, false],
+    [
+      'Unable to check vault',
+      'a failure',
+      () => {
+        throw new Error('bridge down');
+      },
+      false,
+    ],
   ])('shows %j when the check gives %s', async (message, _, answer, forgotten) => {
     startWithCard(answer);
     await new Promise((resolve) => setTimeout(resolve, 10));
@@ -210,7 +215,11 @@ describe('create', () => {
     await fill('  Ödön ', ' '.repeat(8), ' '.repeat(8));
     await waitForPath('/dashboard');
     expect(calls).toEqual([
-      { command: 'init_vault', args: { vaultPath: '/new', username: 'Ödön', passphrase: ' '.repeat(8) }, options: undefined },
+      {
+        command: 'init_vault',
+        args: { vaultPath: '/new', username: 'Ödön', passphrase: ' '.repeat(8) },
+        options: undefined,
+      },
     ]);
     expect(JSON.parse(localStorage.getItem('tavrenok:recent-vault'))).toMatchObject({ path: '/new', username: 'ödön' });
     expect(screen.getByRole('heading', { name: 'Dashboard' })).toBeTruthy();

@@ -20,13 +20,31 @@ function toggle(document, expanded, ...names) {
 
 describe('the visible rows', () => {
   it.each([
-    ['the depth rule opens the root and top-level members only', sample, new Map(), ['0  +2', '1 db +2', '2 db:host', '2 db:pool -1', '1 debug']],
-    ['an opened deeper container shows its members', sample, new Map([[idOf('db', 'pool'), true]]),
-      ['0  +2', '1 db +2', '2 db:host', '2 db:pool +1', '3 db:pool:max', '1 debug']],
-    ['a closed top-level member hides everything below it', sample, new Map([[idOf('db'), false]]), ['0  +2', '1 db -2', '1 debug']],
+    [
+      'the depth rule opens the root and top-level members only',
+      sample,
+      new Map(),
+      ['0  +2', '1 db +2', '2 db:host', '2 db:pool -1', '1 debug'],
+    ],
+    [
+      'an opened deeper container shows its members',
+      sample,
+      new Map([[idOf('db', 'pool'), true]]),
+      ['0  +2', '1 db +2', '2 db:host', '2 db:pool +1', '3 db:pool:max', '1 debug'],
+    ],
+    [
+      'a closed top-level member hides everything below it',
+      sample,
+      new Map([[idOf('db'), false]]),
+      ['0  +2', '1 db -2', '1 debug'],
+    ],
     ['a closed root shows its row alone', sample, new Map([['', false]]), ['0  -2']],
-    ['arrays by index', { servers: ['a', { host: 'b' }] }, new Map(),
-      ['0  +1', '1 servers +2', '2 servers:0', '2 servers:1 -1']],
+    [
+      'arrays by index',
+      { servers: ['a', { host: 'b' }] },
+      new Map(),
+      ['0  +1', '1 servers +2', '2 servers:0', '2 servers:1 -1'],
+    ],
     ['empty containers', { a: {}, b: [] }, new Map(), ['0  +2', '1 a +0', '1 b +0']],
     ['a bare document is one row', 42, new Map(), ['0 ']],
   ])('%s', (_, document, expanded, expected) => {
@@ -55,7 +73,14 @@ describe('the visible rows', () => {
     const next = { db: { host: 'h2', pool: { max: 6, min: 1 } }, debug: { now: 'an object' } };
     const visible = visibleRows(next, expanded, editors);
     expect(outline(visible)).toEqual([
-      '0  +2', '1 db +2', '2 db:host', '2 db:pool +2', '3 db:pool:max', '3 db:pool:min', '1 debug +1', '2 debug:now',
+      '0  +2',
+      '1 db +2',
+      '2 db:host',
+      '2 db:pool +2',
+      '3 db:pool:max',
+      '3 db:pool:min',
+      '1 debug +1',
+      '2 debug:now',
     ]);
     // debug, a leaf before, is a container now and opens by the depth rule.
     expect([...visible.expanded]).toEqual([[idOf('db', 'pool'), true]]);

@@ -47,13 +47,11 @@ export const updateConfigRaw = (project, environment, jsonContent) =>
 
 export const renameProject = (oldName, newName) => call('rename_project', { oldName, newName });
 
-export const deleteEnvironment = (project, environment) =>
-  call('delete_environment', { project, environment });
+export const deleteEnvironment = (project, environment) => call('delete_environment', { project, environment });
 
 export const searchConfigs = (query) => call('search_configs', { query });
 
-export const addUser = (username, role, newPassphrase) =>
-  call('add_user', { username, role, newPassphrase });
+export const addUser = (username, role, newPassphrase) => call('add_user', { username, role, newPassphrase });
 
 export async function removeUser(username) {
   await call('remove_user', { username });

@@ -21,8 +21,11 @@ export function save(options = {}) {
  * the plug-in's answer naming the button chosen.
  */
 export function message(text, options = {}) {
-  const { title = null, kind = null, buttons = null } =
-    typeof options === 'string' ? { title: options } : (options ?? {});
+  const {
+    title = null,
+    kind = null,
+    buttons = null,
+  } = typeof options === 'string' ? { title: options } : (options ?? {});
   return call('plugin:dialog|message', { message: String(text), title, kind, buttons });
 }
 
@@ -34,7 +37,11 @@ async function twoButtons(text, options, defaults) {
   const accept = opts.okLabel ?? defaults[0];
   const decline = opts.cancelLabel ?? defaults[1];
   if (accept === decline) throw new Error('A question needs two different button labels');
-  const answer = await message(text, { title: opts.title ?? null, kind: opts.kind ?? null, buttons: [accept, decline] });
+  const answer = await message(text, {
+    title: opts.title ?? null,
+    kind: opts.kind ?? null,
+    buttons: [accept, decline],
+  });
   return answer === accept;
 }
 

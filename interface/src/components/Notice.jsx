@@ -9,7 +9,10 @@ const tones = {
 export function Notice({ tone, children }) {
   const { icon: Icon, box, role } = tones[tone];
   return (
-    <div role={role} class={`flex items-start gap-2 text-sm border rounded-lg px-3 py-2.5 break-words animate-fade-in ${box}`}>
+    <div
+      role={role}
+      class={`flex items-start gap-2 text-sm border rounded-lg px-3 py-2.5 break-words animate-fade-in ${box}`}
+    >
       <Icon size={16} class="shrink-0 mt-0.5" aria-hidden="true" />
       <span class="min-w-0">{children}</span>
     </div>

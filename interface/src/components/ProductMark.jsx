@@ -8,7 +8,9 @@ const sizes = {
 export function ProductMark({ size = 'sm' }) {
   const { box, icon } = sizes[size];
   return (
-    <div class={`flex items-center justify-center shrink-0 bg-linear-to-br from-accent to-accent-dark text-vault-950 ${box}`}>
+    <div
+      class={`flex items-center justify-center shrink-0 bg-linear-to-br from-accent to-accent-dark text-vault-950 ${box}`}
+    >
       <ShieldCheck size={icon} aria-hidden="true" />
     </div>
   );

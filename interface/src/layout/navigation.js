@@ -1,5 +1,5 @@
 import { FolderKey, LayoutDashboard, Search, Upload, Users } from 'lucide-preact';
-import { canWrite } from '../lib/roles.js';
+import { canWrite, isAdmin } from '../lib/roles.js';
 
 export const navigation = Object.freeze([
   { path: '/dashboard', label: 'Dashboard', icon: LayoutDashboard },
@@ -10,7 +10,5 @@ export const navigation = Object.freeze([
 ]);
 
 export function navigationFor(role) {
-  return navigation.filter(
-    (item) => (!item.adminOnly || role === 'admin') && (!item.writeOnly || canWrite(role)),
-  );
+  return navigation.filter((item) => (!item.adminOnly || isAdmin(role)) && (!item.writeOnly || canWrite(role)));
 }

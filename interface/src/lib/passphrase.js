@@ -2,3 +2,5 @@
 export const MIN_PASSPHRASE_LENGTH = 8;
 
 export const passphraseTooShortMessage = `Passphrase must be at least ${MIN_PASSPHRASE_LENGTH} characters`;
+
+export const passphraseHint = `Min ${MIN_PASSPHRASE_LENGTH} characters`;

@@ -9,3 +9,5 @@ export const roles = Object.freeze({
 });
 
 export const canWrite = (role) => role === 'admin' || role === 'editor';
+
+export const isAdmin = (role) => role === 'admin';

@@ -1,9 +1,9 @@
-import { useLayoutEffect, useMemo, useReducer, useRef, useState } from 'preact/hooks';
+import { useCallback, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'preact/hooks';
 import { JsonTreeNode, ROW_REM } from './JsonTreeNode.jsx';
+import { createNodeStates } from './nodeStates.js';
 import { rowWindow, scrollTopShowing } from './rowWindow.js';
 import { MarkContext, TreeContext } from './treeContext.js';
 import { countKeyPaths, lowerKeyPaths, markFilter, markedKeyPaths } from './treeModel.js';
-import { visibleRows, withoutBelow } from './visibleRows.js';
 
 function rowHeightPx() {
   const rootSize = parseFloat(globalThis.getComputedStyle?.(document.documentElement).fontSize ?? '');
@@ -12,6 +12,8 @@ function rowHeightPx() {
 
 // What a row can take the focus on: the row itself, then its buttons and editor field.
 const focusablesOf = (row) => [row, ...row.querySelectorAll('button, input')];
+
+const sameWindow = (a, b) => a.start === b.start && a.end === b.end;
 
 /**
  * Draws one configuration document as a foldable tree inside its own scroll box (styled
@@ -24,82 +26,78 @@ export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighl
   const marking = markFilter(searchHighlight);
   const marks = useMemo(() => markedKeyPaths(lowerPaths, marking), [lowerPaths, marking]);
 
-  // Open states and editors' texts by node id. Opening or closing bumps `layout`, which
-  // lists the rows again; an editor opening or closing only redraws the rows in view.
-  const states = useRef({ expanded: new Map(), editors: new Map() });
-  const [layout, relayout] = useReducer((n) => n + 1, 0);
+  const [states] = useState(createNodeStates);
   const [, redraw] = useReducer((n) => n + 1, 0);
-  const rows = useMemo(() => {
-    const visible = visibleRows(data, states.current.expanded, states.current.editors);
-    states.current = { expanded: visible.expanded, editors: visible.editors };
-    return visible.rows;
-  }, [data, layout]);
+  const rows = states.rows(data);
 
-  const box = useRef(null);
+  const boxRef = useRef(null);
+  const pendingFocusRef = useRef(null);
   const rowHeight = useMemo(rowHeightPx, []);
   const [view, setView] = useState({ top: 0, height: 0 });
   const { start, end } = rowWindow(rows.length, rowHeight, view.top, view.height);
-  const shown = useRef({ start, end });
-  shown.current = { start, end, count: rows.length };
-  const pendingFocus = useRef(null);
 
   // Redraws only when the scroll or a resize moves the window of drawn rows.
-  const follow = () => {
-    const element = box.current;
+  const follow = useCallback(() => {
+    const element = boxRef.current;
     if (!element) return;
     const next = { top: element.scrollTop, height: element.clientHeight };
-    const moved = rowWindow(shown.current.count, rowHeight, next.top, next.height);
-    if (moved.start !== shown.current.start || moved.end !== shown.current.end) setView(next);
-  };
+    setView((last) => {
+      const count = states.rows(data).length;
+      return sameWindow(
+        rowWindow(count, rowHeight, last.top, last.height),
+        rowWindow(count, rowHeight, next.top, next.height),
+      )
+        ? last
+        : next;
+    });
+  }, [states, data, rowHeight]);
   useLayoutEffect(() => {
     follow();
-    if (typeof ResizeObserver === 'undefined' || !box.current) return undefined;
+    if (typeof ResizeObserver === 'undefined' || !boxRef.current) return undefined;
     const observer = new ResizeObserver(follow);
-    observer.observe(box.current);
+    observer.observe(boxRef.current);
     return () => observer.disconnect();
-  }, []);
+  }, [follow]);
 
   useLayoutEffect(() => {
-    if (pendingFocus.current === null) return;
-    const row = box.current?.querySelector(`[data-row="${pendingFocus.current}"] .group`);
-    pendingFocus.current = null;
+    if (pendingFocusRef.current === null) return;
+    const row = boxRef.current?.querySelector(`[data-row="${pendingFocusRef.current}"] .group`);
+    pendingFocusRef.current = null;
     row?.focus();
   });
 
-  const tree = useMemo(() => {
-    const change = (next, again) => {
-      states.current = { ...states.current, ...next };
-      again();
-    };
-    return {
+  const tree = useMemo(
+    () => ({
       editable,
       onEdit,
       onDelete,
       counts,
       isBare: data === null || typeof data !== 'object',
       toggle: (row) => {
-        const { expanded, editors } = states.current;
-        const next = new Map(row.expanded ? withoutBelow(expanded, row.id) : expanded);
-        next.set(row.id, !row.expanded);
-        change({ expanded: next, editors: row.expanded ? withoutBelow(editors, row.id) : editors }, relayout);
+        states.toggle(row);
+        redraw();
       },
-      editorText: (id) => states.current.editors.get(id),
-      openEditor: (id, text) => change({ editors: new Map(states.current.editors).set(id, text) }, redraw),
-      keepEditorText: (id, text) => states.current.editors.set(id, text),
+      editorText: states.editorText,
+      keepEditorText: states.keepEditorText,
+      openEditor: (id, text) => {
+        states.openEditor(id, text);
+        redraw();
+      },
       closeEditor: (id) => {
-        const editors = new Map(states.current.editors);
-        editors.delete(id);
-        change({ editors }, redraw);
+        states.closeEditor(id);
+        redraw();
       },
-    };
-  }, [editable, onEdit, onDelete, counts, data]);
+    }),
+    [editable, onEdit, onDelete, counts, data, states],
+  );
 
   // The focus moving past the first or last drawn row brings the next row into view and
   // draws it, so that the keyboard walks the whole tree.
   const onKeyDown = (event) => {
     if (event.key !== 'Tab') return;
     const row = event.target.closest?.('[data-row]');
-    if (!row || !box.current) return;
+    const element = boxRef.current;
+    if (!row || !element) return;
     const index = Number(row.dataset.row);
     const target = event.shiftKey ? index - 1 : index + 1;
     const own = focusablesOf(row.querySelector('.group'));
@@ -108,23 +106,26 @@ export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighl
       : index === end - 1 && event.target === own.at(-1) && target < rows.length;
     if (!leaving) return;
     event.preventDefault();
-    const element = box.current;
     element.scrollTop = scrollTopShowing(target, rowHeight, element.scrollTop, element.clientHeight);
-    pendingFocus.current = target;
+    pendingFocusRef.current = target;
     setView({ top: element.scrollTop, height: element.clientHeight });
   };
 
   const drawn = [];
   for (let index = start; index < end; index += 1) {
     const row = rows[index];
-    drawn.push(<JsonTreeNode key={row.id} row={row} index={index} editing={tree.editorText(row.id)} />);
+    drawn.push(<JsonTreeNode key={row.id} row={row} index={index} editing={states.editorText(row.id)} />);
   }
   return (
-    <div ref={box} onScroll={follow} class={boxClass}>
+    <div ref={boxRef} onScroll={follow} class={boxClass}>
       <div
         class="font-mono text-sm"
         onKeyDown={onKeyDown}
-        style={{ boxSizing: 'border-box', height: `${rows.length * rowHeight}px`, paddingTop: `${start * rowHeight}px` }}
+        style={{
+          boxSizing: 'border-box',
+          height: `${rows.length * rowHeight}px`,
+          paddingTop: `${start * rowHeight}px`,
+        }}
       >
         <TreeContext.Provider value={tree}>
           <MarkContext.Provider value={marks}>{drawn}</MarkContext.Provider>

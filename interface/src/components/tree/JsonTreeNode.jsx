@@ -40,7 +40,7 @@ function Editor({ initial, focus, onText, onSave, onCancel }) {
   const field = useRef(null);
   useEffect(() => {
     if (focus) field.current?.focus();
-  }, []);
+  }, [focus]);
   return (
     <span class="flex flex-1 min-w-0 items-center gap-1.5">
       <input
@@ -112,10 +112,19 @@ function Leaf({ row, editing }) {
           <span class={`min-w-0 truncate whitespace-pre ${colour}`}>{text}</span>
           <span class={`flex shrink-0 items-center gap-1 ${actionsShown}`}>
             <button type="button" title="Copy value" onClick={copy} class={`${actionClass} hover:text-vault-100`}>
-              {copied ? <Check size={12} class="text-success" aria-hidden="true" /> : <Copy size={12} aria-hidden="true" />}
+              {copied ? (
+                <Check size={12} class="text-success" aria-hidden="true" />
+              ) : (
+                <Copy size={12} aria-hidden="true" />
+              )}
             </button>
             {canEdit && (
-              <button type="button" title="Edit value" onClick={startEditing} class={`${actionClass} hover:text-accent`}>
+              <button
+                type="button"
+                title="Edit value"
+                onClick={startEditing}
+                class={`${actionClass} hover:text-accent`}
+              >
                 <Pencil size={12} aria-hidden="true" />
               </button>
             )}

@@ -3,6 +3,7 @@ import { openLink } from '../../api/openLink.js';
 import { Card } from '../../components/Card.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { neutralButtonClass } from '../../components/ui.js';
+import { appVersion } from '../../lib/version.js';
 
 const features = [
   [Lock, 'Encrypted at rest', 'AES-256-GCM with Argon2id key derivation. Passphrase never stored.'],
@@ -40,7 +41,7 @@ export function AboutPage() {
             </div>
             <div>
               <h2 class="text-2xl font-semibold tracking-tight text-vault-100">Tavrenok</h2>
-              <p class="text-sm text-vault-400">Encrypted configuration manager · v1.0.0</p>
+              <p class="text-sm text-vault-400">Encrypted configuration manager · v{appVersion}</p>
             </div>
           </div>
           <p class={paragraph}>
@@ -76,7 +77,13 @@ export function AboutPage() {
           <p class={`${paragraph} mb-3`}>The standards the vault's sealing is built on:</p>
           <div class="flex flex-wrap gap-3">
             {readingLinks.map(([label, address]) => (
-              <button key={address} type="button" title={address} onClick={() => openLink(address)} class={neutralButtonClass}>
+              <button
+                key={address}
+                type="button"
+                title={address}
+                onClick={() => openLink(address)}
+                class={neutralButtonClass}
+              >
                 <ExternalLink size={14} aria-hidden="true" />
                 {label}
               </button>

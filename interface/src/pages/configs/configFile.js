@@ -1,5 +1,6 @@
 import { loadBinding } from '../../api/bindings.js';
 import { copyText } from '../../lib/clipboard.js';
+import { failureText } from '../../lib/failures.js';
 import { joinPath, splitPath } from '../../lib/paths.js';
 import { exportFolderOf, rememberExportFolder } from '../../storage.js';
 
@@ -33,7 +34,7 @@ export async function exportConfig(project, environment, text) {
       await copyText(text);
       return { notice: clipboardFallbackNotice, copied: true };
     } catch {
-      return { error: typeof failure === 'string' ? failure : 'Unable to export — file system error' };
+      return { error: failureText(failure, 'Unable to export — file system error') };
     }
   }
   const chosenFolder = splitPath(chosen).folder;

@@ -6,6 +6,8 @@ import { RoleBadge } from '../../components/RoleBadge.jsx';
 import { ErrorBox } from '../../components/ErrorBox.jsx';
 import { accentButtonClass } from '../../components/ui.js';
 import { configsAddress } from '../../lib/addresses.js';
+import { failureText } from '../../lib/failures.js';
+import { isAdmin } from '../../lib/roles.js';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { useSession } from '../../session.jsx';
 import { ProjectCard } from './ProjectCard.jsx';
@@ -39,14 +41,14 @@ export function DashboardPage() {
   if (!session) return null;
   const { user, projects } = session;
   const totals = totalsOf(projects);
-  const isAdmin = user.role === 'admin';
+  const admin = isAdmin(user.role);
 
   const rename = async (oldName, newName) => {
     setRenameError('');
     try {
       updateProjects(await renameProject(oldName, newName));
     } catch (failure) {
-      setRenameError(typeof failure === 'string' ? failure : 'Failed to rename project');
+      setRenameError(failureText(failure, 'Failed to rename project'));
     }
   };
 
@@ -70,7 +72,7 @@ export function DashboardPage() {
       <h2 class="mb-3 text-xs font-medium uppercase tracking-wider text-vault-400">Projects</h2>
 
       {projects.length === 0 ? (
-        <EmptyState isAdmin={isAdmin} onImport={() => navigate('/import')} />
+        <EmptyState isAdmin={admin} onImport={() => navigate('/import')} />
       ) : (
         <div class="flex flex-col gap-4">
           {renameError && <ErrorBox>{renameError}</ErrorBox>}
@@ -79,7 +81,7 @@ export function DashboardPage() {
               key={project.name}
               project={project}
               userRole={user.role}
-              canRename={isAdmin}
+              canRename={admin}
               onRename={rename}
               onEnvClick={(environment) => navigate(configsAddress(project.name, environment))}
               delay={index * 50}

@@ -24,10 +24,22 @@ function RenameField({ name, busy, onName, onSave, onCancel }) {
         aria-label="Project name"
         class="min-w-0 flex-1 bg-vault-950 border border-accent/50 focus:border-accent rounded-lg px-2 py-0.5 text-[15px] font-semibold text-vault-100 outline-none"
       />
-      <button type="button" title="Save" disabled={busy} onClick={onSave} class={`${iconButton} text-accent hover:bg-accent/20`}>
+      <button
+        type="button"
+        title="Save"
+        disabled={busy}
+        onClick={onSave}
+        class={`${iconButton} text-accent hover:bg-accent/20`}
+      >
         <Check size={16} aria-hidden="true" />
       </button>
-      <button type="button" title="Cancel" disabled={busy} onClick={onCancel} class={`${iconButton} text-vault-400 hover:text-vault-100 hover:bg-vault-800`}>
+      <button
+        type="button"
+        title="Cancel"
+        disabled={busy}
+        onClick={onCancel}
+        class={`${iconButton} text-vault-400 hover:text-vault-100 hover:bg-vault-800`}
+      >
         <X size={16} aria-hidden="true" />
       </button>
     </div>

@@ -6,14 +6,10 @@ import { Notice } from '../../components/Notice.jsx';
 import { fieldClass, labelClass, primaryButtonClass } from '../../components/ui.js';
 import { Field } from '../../components/Field.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
+import { failureText } from '../../lib/failures.js';
+import { isAdmin } from '../../lib/roles.js';
 import { useSession } from '../../session.jsx';
-import {
-  environmentSuggestions,
-  pickJsonFile,
-  projectSuggestions,
-  storeCheck,
-  typingError,
-} from './importForm.js';
+import { environmentSuggestions, pickJsonFile, projectSuggestions, storeCheck, typingError } from './importForm.js';
 
 function Suggestions({ id, names }) {
   return (
@@ -35,7 +31,7 @@ export function ImportPage() {
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
   if (!session) return null;
-  if (session.user.role !== 'admin') return <AdminOnlyNotice detail="Only admins can import config files" />;
+  if (!isAdmin(session.user.role)) return <AdminOnlyNotice detail="Only admins can import config files" />;
 
   const pick = async () => {
     const picked = await pickJsonFile();
@@ -66,7 +62,7 @@ export function ImportPage() {
       setJsonText('');
       setFileName('');
     } catch (failure) {
-      setError(typeof failure === 'string' ? failure : 'Failed to store config');
+      setError(failureText(failure, 'Failed to store config'));
     }
     setStoring(false);
   };

@@ -102,7 +102,11 @@ export function SearchPage() {
     <PageFrame title="Search" maxWidth="56rem">
       <div class="flex gap-3 mb-6">
         <div class="relative flex-1">
-          <Search size={16} class="absolute left-3 top-1/2 -translate-y-1/2 text-vault-500 pointer-events-none" aria-hidden="true" />
+          <Search
+            size={16}
+            class="absolute left-3 top-1/2 -translate-y-1/2 text-vault-500 pointer-events-none"
+            aria-hidden="true"
+          />
           <input
             ref={field}
             type="text"

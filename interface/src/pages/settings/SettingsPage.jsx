@@ -4,16 +4,11 @@ import { Card } from '../../components/Card.jsx';
 import { Select } from '../../components/Select.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { chooseAutoLock } from '../../lib/autoLock.js';
+import { appVersion } from '../../lib/version.js';
 import { useSession } from '../../session.jsx';
-import { readAutoLockMinutes, readTheme, storeTheme } from '../../storage.js';
+import { autoLockChoices, readAutoLockMinutes, readTheme, storeTheme } from '../../storage.js';
 
-const autoLockOptions = [
-  [5, '5 minutes'],
-  [15, '15 minutes'],
-  [30, '30 minutes'],
-  [60, '1 hour'],
-  [0, 'Never'],
-];
+const autoLockLabel = (minutes) => (minutes === 0 ? 'Never' : minutes === 60 ? '1 hour' : `${minutes} minutes`);
 
 const themes = [
   ['dark', 'Dark', Moon],
@@ -21,7 +16,7 @@ const themes = [
 ];
 
 const aboutLines = [
-  'Tavrenok v1.0.0',
+  `Tavrenok v${appVersion}`,
   'AES-256-GCM encryption · Argon2id key derivation',
   'Built with a C++ back end, a GTK and WebKitGTK window and a Preact interface',
   'Made by the Tavrenok developers',
@@ -62,9 +57,9 @@ export function SettingsPage() {
               }}
               class="bg-vault-950 border border-vault-700 rounded-lg px-3 py-2 text-sm text-vault-100 outline-none focus:border-accent/50"
             >
-              {autoLockOptions.map(([value, label]) => (
-                <option key={value} value={String(value)}>
-                  {label}
+              {autoLockChoices.map((choice) => (
+                <option key={choice} value={String(choice)}>
+                  {autoLockLabel(choice)}
                 </option>
               ))}
             </Select>

@@ -47,7 +47,8 @@ export function CredentialsStep({
   // An empty user name takes the focus; with one filled in, the unlock step goes
   // straight to the passphrase.
   useEffect(() => {
-    if (!fields.username) usernameInput.current?.focus();
+    // The field holds the typed name; reading it here keeps this to step changes.
+    if (!usernameInput.current?.value) usernameInput.current?.focus();
     else if (mode === 'unlock') passphraseInput.current?.focus();
   }, [mode]);
 

@@ -1,7 +1,13 @@
 import { Clock, FolderOpen, Plus } from 'lucide-preact';
 import { ErrorBox } from '../../components/ErrorBox.jsx';
 import { PathText } from '../../components/PathText.jsx';
-import { accentButtonClass, fieldClass, labelClass, neutralButtonClass, squareButtonClass } from '../../components/ui.js';
+import {
+  accentButtonClass,
+  fieldClass,
+  labelClass,
+  neutralButtonClass,
+  squareButtonClass,
+} from '../../components/ui.js';
 
 function RecentCard({ vault, onOpen }) {
   return (
@@ -52,13 +58,7 @@ export function SelectStep({ path, onPathInput, remembered, error, actions }) {
             spellcheck={false}
             autocomplete="off"
           />
-          <button
-            type="button"
-            title="Browse"
-            aria-label="Browse"
-            onClick={actions.browse}
-            class={squareButtonClass}
-          >
+          <button type="button" title="Browse" aria-label="Browse" onClick={actions.browse} class={squareButtonClass}>
             <FolderOpen size={16} aria-hidden="true" />
           </button>
         </div>

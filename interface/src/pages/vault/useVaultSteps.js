@@ -1,14 +1,13 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
 import { checkVault, initVault, unlockVault } from '../../api/commands.js';
 import { loadBinding } from '../../api/bindings.js';
 import { useSession } from '../../session.jsx';
+import { failureText } from '../../lib/failures.js';
 import { MIN_PASSPHRASE_LENGTH, passphraseTooShortMessage } from '../../lib/passphrase.js';
 import { forgetVault, readRecentVault, rememberVault } from '../../storage.js';
 
 const manualEntryNote = 'Dialog not available, using manual entry';
-
-const failureText = (failure, fallback) => (typeof failure === 'string' ? failure : fallback);
 
 /**
  * The vault screen's steps and their transitions: the fields, the error, the busy
@@ -27,42 +26,47 @@ export function useVaultSteps() {
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const [remembered, setRemembered] = useState(readRecentVault);
-  const mounted = useRef(true);
+  const mountedRef = useRef(true);
 
-  const goTo = (next) => {
+  const goTo = useCallback((next) => {
     setError('');
     setStep(next);
-  };
+  }, []);
 
-  const openRemembered = (record) => {
-    setPath(record.path);
-    setUsername(record.username);
-    goTo('unlock');
-  };
+  const openRemembered = useCallback(
+    (record) => {
+      setPath(record.path);
+      setUsername(record.username);
+      goTo('unlock');
+    },
+    [goTo],
+  );
 
-  const dropRemembered = () => {
+  const dropRemembered = useCallback(() => {
     forgetVault();
     setRemembered(null);
-  };
+  }, []);
 
-  // The remembered vault is checked once; its answer wins even if the user has
-  // started typing meanwhile.
   useEffect(() => {
-    mounted.current = true;
-    if (remembered) {
-      checkVault(remembered.path).then(
-        (found) => {
-          if (!mounted.current) return;
-          if (found) openRemembered(remembered);
-          else dropRemembered();
-        },
-        () => {},
-      );
-    }
+    mountedRef.current = true;
     return () => {
-      mounted.current = false;
+      mountedRef.current = false;
     };
   }, []);
+
+  // The remembered vault is checked once (it only ever changes to none); its answer
+  // wins even if the user has started typing meanwhile.
+  useEffect(() => {
+    if (!remembered) return;
+    checkVault(remembered.path).then(
+      (found) => {
+        if (!mountedRef.current) return;
+        if (found) openRemembered(remembered);
+        else dropRemembered();
+      },
+      () => {},
+    );
+  }, [remembered, openRemembered, dropRemembered]);
 
   const selectActions = {
     async openRecent() {
@@ -130,9 +134,9 @@ export function useVaultSteps() {
       setSession(record);
       navigate('/dashboard');
     } catch (failure) {
-      if (mounted.current) setError(failureText(failure, fallback));
+      if (mountedRef.current) setError(failureText(failure, fallback));
     } finally {
-      if (mounted.current) setBusy(false);
+      if (mountedRef.current) setBusy(false);
     }
   };
 
