@@ -13,7 +13,6 @@ import { By, Key } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
 import { Screen, prepareVault } from './support/page.mjs';
-import { invoke } from './support/window.mjs';
 
 const SECTIONS = 1000;
 const MEMBERS = 100;
@@ -63,10 +62,17 @@ after(async () => {
 
 const waitLong = (condition, what) => driver.wait(condition, LONG, what);
 
-async function stored() {
-  const reply = await invoke(driver, 'get_config', { project: 'big', environment: 'dev' });
-  assert.equal(reply.ok, true, JSON.stringify(reply).slice(0, 300));
-  return reply.value.data;
+// What "get_config" holds at the end of the document, read in the page: the whole reply
+// is too large to be handed over to the test each time it looks.
+async function storedEnd() {
+  const reply = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    window.__TAVRENOK__.invoke('get_config', { project: 'big', environment: 'dev' }).then((config) => {
+      const last = config.data[arguments[0]];
+      done({ ok: true, sections: Object.keys(config.data).length, last: last[arguments[1]], before: last[arguments[2]] });
+    }, (error) => done({ ok: false, error: String(error) }));`,
+    sectionName(SECTIONS - 1), memberName(MEMBERS - 1), memberName(MEMBERS - 2));
+  assert.equal(reply.ok, true, reply.error);
+  return reply;
 }
 
 async function openBig() {
@@ -144,11 +150,10 @@ describe('a configuration of 100,000 leaves', () => {
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
     await driver.executeScript('arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', field);
     await field.sendKeys('"edited at the end"', Key.ENTER);
-    await waitLong(async () => (await stored())[sectionName(SECTIONS - 1)][memberName(MEMBERS - 1)] === 'edited at the end',
-      'the edit was not stored');
-    const data = await stored();
-    assert.equal(Object.keys(data).length, SECTIONS);
-    assert.equal(data[sectionName(SECTIONS - 1)][memberName(MEMBERS - 2)], `value ${SECTIONS - 1}.${MEMBERS - 2}`);
+    await waitLong(async () => (await storedEnd()).last === 'edited at the end', 'the edit was not stored');
+    assert.deepEqual(await storedEnd(), {
+      ok: true, sections: SECTIONS, last: 'edited at the end', before: `value ${SECTIONS - 1}.${MEMBERS - 2}`,
+    });
     // The tree shows the stored value at the end, where it was.
     await waitLong(
       () => driver.executeScript('return [...document.querySelectorAll("[data-row] span")].some((s) => s.textContent === \'"edited at the end"\')'),
