@@ -63,7 +63,8 @@ std::error_code write_file_atomically(const std::string& path, std::span<const s
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temporary = sibling_temporary_path(path, "tmp");
     // Never follow or reuse an entry that is already there; 0666 is reduced by the umask.
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::openat(options.folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
     if (fd < 0 && errno != EEXIST) {
       return last_error();
     }
@@ -76,7 +77,7 @@ std::error_code write_file_atomically(const std::string& path, std::span<const s
     if (fd >= 0) {
       ::close(fd);
     }
-    ::unlink(temporary.c_str());
+    ::unlinkat(options.folder, temporary.c_str(), 0);
     return error;
   };
   if (options.mode && ::fchmod(fd, static_cast<mode_t>(*options.mode)) != 0) {
@@ -111,13 +112,16 @@ std::error_code write_file_atomically(const std::string& path, std::span<const s
   }
   if (options.keep_existing) {
     // link() refuses a name that exists, so a target that appeared meanwhile is never replaced.
-    const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
+    const bool linked = ::linkat(options.folder, temporary.c_str(), options.folder, path.c_str(), 0) == 0;
     if (!linked) {
       return fail();
     }
-    ::unlink(temporary.c_str());
-  } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlinkat(options.folder, temporary.c_str(), 0);
+  } else if (::renameat(options.folder, temporary.c_str(), options.folder, path.c_str()) != 0) {
     return fail();
+  }
+  if (options.folder != AT_FDCWD) {
+    return ::fsync(options.folder) == 0 ? std::error_code() : last_error();
   }
   return sync_folder(parent_folder(path));
 }

@@ -4,6 +4,7 @@
 // disk, and the temporary is renamed over the target, so a reader sees the old file or the new
 // one and never a part of either.
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -23,6 +24,7 @@ struct AtomicWriteOptions {
   std::optional<unsigned> mode;  // permission bits of the new file; otherwise 0666 less the umask
   bool keep_existing = false;    // fail (EEXIST) rather than replace a target that exists by then
   WriteSome write_some;          // write(2) itself when empty
+  int folder = AT_FDCWD;         // an open folder: `path` is then a name inside that folder
 };
 
 // Writes `pieces` one after another as the new content of `path`: a temporary file beside it,

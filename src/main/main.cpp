@@ -1,6 +1,10 @@
 // The program's entry point; the test build differs only in allowing WebKit automation, in
-// taking the dialogs' answers from the test and in letting the test shorten the Auto-Lock minute.
+// taking the dialogs' answers from the test, in letting the test shorten the Auto-Lock minute
+// and in keeping core dumps for debugging.
 
+#include <iostream>
+
+#include "base/core_dumps.hpp"
 #include "main/startup.hpp"
 
 #ifndef TAVRENOK_ALLOW_AUTOMATION
@@ -13,6 +17,11 @@
 #endif
 
 int main() {
+#if !TAVRENOK_ALLOW_AUTOMATION
+  if (!tavrenok::base::disable_core_dumps()) {
+    std::cerr << "warning: core dumps could not be turned off" << std::endl;
+  }
+#endif
 #if TAVRENOK_ALLOW_AUTOMATION
   auto dialog_answers = tavrenok::shell::plugins::scripted_dialog_answers_from_environment();
   std::vector<tavrenok::shell::Plugin> extra_plugins;

@@ -15,11 +15,12 @@ namespace tavrenok::startup {
 
 shell::CommandHandler dispatcher_for(commands::AppState& state) {
   return [&state](std::string_view name, base::CallBody& body) -> std::optional<shell::Reply> {
-    const std::optional<commands::CallReply> reply = commands::dispatch(state, name, body);
+    std::optional<commands::CallReply> reply = commands::dispatch(state, name, body);
     // Arguments such as "passphrase" must not linger in freed memory.
     commands::wipe_call_body(body);
     if (!reply) return std::nullopt;
-    return reply->ok ? shell::Reply::success_json(reply->json) : shell::Reply::error_json(reply->json);
+    // Moved, not copied: the reply wipes its text when it goes, a copy left here would not.
+    return shell::Reply(reply->ok, std::move(reply->json));
   };
 }
 

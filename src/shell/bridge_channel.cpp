@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -40,6 +41,7 @@ JSCValue* reply_value(JSCContext* context, const Reply& reply) {
     const auto& bytes = std::get<std::vector<std::uint8_t>>(reply.value);
     GCharPtr base64(g_base64_encode(bytes.data(), bytes.size()), &g_free);
     JSCValue* text = jsc_value_new_string(context, base64.get());
+    base::wipe(std::span<char>(base64.get(), std::strlen(base64.get())));
     jsc_value_object_set_property(answer, "bytes", text);
     g_object_unref(text);
   }
@@ -104,15 +106,18 @@ Result<nlohmann::json, Malformed> parse_bounded(const std::string& text, std::st
 
 Result<base::CallBody, Malformed> body_of(JSCValue* message) {
   if (has_property(message, "bytes")) {
-    const std::string base64 = property_text(message, "bytes");
+    std::string base64 = property_text(message, "bytes");
     gsize length = 0;
     std::unique_ptr<guchar, decltype(&g_free)> data(g_base64_decode(base64.c_str(), &length), &g_free);
-    return base::CallBody(std::vector<std::uint8_t>(data.get(), data.get() + length));
+    base::wipe(base64);
+    base::CallBody body(std::vector<std::uint8_t>(data.get(), data.get() + length));
+    base::wipe(std::span<std::uint8_t>(data.get(), length));
+    return body;
   }
   std::string text = property_text(message, "json");
   if (text.empty()) return base::CallBody(nlohmann::json());
   auto json = parse_bounded(text, "arguments");
-  explicit_bzero(text.data(), text.size());
+  base::wipe(text);
   if (!json) return pass_up(json);
   return base::CallBody(std::move(*json));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/call_body.hpp"
+#include "base/secret_wipe.hpp"
 
 namespace tavrenok::shell {
 
@@ -25,10 +26,34 @@ struct Call {
 };
 
 // A success value (compact JSON text, or bytes that reach the page as a Uint8Array), or an
-// error value (JSON text; every error of this program is a JSON string).
+// error value (JSON text; every error of this program is a JSON string). A reply may carry a
+// decrypted document, so its value is wiped when the reply goes.
 struct Reply {
   bool ok = false;
   std::variant<std::string, std::vector<std::uint8_t>> value;
+
+  Reply() = default;
+  Reply(bool succeeded, std::variant<std::string, std::vector<std::uint8_t>> answer)
+      : ok(succeeded), value(std::move(answer)) {}
+  Reply(const Reply&) = default;
+  Reply(Reply&&) noexcept = default;
+  Reply& operator=(const Reply& other) {
+    if (this != &other) {
+      wipe_value();
+      ok = other.ok;
+      value = other.value;
+    }
+    return *this;
+  }
+  Reply& operator=(Reply&& other) noexcept {
+    if (this != &other) {
+      wipe_value();
+      ok = other.ok;
+      value = std::move(other.value);
+    }
+    return *this;
+  }
+  ~Reply() { wipe_value(); }
 
   static Reply success_json(std::string json) { return {true, std::move(json)}; }
   static Reply success_bytes(std::vector<std::uint8_t> bytes) { return {true, std::move(bytes)}; }
@@ -38,6 +63,11 @@ struct Reply {
   // still answered with the text.
   static Reply error_text(const std::string& message) {
     return {false, nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  }
+
+ private:
+  void wipe_value() noexcept {
+    std::visit([](auto& held) { base::wipe(held); }, value);
   }
 };
 

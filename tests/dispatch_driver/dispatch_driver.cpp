@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/core_dumps.hpp"
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
 #include "crypto/base64.hpp"
@@ -39,20 +40,29 @@ std::string answer(tavrenok::commands::AppState& state, const std::string& line)
     body = std::move(*args);  // moved, not copied: copying a deeply nested value recurses
   } else {
     if (!bytes->is_string()) return error_line("\"bytes\" is not a Base64 string");
-    auto decoded = tavrenok::crypto::base64_decode(bytes->get<std::string>());
+    auto& encoded = bytes->get_ref<std::string&>();
+    auto decoded = tavrenok::crypto::base64_decode(encoded);
+    tavrenok::crypto::wipe(encoded);
     if (!decoded) return error_line("\"bytes\" is not canonical Base64");
     body = std::vector<std::uint8_t>(decoded->begin(), decoded->end());
+    tavrenok::crypto::wipe(*decoded);
   }
   const auto& name = cmd->get_ref<const std::string&>();
-  const auto reply = tavrenok::commands::dispatch(state, name, body);
+  auto reply = tavrenok::commands::dispatch(state, name, body);
   tavrenok::commands::wipe_call_body(body);
   if (!reply) return "{\"err\":" + tavrenok::commands::command_not_found_json(name) + "}";
-  return std::string(reply->ok ? "{\"ok\":" : "{\"err\":") + reply->json + "}";
+  std::string out = std::string(reply->ok ? "{\"ok\":" : "{\"err\":") + reply->json + "}";
+  // The reply may carry a decrypted document.
+  tavrenok::crypto::wipe(reply->json);
+  return out;
 }
 
 }  // namespace
 
 int main() {
+  if (!tavrenok::base::disable_core_dumps()) {
+    std::cerr << "warning: core dumps could not be turned off" << std::endl;
+  }
   std::ios::sync_with_stdio(false);
   tavrenok::commands::AppState state;
   std::string line;
@@ -66,6 +76,7 @@ int main() {
     }
     tavrenok::crypto::wipe(line);
     std::cout << out << '\n' << std::flush;
+    tavrenok::crypto::wipe(out);
   }
   return 0;
 }

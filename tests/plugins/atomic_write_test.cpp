@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "plugins/temp_folder.hpp"
 
 namespace tavrenok::shell::plugins {
@@ -71,14 +74,101 @@ TEST(WriteFileAtomically, AppliesTheRequestedMode) {
   EXPECT_EQ(mode_of(target), 0600U);
 }
 
-TEST(WriteFileAtomically, WritesThroughALinkToTheFileItNames) {
+unsigned fresh_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666U & ~mask;
+}
+
+// A planted link must neither receive the bytes nor lend the new file its target's mode.
+struct LinkAtPathCase {
+  const char* name;
+  const char* target_content;  // nullptr: the link's target does not exist
+  WriteOptions options;
+  const char* written;  // what the path holds afterwards
+};
+
+class WriteOverLink : public testing::TestWithParam<LinkAtPathCase> {};
+
+TEST_P(WriteOverLink, ReplacesTheLinkAndLeavesItsTargetAlone) {
+  const LinkAtPathCase& c = GetParam();
   TempFolder folder;
-  const auto real = folder / "real.json";
-  write_plain(real, "old");
-  std::filesystem::create_symlink(real, folder / "link.json");
-  ASSERT_TRUE(write_file_atomically(folder / "link.json", bytes_of("new")).ok());
+  TempFolder elsewhere;
+  const auto target = elsewhere / "their.json";
+  if (c.target_content != nullptr) {
+    write_plain(target, c.target_content);
+    ::chmod(target.c_str(), 0604);
+  }
+  const auto path = folder / "appsettings.production.json";
+  std::filesystem::create_symlink(target, path);
+
+  const auto written = write_file_atomically(path, bytes_of("secret"), c.options);
+  ASSERT_TRUE(written.ok()) << written.error();
+
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(read_all(path), c.written);
+  EXPECT_EQ(mode_of(path), fresh_file_mode());
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"appsettings.production.json"});
+  if (c.target_content != nullptr) {
+    EXPECT_EQ(read_all(target), c.target_content);
+    EXPECT_EQ(mode_of(target), 0604U);
+    EXPECT_EQ(elsewhere.names(), std::vector<std::string>{"their.json"});
+  } else {
+    EXPECT_TRUE(elsewhere.names().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteOverLink,
+                         testing::Values(LinkAtPathCase{"to_an_existing_file", "theirs", {}, "secret"},
+                                         LinkAtPathCase{"to_a_missing_file", nullptr, {}, "secret"},
+                                         LinkAtPathCase{"appending_to_an_existing_file", "theirs",
+                                                        with(&WriteOptions::append, true), "secret"},
+                                         LinkAtPathCase{"that_must_exist", "theirs",
+                                                        with(&WriteOptions::create, false), "secret"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(WriteFileAtomically, CreateNewRefusesALinkAndLeavesBothAsTheyWere) {
+  TempFolder folder;
+  const auto target = folder / "their.json";
+  write_plain(target, "theirs");
+  std::filesystem::create_symlink(target, folder / "link.json");
+  const auto result =
+      write_file_atomically(folder / "link.json", bytes_of("secret"), with(&WriteOptions::create_new, true));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Cannot write file " + (folder / "link.json").string() + ": File exists");
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.json"));
-  EXPECT_EQ(read_all(real), "new");
+  EXPECT_EQ(read_all(target), "theirs");
+}
+
+// A link among the folders would put the file somewhere the path does not name.
+TEST(WriteFileAtomically, RefusesAWriteThroughALinkedFolderOnTheWay) {
+  struct Case {
+    const char* linked;  // the folder that is a link, below the test folder
+    const char* file;    // the written path, below the test folder
+  };
+  for (const Case& c : {Case{"exports", "exports/appsettings.production.json"},
+                        Case{"shared", "shared/team/appsettings.production.json"}}) {
+    SCOPED_TRACE(c.file);
+    TempFolder folder;
+    TempFolder elsewhere;
+    std::filesystem::create_directory(elsewhere / "team");
+    const auto existing = elsewhere.path() / std::filesystem::path(c.file).lexically_relative(c.linked);
+    write_plain(existing, "theirs");
+    ::chmod(existing.c_str(), 0604);
+    std::filesystem::create_directory_symlink(elsewhere.path(), folder / c.linked);
+
+    const auto path = folder / c.file;
+    const auto result = write_file_atomically(path, bytes_of("secret"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Cannot write file " + path.string() + ": the folder " +
+                                  (folder / c.linked).string() + " is a link");
+    EXPECT_EQ(read_all(existing), "theirs");
+    EXPECT_EQ(mode_of(existing), 0604U);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{c.linked});
+    EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(elsewhere.path()),
+                            std::filesystem::recursive_directory_iterator()),
+              2);
+  }
 }
 
 struct RefusalCase {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 
 #include "plugins/temp_folder.hpp"
@@ -11,20 +12,41 @@
 namespace tavrenok::shell::plugins {
 namespace {
 
+using testing_support::read_all;
 using testing_support::TempFolder;
 using testing_support::write_plain;
 
 // Runs one fs command as the bridge would hand it over and waits for its one answer.
-Reply call_fs(const std::string& command, nlohmann::json args) {
+Reply call_fs_with(const std::string& command, base::CallBody args, CallHeaders headers) {
   static const ScopeList every_path{{nlohmann::json{{"path", "**"}}}, {}};
   const Plugin plugin = fs_plugin();
   std::promise<Reply> answer;
   auto answered = answer.get_future();
   const std::string key = "plugin:fs|" + command;
-  PluginCall call{key, command, std::move(args), {}, &every_path, "main"};
+  PluginCall call{key, command, std::move(args), std::move(headers), &every_path, "main"};
   plugin.commands.at(command)(std::move(call),
                               Responder(key, [&answer](Reply reply) { answer.set_value(std::move(reply)); }));
   return answered.get();
+}
+
+Reply call_fs(const std::string& command, nlohmann::json args) {
+  return call_fs_with(command, std::move(args), {});
+}
+
+// What Download does when the export folder holds a planted link under the file's name.
+TEST(FsPluginWriteTextFile, ReplacesALinkAtThePathInsteadOfWritingThroughIt) {
+  const TempFolder folder;
+  const TempFolder elsewhere;
+  write_plain(elsewhere / "notes.txt", "the user's own file");
+  const auto path = folder / "appsettings production.json";
+  std::filesystem::create_symlink(elsewhere / "notes.txt", path);
+  const std::string text = R"({"Password": "hunter2"})";
+  const Reply reply = call_fs_with("write_text_file", std::vector<std::uint8_t>(text.begin(), text.end()),
+                                   {{"path", folder.path().string() + "/appsettings%20production.json"}});
+  ASSERT_TRUE(reply.ok) << std::get<std::string>(reply.value);
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(read_all(path), text);
+  EXPECT_EQ(read_all(elsewhere / "notes.txt"), "the user's own file");
 }
 
 TEST(FsPluginReadDir, AFolderHoldingANameThatIsNotUtf8FailsWithItsOwnText) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The fs plug-in's writes: its options (append, create, create-new, mode, a
-// target reached through a link) on top of the one atomic writer, so a reader
-// sees the old file or the new one and never a part of either.
+// The fs plug-in's writes: its options (append, create, create-new, mode) on top of the one
+// atomic writer, so a reader sees the old file or the new one and never a part of either.
+// A write never goes through a link: a link at the path is replaced by the new file, and a
+// link among the folders on the way refuses the write, so the bytes land where the path says.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,8 @@ struct WriteOptions {
 };
 
 // Errors read "Cannot write file {path}: {reason}"; on any error the target is unchanged.
+// A link at the path counts as an existing entry with neither content nor mode of its own;
+// what it points to is never read, written or changed.
 Status<std::string> write_file_atomically(const std::filesystem::path& target,
                                           std::span<const std::uint8_t> bytes,
                                           const WriteOptions& options = {});

@@ -12,30 +12,13 @@
 #include <utility>
 
 #include "base/utf8.hpp"
+#include "shell/plugins/file_descriptor.hpp"
 
 namespace tavrenok::shell::plugins {
 
 namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
-
-// An open file descriptor, closed when it goes.
-struct Descriptor {
-  int fd = -1;
-
-  explicit Descriptor(int opened) : fd(opened) {}
-  Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd, other.fd);
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  explicit operator bool() const { return fd >= 0; }
-};
 
 std::string describe(const std::string& what, const std::filesystem::path& path, const std::string& reason) {
   return what + " " + path.string() + ": " + reason;

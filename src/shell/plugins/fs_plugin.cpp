@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/secret_wipe.hpp"
 #include "shell/plugins/background_work.hpp"
 #include "shell/plugins/call_arguments.hpp"
 #include "shell/plugins/fs_operations.hpp"
@@ -111,8 +112,11 @@ void write_text_file(PluginCall call, Responder responder) {
     return responder.reject(options.error());
   }
   answer_in_background(std::move(responder),
-                       [path = std::move(*path), write = options->write, text = std::move(*bytes)] {
-                         return null_or_error(write_file_atomically(path, text, write));
+                       [path = std::move(*path), write = options->write, text = std::move(*bytes)]() mutable {
+                         Reply reply = null_or_error(write_file_atomically(path, text, write));
+                         // An export is a decrypted configuration.
+                         base::wipe(text);
+                         return reply;
                        });
 }
 
