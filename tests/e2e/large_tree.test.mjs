@@ -52,7 +52,14 @@ before(async () => {
       ...projects.map((project) => ({ project, environment: 'dev', json: { only: project } })),
     ],
   });
-  await page.unlock(vault, ADMIN.username, ADMIN.passphrase);
+  // Unlocking reads every configuration's size: on a loaded machine that can take longer
+  // than a page step is given, so the last step is waited for here, as long as it takes.
+  try {
+    await page.unlock(vault, ADMIN.username, ADMIN.passphrase);
+  } catch (failure) {
+    if (failure.name !== 'TimeoutError') throw failure;
+    await waitLong(async () => (await page.location()) === '/dashboard', 'the vault did not unlock');
+  }
 });
 
 after(async () => {
