@@ -82,7 +82,7 @@ void add_config(VaultFolder& folder, const std::string& project, const std::stri
   const auto entry = models::ConfigEntry::from_json(project, environment, std::move(document));
   const std::string text = models::write_compact(entry);
   auto written =
-      folder.vault.write_config({project, environment, text, folder.manifest.vault_key, {"alice", kPass}});
+      folder.vault.write_config({{project, environment}, text, folder.manifest.vault_key, {"alice", kPass}});
   if (!written) {
     throw std::runtime_error(written.error().message());
   }
@@ -140,7 +140,7 @@ void BM_StoreSharedKey(benchmark::State& state) {
   const double derivation = derivation_seconds();
   for (auto _ : state) {
     auto stored =
-        folder.vault.store_config("Shop", "production", document, folder.manifest, {"alice", kPass});
+        folder.vault.store_config({"Shop", "production"}, document, folder.manifest, {"alice", kPass});
     if (!stored) state.SkipWithError(stored.error().message().c_str());
   }
   report_against_derivations(state, 1, derivation);
@@ -169,7 +169,7 @@ void BM_SearchPerUser32(benchmark::State& state) {
   }
   const double derivation = derivation_seconds();
   for (auto _ : state) {
-    auto hits = folder.vault.search_property("key1", "alice", kPass, folder.manifest);
+    auto hits = folder.vault.search_property("key1", folder.manifest, {"alice", kPass});
     if (!hits || hits->size() != 32 * 11) state.SkipWithError("search missed configurations");
     benchmark::DoNotOptimize(hits);
   }
@@ -210,7 +210,7 @@ void BM_SearchShared1000x100(benchmark::State& state) {
     add_config(folder, project, environment, document_of(100, i));
   }
   for (auto _ : state) {
-    auto hits = folder.vault.search_property("KEY9", "alice", kPass, folder.manifest);
+    auto hits = folder.vault.search_property("KEY9", folder.manifest, {"alice", kPass});
     if (!hits || hits->size() != 1000 * 11) state.SkipWithError("search missed configurations");
     benchmark::DoNotOptimize(hits);
   }

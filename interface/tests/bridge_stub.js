@@ -1,13 +1,29 @@
 // A stand-in for the shell's injected bridge: records every call and answers from
-// a handler the test supplies.
+// a handler the test supplies. Like the shell's, an object answer carries its own text.
 const BRIDGE = '__TAVRENOK__';
+const REPLY_TEXT = Symbol.for('tavrenok.replyText');
+
+/** A reply as the shell hands it over for the JSON text `text`: parsed, with its text kept. */
+export function replyOf(text) {
+  const value = JSON.parse(text);
+  Object.defineProperty(value, REPLY_TEXT, { value: text });
+  return value;
+}
+
+const withText = (answer) => {
+  if (answer !== null && typeof answer === 'object' && !(REPLY_TEXT in answer) && !ArrayBuffer.isView(answer))
+    Object.defineProperty(answer, REPLY_TEXT, { value: JSON.stringify(answer) });
+  return answer;
+};
 
 export function installBridge(handler = () => null) {
   const calls = [];
   globalThis[BRIDGE] = {
     invoke(command, args, options) {
       calls.push({ command, args, options });
-      return Promise.resolve().then(() => handler(command, args, options));
+      return Promise.resolve()
+        .then(() => handler(command, args, options))
+        .then(withText);
     },
   };
   return calls;

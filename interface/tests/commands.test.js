@@ -55,9 +55,9 @@ const table = [
   ],
   [
     'updateConfigRaw',
-    ['api', 'dev', '{}'],
+    ['api', 'dev', '{}', '2026-12-01T10:00:00Z'],
     'update_config_raw',
-    { project: 'api', environment: 'dev', jsonContent: '{}' },
+    { project: 'api', environment: 'dev', jsonContent: '{}', expectedUpdatedAt: '2026-12-01T10:00:00Z' },
     { c: 3 },
     { c: 3 },
   ],

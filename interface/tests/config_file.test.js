@@ -14,7 +14,7 @@ vi.mock('../src/api/bindings.js', async (importOriginal) => {
   };
 });
 
-const text = exportTextOf({ b: 1, a: { c: 'ü' } });
+const text = exportTextOf({ data: { b: 1, a: { c: 'ü' } } });
 let clipboard;
 
 // A bridge whose save dialog answers `saved` and whose writes follow `write`.

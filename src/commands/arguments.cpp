@@ -46,7 +46,7 @@ std::string invalid_args(std::string_view key, std::string_view command, const s
 
 Result<Arguments, std::string> decode_arguments(std::string_view command,
                                                 std::span<const std::string_view> keys,
-                                                const CallBody& body) {
+                                                const base::CallBody& body) {
   Arguments decoded;
   decoded.reserve(keys.size());
   for (const auto key : keys) {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/dispatcher.hpp"
-#include "models/result.hpp"
+#include "base/call_body.hpp"
+#include "base/result.hpp"
 
 namespace tavrenok::commands {
 
@@ -41,6 +41,7 @@ std::string describe_json_kind(const nlohmann::json& value);
 // Takes the texts of `keys` from `body` in order; the first failing key gives the
 // whole error text "invalid args `{key}` for command `{command}`: {reason}".
 Result<Arguments, std::string> decode_arguments(std::string_view command,
-                                                std::span<const std::string_view> keys, const CallBody& body);
+                                                std::span<const std::string_view> keys,
+                                                const base::CallBody& body);
 
 }  // namespace tavrenok::commands

@@ -17,31 +17,27 @@ ConfigResponse config_response(std::string project, std::string environment, con
                         entry.flattened.size(), entry.updated_at};
 }
 
-Result<ConfigResponse, vault::VaultError> get_config(AppState& state, std::string_view project,
-                                                     std::string_view environment) {
+Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::ConfigName name) {
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
-    auto entry = open.vault.get_config(project, environment, open.username, open.passphrase, open.manifest);
+    auto entry = open.vault.get_config(name, open.manifest, open.actor());
     if (!entry) return pass_up(entry);
     auto documents = models::write_documents(*entry);
     return config_response(entry->project, entry->environment, *entry, std::move(documents));
   });
 }
 
-Result<StoreResponse, vault::VaultError> store_config(AppState& state, std::string_view project,
-                                                      std::string_view environment,
+Result<StoreResponse, vault::VaultError> store_config(AppState& state, vault::ConfigName name,
                                                       std::string_view json_content) {
   return with_open_session(state, [&](SessionState& open) -> Result<StoreResponse, vault::VaultError> {
     auto document = read_document(json_content);
     if (!document) return pass_up(document);
-    auto stored = open.vault.store_config(project, environment, std::move(document.value()), open.manifest,
-                                          open.actor());
+    auto stored = open.vault.store_config(name, std::move(document.value()), open.manifest, open.actor());
     if (!stored) return pass_up(stored);
     return StoreResponse{stored->entry.project, stored->entry.environment, stored->entry.flattened.size()};
   });
 }
 
-Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, std::string_view project,
-                                                            std::string_view environment,
+Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, vault::ConfigName name,
                                                             std::string_view json_content) {
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
@@ -50,10 +46,9 @@ Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, std
     if (!document->is_object()) {
       return Err{vault::VaultError::invalid_json("Advanced edit requires a JSON object at the root")};
     }
-    auto stored = open.vault.replace_config(project, environment, std::move(document.value()), open.manifest,
-                                            open.actor());
+    auto stored = open.vault.replace_config(name, std::move(document.value()), open.manifest, open.actor());
     if (!stored) return pass_up(stored);
-    return config_response(std::string(project), std::string(environment), stored->entry,
+    return config_response(std::string(name.project), std::string(name.environment), stored->entry,
                            std::move(stored->documents));
   });
 }

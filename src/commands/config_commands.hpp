@@ -4,25 +4,23 @@
 
 #include <string_view>
 
+#include "base/result.hpp"
 #include "commands/app_state.hpp"
 #include "commands/replies.hpp"
 #include "models/config_entry.hpp"
-#include "models/result.hpp"
+#include "vault/config_name.hpp"
 #include "vault/vault_error.hpp"
 
 namespace tavrenok::commands {
 
-Result<ConfigResponse, vault::VaultError> get_config(AppState& state, std::string_view project,
-                                                     std::string_view environment);
+Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::ConfigName name);
 
 // Stores any JSON document; only an admin may (the vault operation decides).
-Result<StoreResponse, vault::VaultError> store_config(AppState& state, std::string_view project,
-                                                      std::string_view environment,
+Result<StoreResponse, vault::VaultError> store_config(AppState& state, vault::ConfigName name,
                                                       std::string_view json_content);
 
 // Replaces the whole document with a JSON object; admins and editors only.
-Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, std::string_view project,
-                                                            std::string_view environment,
+Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, vault::ConfigName name,
                                                             std::string_view json_content);
 
 // Reads a configuration document typed by the user: exactly one JSON value, or InvalidJson

@@ -33,14 +33,6 @@ CallReply reply_with(const Result<T, std::string>& result) {
   return {true, reply_json(result.value())};
 }
 
-using Handler = CallReply (*)(AppState&, const Arguments&);
-
-struct Command {
-  std::string_view name;
-  std::span<const std::string_view> keys;
-  Handler run;
-};
-
 constexpr std::array<std::string_view, 0> kNoKeys{};
 constexpr std::array<std::string_view, 1> kVaultPath{"vaultPath"};
 constexpr std::array<std::string_view, 3> kVaultUserPassphrase{"vaultPath", "username", "passphrase"};
@@ -54,8 +46,8 @@ constexpr std::array<std::string_view, 1> kQuery{"query"};
 constexpr std::array<std::string_view, 3> kAddUser{"username", "role", "newPassphrase"};
 constexpr std::array<std::string_view, 1> kUsername{"username"};
 
-// The sixteen commands; names match byte for byte, nothing else.
-const std::array<Command, 16> kCommands{{
+// Names match byte for byte, nothing else.
+constexpr auto kCommands = std::to_array<Command>({
     {"check_vault", kVaultPath,
      [](AppState&, const Arguments& a) {
        return CallReply{true, check_vault(a[0]) ? "true" : "false"};
@@ -69,19 +61,31 @@ const std::array<Command, 16> kCommands{{
      }},
     {"get_session", kNoKeys, [](AppState& s, const Arguments&) { return reply_with(get_session(s)); }},
     {"get_config", kProjectEnvironment,
-     [](AppState& s, const Arguments& a) { return reply_with(get_config(s, a[0], a[1])); }},
+     [](AppState& s, const Arguments& a) {
+       return reply_with(get_config(s, {a[0], a[1]}));
+     }},
     {"store_config", kProjectEnvironmentJson,
-     [](AppState& s, const Arguments& a) { return reply_with(store_config(s, a[0], a[1], a[2])); }},
+     [](AppState& s, const Arguments& a) {
+       return reply_with(store_config(s, {a[0], a[1]}, a[2]));
+     }},
     {"update_property", kUpdateProperty,
-     [](AppState& s, const Arguments& a) { return reply_with(update_property(s, a[0], a[1], a[2], a[3])); }},
+     [](AppState& s, const Arguments& a) {
+       return reply_with(update_property(s, {a[0], a[1]}, a[2], a[3]));
+     }},
     {"delete_property", kDeleteProperty,
-     [](AppState& s, const Arguments& a) { return reply_with(delete_property(s, a[0], a[1], a[2])); }},
+     [](AppState& s, const Arguments& a) {
+       return reply_with(delete_property(s, {a[0], a[1]}, a[2]));
+     }},
     {"update_config_raw", kProjectEnvironmentJson,
-     [](AppState& s, const Arguments& a) { return reply_with(update_config_raw(s, a[0], a[1], a[2])); }},
+     [](AppState& s, const Arguments& a) {
+       return reply_with(update_config_raw(s, {a[0], a[1]}, a[2]));
+     }},
     {"rename_project", kRename,
      [](AppState& s, const Arguments& a) { return reply_with(rename_project(s, a[0], a[1])); }},
     {"delete_environment", kProjectEnvironment,
-     [](AppState& s, const Arguments& a) { return reply_with(delete_environment(s, a[0], a[1])); }},
+     [](AppState& s, const Arguments& a) {
+       return reply_with(delete_environment(s, {a[0], a[1]}));
+     }},
     {"init_vault", kVaultUserPassphrase,
      [](AppState& s, const Arguments& a) { return reply_with(init_vault(s, a[0], a[1], a[2])); }},
     {"search_configs", kQuery,
@@ -91,9 +95,11 @@ const std::array<Command, 16> kCommands{{
     {"remove_user", kUsername,
      [](AppState& s, const Arguments& a) { return reply_with(remove_user(s, a[0])); }},
     {"list_users", kNoKeys, [](AppState& s, const Arguments&) { return reply_with(list_users(s)); }},
-}};
+});
 
 }  // namespace
+
+std::span<const Command> command_table() { return kCommands; }
 
 std::optional<CallReply> dispatch(AppState& state, std::string_view name, const CallBody& body) {
   for (const auto& command : kCommands) {

@@ -4,6 +4,7 @@
 // the test driver both call dispatch() with a command name and its body.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 namespace tavrenok::commands {
 
 struct AppState;  // src/commands/app_state.hpp; default-constructible, no session
+class Arguments;  // src/commands/arguments.hpp
 
 using base::CallBody;
 
@@ -21,7 +23,18 @@ struct CallReply {
   std::string json;
 };
 
-// std::nullopt when `name` is none of the sixteen; the shell then answers "Command {} not found".
+// One command the program serves: its name, the keys of its argument object in the order its
+// handler takes their texts, and the handler.
+struct Command {
+  std::string_view name;
+  std::span<const std::string_view> keys;
+  CallReply (*run)(AppState&, const Arguments&);
+};
+
+// Every command, the one list of command names and argument keys.
+std::span<const Command> command_table();
+
+// std::nullopt when `name` is none of the table's; the shell then answers "Command {} not found".
 std::optional<CallReply> dispatch(AppState& state, std::string_view name, const CallBody& body);
 
 // Wipes every string inside the body (and the bytes of a raw payload): the page's argument

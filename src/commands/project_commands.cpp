@@ -16,11 +16,10 @@ Result<std::vector<models::ProjectMeta>, vault::VaultError> rename_project(AppSt
 }
 
 Result<std::vector<models::ProjectMeta>, vault::VaultError> delete_environment(AppState& state,
-                                                                               std::string_view project,
-                                                                               std::string_view environment) {
+                                                                               vault::ConfigName name) {
   return with_open_session(
       state, [&](SessionState& open) -> Result<std::vector<models::ProjectMeta>, vault::VaultError> {
-        auto deleted = open.vault.delete_environment(project, environment, open.manifest, open.actor());
+        auto deleted = open.vault.delete_environment(name, open.manifest, open.actor());
         if (!deleted) return pass_up(deleted);
         return open.manifest.projects;
       });
@@ -30,7 +29,7 @@ Result<std::vector<vault::SearchResult>, vault::VaultError> search_configs(AppSt
                                                                            std::string_view query) {
   return with_open_session(
       state, [&](SessionState& open) -> Result<std::vector<vault::SearchResult>, vault::VaultError> {
-        return open.vault.search_property(query, open.username, open.passphrase, open.manifest);
+        return open.vault.search_property(query, open.manifest, open.actor());
       });
 }
 

@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "commands/app_state.hpp"
 #include "models/records.hpp"
-#include "models/result.hpp"
+#include "vault/config_name.hpp"
 #include "vault/search_result.hpp"
 #include "vault/vault_error.hpp"
 
@@ -20,8 +21,7 @@ Result<std::vector<models::ProjectMeta>, vault::VaultError> rename_project(AppSt
 
 // The session's project list after the deletion.
 Result<std::vector<models::ProjectMeta>, vault::VaultError> delete_environment(AppState& state,
-                                                                               std::string_view project,
-                                                                               std::string_view environment);
+                                                                               vault::ConfigName name);
 
 // Every property whose key path matches `query`, over what the session's user may read.
 Result<std::vector<vault::SearchResult>, vault::VaultError> search_configs(AppState& state,

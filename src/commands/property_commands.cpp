@@ -15,9 +15,8 @@ enum class ReplyNames { AsStoredBefore, AsReceived };
 // entry that the vault reads and writes back within one hold, answering with what was stored.
 // `edit` changes the document in place or refuses; a refusal stores nothing.
 template <typename Edit>
-Result<ConfigResponse, vault::VaultError> edit_stored_document(AppState& state, std::string_view project,
-                                                               std::string_view environment, ReplyNames names,
-                                                               Edit&& edit) {
+Result<ConfigResponse, vault::VaultError> edit_stored_document(AppState& state, vault::ConfigName name,
+                                                               ReplyNames names, Edit&& edit) {
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
     std::string stored_project;
@@ -27,44 +26,40 @@ Result<ConfigResponse, vault::VaultError> edit_stored_document(AppState& state, 
       stored_environment = stored.environment;
       return edit(stored.data);
     };
-    auto stored = open.vault.edit_config(project, environment, change, open.manifest, open.actor());
+    auto stored = open.vault.edit_config(name, change, open.manifest, open.actor());
     if (!stored) return pass_up(stored);
     if (names == ReplyNames::AsStoredBefore) {
       return config_response(std::move(stored_project), std::move(stored_environment), stored->entry,
                              std::move(stored->documents));
     }
-    return config_response(std::string(project), std::string(environment), stored->entry,
+    return config_response(std::string(name.project), std::string(name.environment), stored->entry,
                            std::move(stored->documents));
   });
 }
 
 }  // namespace
 
-Result<ConfigResponse, vault::VaultError> update_property(AppState& state, std::string_view project,
-                                                          std::string_view environment,
+Result<ConfigResponse, vault::VaultError> update_property(AppState& state, vault::ConfigName name,
                                                           std::string_view property_key,
                                                           std::string_view new_value) {
-  return edit_stored_document(state, project, environment, ReplyNames::AsStoredBefore,
-                              [&](nlohmann::json& document) -> Status<vault::VaultError> {
-                                // Text that is not one JSON value is meant as a plain string.
-                                auto parsed = models::parse_json(new_value);
-                                auto value = parsed ? std::move(parsed.value())
-                                                    : nlohmann::json(std::string(new_value));
-                                auto set = set_property(document, property_key, std::move(value));
-                                if (!set) return Err{vault::VaultError::invalid_json(std::move(set.error()))};
-                                return Unit{};
-                              });
+  return edit_stored_document(
+      state, name, ReplyNames::AsStoredBefore, [&](nlohmann::json& document) -> Status<vault::VaultError> {
+        // Text that is not one JSON value is meant as a plain string.
+        auto parsed = models::parse_json(new_value);
+        auto value = parsed ? std::move(parsed.value()) : nlohmann::json(std::string(new_value));
+        auto set = set_property(document, property_key, std::move(value));
+        if (!set) return Err{vault::VaultError::invalid_json(std::move(set.error()))};
+        return Unit{};
+      });
 }
 
-Result<ConfigResponse, vault::VaultError> delete_property(AppState& state, std::string_view project,
-                                                          std::string_view environment,
+Result<ConfigResponse, vault::VaultError> delete_property(AppState& state, vault::ConfigName name,
                                                           std::string_view property_key) {
   return edit_stored_document(
-      state, project, environment, ReplyNames::AsReceived,
-      [&](nlohmann::json& document) -> Status<vault::VaultError> {
+      state, name, ReplyNames::AsReceived, [&](nlohmann::json& document) -> Status<vault::VaultError> {
         if (remove_property(document, property_key)) return Unit{};
         return Err{vault::VaultError::config_not_found(
-            std::string(project), std::string("property '").append(property_key).append("' not found"))};
+            std::string(name.project), std::string("property '").append(property_key).append("' not found"))};
       });
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "models/json_io.hpp"
 #include "models/records.hpp"
-#include "models/result.hpp"
 #include "models/timestamp.hpp"
 #include "vault/search_result.hpp"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "commands/app_state.hpp"
 #include "commands/replies.hpp"
-#include "models/result.hpp"
 #include "vault/vault_error.hpp"
 
 namespace tavrenok::commands {

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
+#include "base/result.hpp"
 #include "commands/app_state.hpp"
 #include "commands/replies.hpp"
 #include "models/records.hpp"
-#include "models/result.hpp"
 #include "vault/vault_error.hpp"
 
 namespace tavrenok::commands {

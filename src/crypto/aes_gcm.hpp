@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "crypto/secure_memory.hpp"
-#include "models/result.hpp"
 
 namespace tavrenok::crypto::detail {
 

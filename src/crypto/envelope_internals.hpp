@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "crypto/crypto_error.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "crypto/key_derivation.hpp"
-#include "models/result.hpp"
 
 namespace tavrenok::crypto::detail {
 

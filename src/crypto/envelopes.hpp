@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "crypto/crypto_error.hpp"
 #include "crypto/key.hpp"
-#include "models/result.hpp"
 
 namespace tavrenok::crypto {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "crypto/crypto_error.hpp"
-#include "models/result.hpp"
 
 namespace tavrenok::crypto {
 

@@ -9,10 +9,10 @@
 #include <span>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "crypto/crypto_error.hpp"
 #include "crypto/key.hpp"
 #include "crypto/secure_memory.hpp"
-#include "models/result.hpp"
 
 namespace tavrenok::crypto {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 
 namespace tavrenok::crypto {
 

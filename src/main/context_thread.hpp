@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 #include "shell/startup_context.hpp"
 
 namespace tavrenok::startup {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "models/json_io.hpp"
-#include "models/result.hpp"
 
 namespace tavrenok::models::detail {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "models/config_entry.hpp"
 #include "models/records.hpp"
-#include "models/result.hpp"
 
 namespace tavrenok::models {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 #include "shell/bridge.hpp"
 #include "shell/plugin.hpp"
 #include "shell/startup_context.hpp"

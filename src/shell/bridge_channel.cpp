@@ -6,9 +6,9 @@
 #include <memory>
 #include <span>
 
+#include "base/result.hpp"
 #include "base/secret_wipe.hpp"
 #include "models/json_io.hpp"
-#include "models/result.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/glib_owner.hpp"
 

@@ -23,7 +23,15 @@ std::string_view bridge_script() {
     if (headers) for (const [name, value] of Object.entries(headers)) out[name] = String(value);
     return JSON.stringify(out);
   };
-  const valueOf = (answer) => ('bytes' in answer ? fromBase64(answer.bytes) : JSON.parse(answer.json));
+  // A reply object keeps its own text: JSON.parse rounds integers beyond 2^53, and the page
+  // writes documents out with every number as the back end sent it.
+  const replyText = Symbol.for('tavrenok.replyText');
+  const valueOf = (answer) => {
+    if ('bytes' in answer) return fromBase64(answer.bytes);
+    const value = JSON.parse(answer.json);
+    if (value !== null && typeof value === 'object') Object.defineProperty(value, replyText, { value: answer.json });
+    return value;
+  };
   function invoke(command, args = {}, options = {}) {
     return new Promise((resolve, reject) => {
       const message = { command: String(command), ...toBody(args), headers: toHeaders(options && options.headers) };

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 #include "shell/app_config.hpp"
 #include "shell/embedded_assets.hpp"
 #include "shell/permission_grant.hpp"

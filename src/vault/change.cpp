@@ -2,6 +2,8 @@
 
 #include "vault/left_overs.hpp"
 #include "vault/name_check.hpp"
+#include "vault/text_reading.hpp"
+#include "vault/vault_locks.hpp"
 
 namespace tavrenok::vault {
 

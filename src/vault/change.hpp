@@ -8,8 +8,9 @@
 #include <string>
 
 #include "vault/file_changes.hpp"
+#include "vault/manifest_sealing.hpp"
 #include "vault/open_manifest.hpp"
-#include "vault/operation_steps.hpp"
+#include "vault/vault.hpp"
 
 namespace tavrenok::vault {
 

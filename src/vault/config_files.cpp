@@ -8,9 +8,12 @@
 #include "models/role.hpp"
 #include "models/timestamp.hpp"
 #include "vault/change.hpp"
+#include "vault/config_sealing.hpp"
+#include "vault/look_ups.hpp"
+#include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
-#include "vault/operation_steps.hpp"
 #include "vault/unicode_text.hpp"
+#include "vault/vault_locks.hpp"
 
 namespace tavrenok::vault {
 
@@ -20,11 +23,10 @@ enum class Write { Store, Replace };
 
 // A project or environment that the manifest does not list may not move into a folder that a
 // listed one already uses (names the manifest tells apart but that lower-case alike).
-std::optional<VaultError> refuse_shared_folder(models::VaultManifest& manifest, std::string_view project,
-                                               std::string_view environment) {
-  models::ProjectMeta* listed = find_project(manifest, project);
+std::optional<VaultError> refuse_shared_folder(models::VaultManifest& manifest, ConfigName name) {
+  models::ProjectMeta* listed = find_project(manifest, name.project);
   if (listed == nullptr) {
-    const std::string folder = lower_case(project);
+    const std::string folder = lower_case(name.project);
     for (const auto& other : manifest.projects) {
       if (lower_case(other.name) == folder) {
         return VaultError::access_refused("Project name shares a folder with project '" + other.name + "'");
@@ -32,8 +34,8 @@ std::optional<VaultError> refuse_shared_folder(models::VaultManifest& manifest, 
     }
     return std::nullopt;
   }
-  if (find_environment(*listed, environment) == nullptr) {
-    const std::string folder = lower_case(environment);
+  if (find_environment(*listed, name.environment) == nullptr) {
+    const std::string folder = lower_case(name.environment);
     for (const auto& other : listed->environments) {
       if (lower_case(other.name) == folder) {
         return VaultError::access_refused("Environment name shares a folder with environment '" + other.name +
@@ -45,11 +47,10 @@ std::optional<VaultError> refuse_shared_folder(models::VaultManifest& manifest, 
 }
 
 // The index after a write: a store adds what is new, a replace only updates what is listed.
-void update_index(models::VaultManifest& manifest, std::string_view project, std::string_view environment,
-                  std::uint64_t count, Write mode) {
-  models::ProjectMeta* listed = find_project(manifest, project);
+void update_index(models::VaultManifest& manifest, ConfigName name, std::uint64_t count, Write mode) {
+  models::ProjectMeta* listed = find_project(manifest, name.project);
   if (listed != nullptr) {
-    if (models::EnvironmentMeta* env = find_environment(*listed, environment)) {
+    if (models::EnvironmentMeta* env = find_environment(*listed, name.environment)) {
       env->property_count = count;
       env->updated_at = models::now_utc();
       return;
@@ -59,7 +60,7 @@ void update_index(models::VaultManifest& manifest, std::string_view project, std
     return;
   }
   models::EnvironmentMeta env;
-  env.name = std::string(environment);
+  env.name = std::string(name.environment);
   env.property_count = count;
   env.stored_at = models::now_utc();
   env.updated_at = models::now_utc();
@@ -68,7 +69,7 @@ void update_index(models::VaultManifest& manifest, std::string_view project, std
     return;
   }
   models::ProjectMeta added;
-  added.name = std::string(project);
+  added.name = std::string(name.project);
   added.environments.push_back(std::move(env));
   added.created_at = models::now_utc();
   manifest.projects.push_back(std::move(added));
@@ -76,8 +77,7 @@ void update_index(models::VaultManifest& manifest, std::string_view project, std
 
 // Stores, replaces or edits one configuration within one change: everything is sealed (the
 // configuration file and the acting user's copy, side by side) before the first file is touched.
-Result<StoredConfig, VaultError> write_entry(const Vault& vault, std::string_view project,
-                                             std::string_view environment, nlohmann::json document,
+Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name, nlohmann::json document,
                                              const ConfigEdit* edit, OpenManifest& manifest, Actor actor,
                                              Write mode) {
   Change change(vault, manifest, actor);
@@ -99,8 +99,7 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, std::string_vie
   }
   if (edit != nullptr) {
     // The flattened map is written anew from the edited document.
-    auto previous =
-        read_config(vault, project, environment, actor, draft, models::EntryParts::WithoutFlattened);
+    auto previous = read_config(vault, name, actor, draft, models::EntryParts::WithoutFlattened);
     if (!previous) {
       return pass_up(previous);
     }
@@ -109,23 +108,23 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, std::string_vie
     }
     document = std::move(previous->data);
   }
-  StoredConfig stored{
-      models::ConfigEntry::from_json(std::string(project), std::string(environment), std::move(document)),
-      {}};
+  StoredConfig stored{models::ConfigEntry::from_json(std::string(name.project), std::string(name.environment),
+                                                     std::move(document)),
+                      {}};
   stored.documents = models::write_documents(stored.entry);
   std::string text = models::write_compact(stored.entry, stored.documents);
   crypto::WipeOnExit wipe_text(text);
-  if (auto refused = refuse_names(project, environment)) {
+  if (auto refused = refuse_names(name)) {
     return Err{std::move(*refused)};
   }
-  if (auto refused = refuse_shared_folder(draft, project, environment)) {
+  if (auto refused = refuse_shared_folder(draft, name)) {
     return Err{std::move(*refused)};
   }
 
-  update_index(draft, project, environment, stored.entry.flattened.size(), mode);
+  update_index(draft, name, stored.entry.flattened.size(), mode);
   auto sealing_copy =
       std::async(std::launch::async, [&draft, actor] { return seal_manifest(draft, actor.passphrase); });
-  auto file = seal_config(vault, {project, environment, text, draft.vault_key, actor});
+  auto file = seal_config(vault, {name, text, draft.vault_key, actor});
   auto copy = sealing_copy.get();
   if (!file) {
     return pass_up(file);
@@ -133,7 +132,7 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, std::string_vie
   if (!copy) {
     return pass_up(copy);
   }
-  if (auto made = change.files().create_directories(vault.config_dir(project, environment)); !made) {
+  if (auto made = change.files().create_directories(vault.config_dir(name)); !made) {
     return pass_up(made);
   }
   if (auto written = change.files().write_file(file->path, file->text); !written) {
@@ -148,7 +147,7 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, std::string_vie
 }  // namespace
 
 Status<VaultError> Vault::write_config(const ConfigWrite& write) const {
-  if (auto refused = refuse_names(write.project, write.environment)) {
+  if (auto refused = refuse_names(write.name)) {
     return Err{std::move(*refused)};
   }
   auto lock = lock_for_change(*this);
@@ -163,33 +162,26 @@ Status<VaultError> Vault::write_config(const ConfigWrite& write) const {
   return Unit{};
 }
 
-Result<models::ConfigEntry, VaultError> Vault::get_config(std::string_view project,
-                                                          std::string_view environment,
-                                                          std::string_view username,
-                                                          std::string_view passphrase,
-                                                          const models::VaultManifest& manifest) const {
+Result<models::ConfigEntry, VaultError> Vault::get_config(ConfigName name,
+                                                          const models::VaultManifest& manifest,
+                                                          Actor reader) const {
   FolderLock lock = lock_for_reading(*this);
-  return read_config(*this, project, environment, {username, passphrase}, manifest);
+  return read_config(*this, name, reader, manifest);
 }
 
-Result<StoredConfig, VaultError> Vault::store_config(std::string_view project, std::string_view environment,
-                                                     nlohmann::json document, OpenManifest& manifest,
-                                                     Actor actor) const {
-  return write_entry(*this, project, environment, std::move(document), nullptr, manifest, actor,
-                     Write::Store);
+Result<StoredConfig, VaultError> Vault::store_config(ConfigName name, nlohmann::json document,
+                                                     OpenManifest& manifest, Actor actor) const {
+  return write_entry(*this, name, std::move(document), nullptr, manifest, actor, Write::Store);
 }
 
-Result<StoredConfig, VaultError> Vault::replace_config(std::string_view project, std::string_view environment,
-                                                       nlohmann::json document, OpenManifest& manifest,
-                                                       Actor actor) const {
-  return write_entry(*this, project, environment, std::move(document), nullptr, manifest, actor,
-                     Write::Replace);
+Result<StoredConfig, VaultError> Vault::replace_config(ConfigName name, nlohmann::json document,
+                                                       OpenManifest& manifest, Actor actor) const {
+  return write_entry(*this, name, std::move(document), nullptr, manifest, actor, Write::Replace);
 }
 
-Result<StoredConfig, VaultError> Vault::edit_config(std::string_view project, std::string_view environment,
-                                                    const ConfigEdit& edit, OpenManifest& manifest,
-                                                    Actor actor) const {
-  return write_entry(*this, project, environment, nlohmann::json(), &edit, manifest, actor, Write::Replace);
+Result<StoredConfig, VaultError> Vault::edit_config(ConfigName name, const ConfigEdit& edit,
+                                                    OpenManifest& manifest, Actor actor) const {
+  return write_entry(*this, name, nlohmann::json(), &edit, manifest, actor, Write::Replace);
 }
 
 }  // namespace tavrenok::vault

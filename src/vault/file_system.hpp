@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/atomic_file.hpp"
-#include "models/result.hpp"
+#include "base/result.hpp"
 #include "vault/vault_error.hpp"
 
 namespace tavrenok::vault {

@@ -6,9 +6,12 @@
 #include "crypto/secure_memory.hpp"
 #include "models/json_io.hpp"
 #include "models/timestamp.hpp"
+#include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
-#include "vault/operation_steps.hpp"
+#include "vault/text_reading.hpp"
 #include "vault/unicode_text.hpp"
+#include "vault/user_record.hpp"
+#include "vault/vault_locks.hpp"
 
 namespace tavrenok::vault {
 

@@ -29,6 +29,16 @@ std::optional<std::string> name_refusal(NameKind kind, std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<VaultError> refuse_names(ConfigName name) {
+  if (auto refusal = name_refusal(NameKind::Project, name.project)) {
+    return VaultError::access_refused(std::move(*refusal));
+  }
+  if (auto refusal = name_refusal(NameKind::Environment, name.environment)) {
+    return VaultError::access_refused(std::move(*refusal));
+  }
+  return std::nullopt;
+}
+
 bool names_match(std::string_view a, std::string_view b) {
   auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return a.size() == b.size() &&

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "vault/config_name.hpp"
+#include "vault/vault_error.hpp"
+
 namespace tavrenok::vault {
 
 // True when the name holds no "/", no backslash, no "..", and no NUL (which would cut the path
@@ -19,6 +22,9 @@ enum class NameKind { Project, Environment, User };
 // Project and environment names must also add a folder level of their own (not empty, not ".");
 // user names must not be empty.
 std::optional<std::string> name_refusal(NameKind kind, std::string_view name);
+
+// The AccessRefused error for a project or environment name that may not become a folder, if any.
+std::optional<VaultError> refuse_names(ConfigName name);
 
 // The manifest's name comparison: equal length, equal bytes after folding only A to Z to a to z.
 bool names_match(std::string_view a, std::string_view b);

@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "vault/change.hpp"
+#include "vault/look_ups.hpp"
+#include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
 #include "vault/unicode_text.hpp"
 
@@ -36,14 +38,14 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
     }
   }
 
-  const std::string old_dir = project_dir(*this, old_name);
-  const std::string new_dir = project_dir(*this, trimmed);
+  const std::string old_dir = project_dir(old_name);
+  const std::string new_dir = project_dir(trimmed);
   bool move_folder = false;
   if (old_dir != new_dir) {
     // Another listed project may use that folder without it being on disk now (a name that the
     // manifest tells apart but that lower-cases alike); sharing it would let one overwrite the other.
     for (const auto& other : draft.projects) {
-      if (&other != project && project_dir(*this, other.name) == new_dir) {
+      if (&other != project && project_dir(other.name) == new_dir) {
         return Err{VaultError::access_refused("Target project directory already exists on disk")};
       }
     }
@@ -72,8 +74,7 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
   return change.finish(std::move(*sealed));
 }
 
-Status<VaultError> Vault::delete_environment(std::string_view project_name, std::string_view environment_name,
-                                             OpenManifest& manifest, Actor actor) const {
+Status<VaultError> Vault::delete_environment(ConfigName name, OpenManifest& manifest, Actor actor) const {
   Change change(*this, manifest, actor);
   if (auto begun = change.begin(); !begun) {
     return begun;
@@ -82,19 +83,19 @@ Status<VaultError> Vault::delete_environment(std::string_view project_name, std:
   if (auto acting = require_admin(draft, actor, "Only Admin can delete environments"); !acting) {
     return pass_up(acting);
   }
-  if (auto refused = refuse_names(project_name, environment_name)) {
+  if (auto refused = refuse_names(name)) {
     return Err{std::move(*refused)};
   }
-  models::ProjectMeta* project = find_project(draft, project_name);
+  models::ProjectMeta* project = find_project(draft, name.project);
   if (project == nullptr) {
-    return Err{VaultError::config_not_found(std::string(project_name), {})};
+    return Err{VaultError::config_not_found(std::string(name.project), {})};
   }
-  if (find_environment(*project, environment_name) == nullptr) {
-    return Err{VaultError::config_not_found(std::string(project_name), std::string(environment_name))};
+  if (find_environment(*project, name.environment) == nullptr) {
+    return Err{VaultError::config_not_found(std::string(name.project), std::string(name.environment))};
   }
 
   std::erase_if(project->environments,
-                [&](const models::EnvironmentMeta& env) { return names_match(env.name, environment_name); });
+                [&](const models::EnvironmentMeta& env) { return names_match(env.name, name.environment); });
   const bool project_emptied = project->environments.empty();
   if (project_emptied) {
     draft.projects.erase(draft.projects.begin() + (project - draft.projects.data()));
@@ -104,7 +105,7 @@ Status<VaultError> Vault::delete_environment(std::string_view project_name, std:
     return pass_up(sealed);
   }
   // Moved aside rather than removed at once, so that a failed save can put it back.
-  const std::string folder = config_dir(project_name, environment_name);
+  const std::string folder = config_dir(name);
   if (fs_->exists(folder)) {
     if (auto removed = change.files().remove(folder); !removed) {
       return removed;
@@ -115,7 +116,7 @@ Status<VaultError> Vault::delete_environment(std::string_view project_name, std:
   }
   if (project_emptied) {
     // Only an empty folder goes; one that still holds something stays, and that is no error.
-    const std::string project_folder = project_dir(*this, project_name);
+    const std::string project_folder = project_dir(name.project);
     if (fs_->exists(project_folder)) {
       (void)fs_->remove_empty_directory(project_folder);
     }

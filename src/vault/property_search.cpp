@@ -1,18 +1,20 @@
 #include <optional>
 
 #include "models/role.hpp"
-#include "vault/operation_steps.hpp"
+#include "vault/config_sealing.hpp"
+#include "vault/look_ups.hpp"
 #include "vault/unicode_text.hpp"
+#include "vault/vault_locks.hpp"
 #include "vault/worker_pool.hpp"
 
 namespace tavrenok::vault {
 
-Result<std::vector<SearchResult>, VaultError> Vault::search_property(
-    std::string_view query, std::string_view username, std::string_view passphrase,
-    const models::VaultManifest& manifest) const {
-  const models::User* user = find_user(manifest, username);
+Result<std::vector<SearchResult>, VaultError> Vault::search_property(std::string_view query,
+                                                                     const models::VaultManifest& manifest,
+                                                                     Actor reader) const {
+  const models::User* user = find_user(manifest, reader.username);
   if (user == nullptr) {
-    return Err{VaultError::user_not_found(std::string(username))};
+    return Err{VaultError::user_not_found(std::string(reader.username))};
   }
   const std::string needle = lower_case(query);
 
@@ -35,7 +37,7 @@ Result<std::vector<SearchResult>, VaultError> Vault::search_property(
   std::vector<std::vector<SearchResult>> hits(readable.size());
   run_parallel(readable.size(), [&](std::size_t i) {
     const auto& [project, environment] = readable[i];
-    auto entry = read_config(*this, project->name, environment->name, {username, passphrase}, manifest);
+    auto entry = read_config(*this, {project->name, environment->name}, reader, manifest);
     if (!entry) {
       return;  // a configuration that cannot be read gives no hits
     }

@@ -5,8 +5,12 @@
 #include "crypto/secure_memory.hpp"
 #include "models/role.hpp"
 #include "vault/change.hpp"
+#include "vault/look_ups.hpp"
+#include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
+#include "vault/text_reading.hpp"
 #include "vault/unicode_text.hpp"
+#include "vault/user_record.hpp"
 #include "vault/worker_pool.hpp"
 
 namespace tavrenok::vault {
@@ -39,7 +43,7 @@ std::vector<Reseal> plan_reseals(const models::VaultManifest& manifest, models::
   for (const auto& project : manifest.projects) {
     for (const auto& environment : project.environments) {
       if (models::can_access_environment(role, environment.name) &&
-          !refuse_names(project.name, environment.name)) {
+          !refuse_names({project.name, environment.name})) {
         work.push_back({&project, &environment, std::nullopt});
       }
     }
@@ -81,7 +85,7 @@ void seal_new_user_files(const Vault& vault, const models::VaultManifest& draft,
     }
     Reseal& item = work[i];
     const std::string path =
-        vault.user_config_path(item.project->name, item.environment->name, acting.username);
+        vault.user_config_path({item.project->name, item.environment->name}, acting.username);
     if (vault.file_system().exists(path)) {
       item.sealed = reseal(vault, path, acting, new_passphrase);
     }
@@ -101,12 +105,13 @@ Status<VaultError> write_new_user_files(const Vault& vault, Change& change, NewU
       return pass_up(*item.sealed);
     }
     if (auto folder =
-            change.files().create_directories(vault.config_dir(item.project->name, item.environment->name));
+            change.files().create_directories(vault.config_dir({item.project->name, item.environment->name}));
         !folder) {
       return pass_up(folder);
     }
     if (auto written = change.files().write_file(
-            vault.user_config_path(item.project->name, item.environment->name, new_username), **item.sealed);
+            vault.user_config_path({item.project->name, item.environment->name}, new_username),
+            **item.sealed);
         !written) {
       return written;
     }
@@ -199,10 +204,10 @@ Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& m
   FileChanges& changes = change.files();
   for (const auto& project : draft.projects) {
     for (const auto& environment : project.environments) {
-      if (refuse_names(project.name, environment.name)) {
+      if (refuse_names({project.name, environment.name})) {
         continue;  // such a name never had a folder
       }
-      const std::string path = user_config_path(project.name, environment.name, stored);
+      const std::string path = user_config_path({project.name, environment.name}, stored);
       if (fs_->exists(path)) {
         if (auto removed = changes.remove(path); !removed) {
           return removed;

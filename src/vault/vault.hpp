@@ -1,6 +1,7 @@
 #pragma once
 
-// A handle on one vault folder; every operation on the vault is a method of it.
+// A handle on one vault folder; every operation on the vault is a method of it. Each section of
+// the class names the file that implements it.
 //
 // Layout under the vault folder:
 //   .vault/                                  its presence makes the folder a vault
@@ -21,12 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "models/config_entry.hpp"
 #include "models/json_io.hpp"
 #include "models/records.hpp"
-#include "models/result.hpp"
 #include "models/role.hpp"
 #include "vault/actor.hpp"
+#include "vault/config_name.hpp"
 #include "vault/file_system.hpp"
 #include "vault/open_manifest.hpp"
 #include "vault/search_result.hpp"
@@ -36,8 +38,7 @@ namespace tavrenok::vault {
 
 // One configuration file to seal and write.
 struct ConfigWrite {
-  std::string_view project;
-  std::string_view environment;
+  ConfigName name;
   std::string_view entry_json;  // the ConfigEntry as compact JSON
   std::string_view vault_key;   // not empty: config.enc under this key; empty: the owner's own file
   Actor owner;                  // whose config_<name>.enc, sealed under their passphrase
@@ -55,6 +56,8 @@ using ConfigEdit = std::function<Status<VaultError>(models::ConfigEntry& stored)
 
 class Vault {
  public:
+  // --- the handle (vault_paths.cpp) -------------------------------------------------------------
+
   // The path is kept exactly as given: not trimmed, not made absolute, not resolved.
   explicit Vault(std::string path);
   // For tests: the same handle reaching the disk through `file_system`.
@@ -64,22 +67,23 @@ class Vault {
   // The seam through which every operation reaches the disk.
   FileSystem& file_system() const noexcept { return *fs_; }
 
-  // --- paths (touch no file, cannot fail) ---------------------------------------------------
+  // --- paths (vault_paths.cpp; touch no file, cannot fail) ---------------------------------
 
   std::string vault_dir() const;    // <vault folder>/.vault
   std::string configs_dir() const;  // <vault folder>/.vault/configs
+  // <configs>/<project lower-cased>
+  std::string project_dir(std::string_view project) const;
   // <configs>/<project lower-cased>/<environment lower-cased>
-  std::string config_dir(std::string_view project, std::string_view environment) const;
+  std::string config_dir(ConfigName name) const;
   // <vault folder>/.vault/manifest_<username>.enc, the name unchanged
   std::string manifest_path(std::string_view username) const;
-  // config_dir(project, environment)/config_<username>.enc, the name unchanged
-  std::string user_config_path(std::string_view project, std::string_view environment,
-                               std::string_view username) const;
+  // config_dir(name)/config_<username>.enc, the name unchanged
+  std::string user_config_path(ConfigName name, std::string_view username) const;
 
   // True when the status of .vault can be read (following links). Never fails.
   bool exists() const;
 
-  // --- creation and manifest copies -----------------------------------------------------------
+  // --- creation and manifest copies (manifest_copies.cpp) --------------------------------------
 
   // Creates the vault in the shared-key form with `admin_name` (lower-cased) as its only user.
   Result<OpenManifest, VaultError> initialize(std::string_view admin_name, std::string_view passphrase) const;
@@ -93,30 +97,26 @@ class Vault {
   static Result<const models::User*, VaultError> find_user_by_passphrase(
       const models::VaultManifest& manifest, Actor actor);
 
-  // --- configuration files --------------------------------------------------------------------
+  // --- configuration files (config_files.cpp) ------------------------------------------------
 
   // Seals the entry and writes it: config.enc under the vault key when one is given, else the
   // owner's config_<name>.enc under their passphrase.
   Status<VaultError> write_config(const ConfigWrite& write) const;
-  // Reads a configuration for the user stored as `username` (exact match).
-  Result<models::ConfigEntry, VaultError> get_config(std::string_view project, std::string_view environment,
-                                                     std::string_view username, std::string_view passphrase,
-                                                     const models::VaultManifest& manifest) const;
+  // Reads a configuration for the user stored as `reader.username` (exact match).
+  Result<models::ConfigEntry, VaultError> get_config(ConfigName name, const models::VaultManifest& manifest,
+                                                     Actor reader) const;
   // Admin only: stores the document and adds the project and environment to the index if new.
-  Result<StoredConfig, VaultError> store_config(std::string_view project, std::string_view environment,
-                                                nlohmann::json document, OpenManifest& manifest,
-                                                Actor actor) const;
+  Result<StoredConfig, VaultError> store_config(ConfigName name, nlohmann::json document,
+                                                OpenManifest& manifest, Actor actor) const;
   // Admin or Editor: reads the stored configuration, lets `edit` change it and writes it back,
   // all within one exclusive hold; updates an index entry only when it exists.
-  Result<StoredConfig, VaultError> edit_config(std::string_view project, std::string_view environment,
-                                               const ConfigEdit& edit, OpenManifest& manifest,
-                                               Actor actor) const;
+  Result<StoredConfig, VaultError> edit_config(ConfigName name, const ConfigEdit& edit,
+                                               OpenManifest& manifest, Actor actor) const;
   // Admin or Editor: rewrites the document; updates an index entry only when it exists.
-  Result<StoredConfig, VaultError> replace_config(std::string_view project, std::string_view environment,
-                                                  nlohmann::json document, OpenManifest& manifest,
-                                                  Actor actor) const;
+  Result<StoredConfig, VaultError> replace_config(ConfigName name, nlohmann::json document,
+                                                  OpenManifest& manifest, Actor actor) const;
 
-  // --- projects and environments --------------------------------------------------------------
+  // --- projects and environments (project_changes.cpp) ---------------------------------------
 
   // Admin only: renames the project (new name trimmed) and moves its folder. A listed project whose
   // folder is missing is refused, unless the folder is already under the new name (a rename that
@@ -124,19 +124,17 @@ class Vault {
   Status<VaultError> rename_project(std::string_view old_name, std::string_view new_name,
                                     OpenManifest& manifest, Actor actor) const;
   // Admin only: removes the environment's folder and index entry, and the project when it is left empty.
-  Status<VaultError> delete_environment(std::string_view project, std::string_view environment,
-                                        OpenManifest& manifest, Actor actor) const;
+  Status<VaultError> delete_environment(ConfigName name, OpenManifest& manifest, Actor actor) const;
 
-  // --- search ---------------------------------------------------------------------------------
+  // --- search (property_search.cpp) ----------------------------------------------------------
 
   // Every property whose lower-cased key path contains the lower-cased query, over the
-  // configurations that the user stored as `username` may read, in manifest order.
+  // configurations that the user stored as `reader.username` may read, in manifest order.
   Result<std::vector<SearchResult>, VaultError> search_property(std::string_view query,
-                                                                std::string_view username,
-                                                                std::string_view passphrase,
-                                                                const models::VaultManifest& manifest) const;
+                                                                const models::VaultManifest& manifest,
+                                                                Actor reader) const;
 
-  // --- users ----------------------------------------------------------------------------------
+  // --- users (user_management.cpp) -----------------------------------------------------------
 
   // Admin only: adds the user (name lower-cased) and writes their manifest copy; in the per-user
   // form also re-seals for them the acting admin's files of the environments the new role may read.

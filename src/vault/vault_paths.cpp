@@ -27,17 +27,20 @@ std::string Vault::vault_dir() const { return join(path_, ".vault"); }
 
 std::string Vault::configs_dir() const { return join(vault_dir(), "configs"); }
 
-std::string Vault::config_dir(std::string_view project, std::string_view environment) const {
-  return join(join(configs_dir(), lower_case(project)), lower_case(environment));
+std::string Vault::project_dir(std::string_view project) const {
+  return join(configs_dir(), lower_case(project));
+}
+
+std::string Vault::config_dir(ConfigName name) const {
+  return join(project_dir(name.project), lower_case(name.environment));
 }
 
 std::string Vault::manifest_path(std::string_view username) const {
   return join(vault_dir(), "manifest_" + std::string(username) + ".enc");
 }
 
-std::string Vault::user_config_path(std::string_view project, std::string_view environment,
-                                    std::string_view username) const {
-  return join(config_dir(project, environment), "config_" + std::string(username) + ".enc");
+std::string Vault::user_config_path(ConfigName name, std::string_view username) const {
+  return join(config_dir(name), "config_" + std::string(username) + ".enc");
 }
 
 bool Vault::exists() const { return fs_->exists(vault_dir()); }

@@ -89,7 +89,9 @@ export class PluginsDesk {
   }
 
   remove() {
-    rmSync(this.root, { recursive: true, force: true });
+    // The window's web processes may still be writing their caches here just after it closed:
+    // a folder that fills again while being emptied is emptied again.
+    rmSync(this.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 

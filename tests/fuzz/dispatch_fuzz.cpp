@@ -5,6 +5,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -23,15 +24,33 @@ using tavrenok::commands::AppState;
 using tavrenok::commands::CallBody;
 using tavrenok::commands::dispatch;
 
-constexpr std::array<const char*, 16> kCommands{
-    "check_vault",       "unlock_vault",   "lock_vault",         "get_session",
-    "get_config",        "store_config",   "update_property",    "delete_property",
-    "update_config_raw", "rename_project", "delete_environment", "init_vault",
-    "search_configs",    "add_user",       "remove_user",        "list_users"};
+// Names and keys come from the dispatcher's own table, so a command or key added there is fuzzed too.
+const std::vector<std::string>& command_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (const auto& command : tavrenok::commands::command_table()) list.emplace_back(command.name);
+    return list;
+  }();
+  return names;
+}
 
-constexpr std::array<const char*, 13> kKeys{
-    "vaultPath", "username", "passphrase", "project", "environment", "jsonContent",  "propertyKey",
-    "newValue",  "oldName",  "newName",    "query",   "role",        "newPassphrase"};
+const std::vector<std::string>& argument_keys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> list;
+    for (const auto& command : tavrenok::commands::command_table()) {
+      for (const auto key : command.keys) {
+        if (std::find(list.begin(), list.end(), key) == list.end()) list.emplace_back(key);
+      }
+    }
+    return list;
+  }();
+  return keys;
+}
+
+template <typename T>
+const T& pick(FuzzedDataProvider& data, const std::vector<T>& list) {
+  return list[data.ConsumeIntegralInRange<std::size_t>(0, list.size() - 1)];
+}
 
 constexpr std::array<const char*, 40> kTexts{"App",        "app",       "APP",
                                              "Other",      "dev",       "DEV",
@@ -135,7 +154,7 @@ CallBody body(FuzzedDataProvider& data, const std::string& command) {
       json args = json::object();
       const auto count = data.ConsumeIntegralInRange(0, 5);
       for (int i = 0; i < count; ++i) {
-        const std::string key = data.PickValueInArray(kKeys);
+        const std::string key = pick(data, argument_keys());
         args[key] = value(data, command, key);
       }
       return args;
@@ -213,8 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FuzzedDataProvider data(bytes, size);
   bool changing = false;
   for (int calls = data.ConsumeIntegralInRange(1, 4); calls > 0 && data.remaining_bytes() > 0; --calls) {
-    std::string name = data.ConsumeBool() ? std::string(data.PickValueInArray(kCommands))
-                                          : utf8_text(data.ConsumeRandomLengthString(20));
+    std::string name =
+        data.ConsumeBool() ? pick(data, command_names()) : utf8_text(data.ConsumeRandomLengthString(20));
     const auto reply = dispatch(state, name, body(data, name));
     if (reply) {
       if (json::parse(reply->json, nullptr, false).is_discarded())

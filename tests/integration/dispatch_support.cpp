@@ -13,22 +13,6 @@
 
 namespace tavrenok::testing_support {
 
-TempDir::TempDir() {
-  std::random_device random;
-  const auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    path_ = base / ("tavrenok-commands-" + std::to_string(random()));
-    if (std::filesystem::create_directory(path_)) return;
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                               ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
 std::string call(commands::AppState& state, std::string_view cmd, const nlohmann::json& args) {
   const auto reply = commands::dispatch(state, cmd, commands::CallBody{args});
   if (!reply) return "{\"err\":" + commands::command_not_found_json(cmd) + "}";
@@ -63,7 +47,7 @@ void run_steps(commands::AppState& state, const std::string& vault_path, const s
 }
 
 DriverRun run_driver(const std::string& input) {
-  TempDir dir;
+  TempFolder dir;
   const auto in = dir.path() / "in.jsonl";
   std::ofstream(in, std::ios::binary) << input;
   const std::string command = std::string(TAVRENOK_BIN_DIR) + "/tavrenok-dispatch < '" + in.string() + "'";

@@ -13,23 +13,9 @@
 
 #include "commands/app_state.hpp"
 #include "models/timestamp.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tavrenok::testing_support {
-
-// A fresh directory under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // One call and the line it must be answered with: {"ok":REPLY} or {"err":ERROR}.
 // "{V}" in the arguments and in the expected line stands for the vault folder's path.
@@ -73,7 +59,7 @@ class FourUserVault : public ::testing::Test {
     return testing_support::call(state, cmd, args);
   }
 
-  TempDir dir;
+  TempFolder dir;
   models::ScopedClock clock{fixed_time};
   commands::AppState state;
 };

@@ -24,7 +24,7 @@ TEST(Dispatcher, NamesMatchByteForByte) {
 }
 
 TEST(Dispatcher, RejectsBadArgumentsBeforeTheCommandRuns) {
-  testing_support::TempDir dir;
+  testing_support::TempFolder dir;
   commands::AppState state;
   const std::string no_username =
       "invalid args `username` for command `unlock_vault`: command unlock_vault missing required key "
@@ -107,7 +107,7 @@ TEST(Dispatcher, WipesEveryStringOfACallBody) {
 }
 
 TEST(DispatchDriver, AnswersEveryLineAndKeepsOneSession) {
-  testing_support::TempDir dir;
+  testing_support::TempFolder dir;
   const auto vault = models::json_string(dir.str() + "/v");
   struct Line {
     std::string request;

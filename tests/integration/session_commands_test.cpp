@@ -26,7 +26,7 @@ std::string unlocked(const std::string& name, const std::string& role, const std
 
 class SessionCommands : public testing::Test {
  protected:
-  testing_support::TempDir dir;
+  testing_support::TempFolder dir;
   models::ScopedClock clock{testing_support::fixed_time};
   commands::AppState state;
   std::string root = dir.str();  // "{V}" in the steps; the vault itself is {V}/v

@@ -84,7 +84,7 @@ int store_loop(const std::string& path, const std::string& user, const std::stri
     }
     nlohmann::json document{{"iteration", n}, {"payload", payload}};
     auto stored =
-        vault.store_config("Crash", environment, std::move(document), *manifest, {user, passphrase});
+        vault.store_config({"Crash", environment}, std::move(document), *manifest, {user, passphrase});
     if (!stored) {
       std::cout << stored.error().message() << std::endl;
       return 1;
@@ -103,13 +103,13 @@ int pause_in(const std::string& mode, const std::string& path, const std::string
   if (mode == "pause-store") {
     PausingFileSystem files("manifest_" + user);
     auto stored = Vault(path, files)
-                      .store_config(project, environment, nlohmann::json{{"from", "child"}}, *manifest,
+                      .store_config({project, environment}, nlohmann::json{{"from", "child"}}, *manifest,
                                     {user, passphrase});
     std::cout << (stored ? "done" : stored.error().message()) << std::endl;
     return stored ? 0 : 1;
   }
   PausingFileSystem files("config");
-  auto read = Vault(path, files).get_config(project, environment, user, passphrase, *manifest);
+  auto read = Vault(path, files).get_config({project, environment}, *manifest, {user, passphrase});
   std::cout << (read ? "done" : read.error().message()) << std::endl;
   return read ? 0 : 1;
 }

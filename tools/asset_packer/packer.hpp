@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 
 namespace tavrenok::packer {
 

@@ -28,3 +28,10 @@ export function call(command, args = {}, options = undefined) {
     return Promise.reject(error);
   }
 }
+
+// The shell keeps each reply object's own text under this key: the page writes documents
+// out from it, since the parsed value holds integers beyond 2^53 rounded.
+const REPLY_TEXT = Symbol.for('tavrenok.replyText');
+
+/** The text a reply object was parsed from, or null when the shell gave none. */
+export const replyTextOf = (reply) => reply?.[REPLY_TEXT] ?? null;

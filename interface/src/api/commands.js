@@ -42,8 +42,10 @@ export const updateProperty = (project, environment, propertyKey, newValue) =>
 export const deleteProperty = (project, environment, propertyKey) =>
   call('delete_property', { project, environment, propertyKey });
 
-export const updateConfigRaw = (project, environment, jsonContent) =>
-  call('update_config_raw', { project, environment, jsonContent });
+// `expectedUpdatedAt` is the "updated_at" of the configuration the text was written against:
+// the back end refuses the save when the stored one has changed since.
+export const updateConfigRaw = (project, environment, jsonContent, expectedUpdatedAt) =>
+  call('update_config_raw', { project, environment, jsonContent, expectedUpdatedAt });
 
 export const renameProject = (oldName, newName) => call('rename_project', { oldName, newName });
 

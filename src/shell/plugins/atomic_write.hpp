@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 
 namespace tavrenok::shell::plugins {
 

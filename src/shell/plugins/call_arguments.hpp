@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 #include "shell/plugin.hpp"
 
 namespace tavrenok::shell::plugins {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 #include "shell/call.hpp"
 
 namespace tavrenok::shell::plugins {

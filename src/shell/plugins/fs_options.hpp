@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 #include "shell/plugins/atomic_write.hpp"
 
 namespace tavrenok::shell::plugins {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 #include "shell/permission_grant.hpp"
 
 namespace tavrenok::shell::plugins {

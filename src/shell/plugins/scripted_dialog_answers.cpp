@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "models/result.hpp"
+#include "base/result.hpp"
 #include "shell/plugins/atomic_write.hpp"
 #include "shell/plugins/fs_operations.hpp"
 

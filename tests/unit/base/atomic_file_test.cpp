@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/temp_folder.hpp"
+
 namespace tavrenok::base {
 namespace {
 
@@ -18,25 +20,17 @@ namespace fs = std::filesystem;
 
 class AtomicFileTest : public testing::Test {
  protected:
-  AtomicFileTest() {
-    std::string pattern = (fs::temp_directory_path() / "tavrenok-base-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-    target_ = (folder_ / "file").string();
-  }
-  ~AtomicFileTest() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
+  AtomicFileTest() : target_(folder_ / "file") {}
 
   std::string content() const {
     std::ifstream in(target_, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_.path()), {}));
   }
 
-  fs::path folder_;
+  testing_support::TempFolder folder_;
   std::string target_;
 };
 
@@ -95,7 +89,7 @@ TEST_F(AtomicFileTest, KeepExistingNeverReplacesAFile) {
 
 TEST_F(AtomicFileTest, AMissingFolderIsAnError) {
   const std::string_view pieces[] = {"x"};
-  EXPECT_EQ(write_file_atomically((folder_ / "none" / "file").string(), pieces).value(), ENOENT);
+  EXPECT_EQ(write_file_atomically(folder_ / "none/file", pieces).value(), ENOENT);
   EXPECT_EQ(entries(), 0u);
 }
 

@@ -7,6 +7,7 @@
 namespace tavrenok::commands {
 namespace {
 
+using base::CallBody;
 using nlohmann::json;
 
 constexpr std::array<std::string_view, 3> kUnlockKeys{"vaultPath", "username", "passphrase"};

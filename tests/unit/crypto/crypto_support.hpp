@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "crypto/crypto_error.hpp"
 #include "crypto/secure_memory.hpp"
-#include "models/result.hpp"
 
 namespace tavrenok::crypto::testing {
 

@@ -36,7 +36,7 @@ class ConcurrentChangesTest : public ::testing::Test {
     return copy ? std::move(*copy) : OpenManifest{};
   }
 
-  testing::TempDir dir_;
+  testing_support::TempFolder dir_;
   Vault vault_{dir_ / "v"};
   OpenManifest manifest_ = testing::create_vault(vault_);
 };
@@ -54,7 +54,7 @@ std::vector<std::string> user_names(const OpenManifest& manifest) {
 }
 
 TEST_F(ConcurrentChangesTest, TwoWindowsEditingDifferentKeysOfOneConfigurationKeepBothEdits) {
-  ASSERT_TRUE(vault_.store_config("App", "prod", json{{"a", 0}, {"b", 0}}, manifest_, kAlice));
+  ASSERT_TRUE(vault_.store_config({"App", "prod"}, json{{"a", 0}, {"b", 0}}, manifest_, kAlice));
   // The first window stops when it reads the configuration it is about to edit.
   auto first = window("alice", kAdminPass, "config", "update_property",
                       {{"project", "App"}, {"environment", "prod"}, {"propertyKey", "a"}, {"newValue", "1"}});
@@ -70,7 +70,7 @@ TEST_F(ConcurrentChangesTest, TwoWindowsEditingDifferentKeysOfOneConfigurationKe
   ASSERT_TRUE(first_reply && first_reply->starts_with("ok ")) << first_reply.value_or("no reply");
   ASSERT_TRUE(second_reply && second_reply->starts_with("ok ")) << second_reply.value_or("no reply");
 
-  auto entry = vault_.get_config("App", "prod", "alice", kAdminPass, manifest_);
+  auto entry = vault_.get_config({"App", "prod"}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(entry) << entry.error().message();
   EXPECT_EQ(entry->data, (json{{"a", 1}, {"b", 2}}));
 }
@@ -80,7 +80,7 @@ TEST_F(ConcurrentChangesTest, TwoWindowsStoringDifferentProjectsBothStayListed) 
                       {{"project", "FromChild"}, {"environment", "prod"}, {"jsonContent", R"({"k":1})"}});
   ASSERT_EQ(child.read_line(10s), "paused");  // inside its change
   auto mine = std::async(std::launch::async, [&] {
-    return vault_.store_config("FromParent", "prod", json{{"k", 2}}, manifest_, kAlice);
+    return vault_.store_config({"FromParent", "prod"}, json{{"k", 2}}, manifest_, kAlice);
   });
   child.write_line("go");
   const auto reply = child.read_line(20s);
@@ -92,7 +92,7 @@ TEST_F(ConcurrentChangesTest, TwoWindowsStoringDifferentProjectsBothStayListed) 
   EXPECT_EQ(project_names(copy_of("alice", kAdminPass)), both);
   EXPECT_EQ(project_names(manifest_), both) << "the session holds what it wrote";
   for (const auto& project : both) {
-    EXPECT_TRUE(vault_.get_config(project, "prod", "alice", kAdminPass, manifest_)) << project;
+    EXPECT_TRUE(vault_.get_config({project, "prod"}, manifest_, {"alice", kAdminPass})) << project;
   }
 }
 
@@ -133,11 +133,11 @@ TEST_F(ConcurrentChangesTest, AnAdminRemovedWhileHerSessionIsOpenCanChangeNothin
   ASSERT_TRUE(reply && reply->starts_with("ok ")) << reply.value_or("no reply");
   EXPECT_EQ(child.wait(), 0);
 
-  const auto before = testing::list_tree(dir_.path());
-  auto stored = vault_.store_config("Bobs", "prod", json{{"k", 1}}, bobs_session, {"bob", "bob pass"});
+  const auto before = testing::list_tree(dir_.str());
+  auto stored = vault_.store_config({"Bobs", "prod"}, json{{"k", 1}}, bobs_session, {"bob", "bob pass"});
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message(), "User not found: bob");
-  EXPECT_EQ(testing::list_tree(dir_.path()), before) << "nothing written";
+  EXPECT_EQ(testing::list_tree(dir_.str()), before) << "nothing written";
   EXPECT_FALSE(vault_.load_manifest("bob", "bob pass"));
 }
 
@@ -149,7 +149,7 @@ TEST_F(ConcurrentChangesTest, AChangeOpensTheCopyAgainOnlyWhenAnotherProcessRepl
   };
   // Shared-key form: a store seals the copy (one derivation) and nothing else.
   EXPECT_EQ(derivations_of([&] {
-              ASSERT_TRUE(vault_.store_config("A", "prod", json{{"k", 1}}, manifest_, kAlice));
+              ASSERT_TRUE(vault_.store_config({"A", "prod"}, json{{"k", 1}}, manifest_, kAlice));
             }),
             1u);
   auto child = window("alice", kAdminPass, "-", "store_config",
@@ -159,12 +159,12 @@ TEST_F(ConcurrentChangesTest, AChangeOpensTheCopyAgainOnlyWhenAnotherProcessRepl
   EXPECT_EQ(child.wait(), 0);
   // The copy changed on disk: opening it again costs one more.
   EXPECT_EQ(derivations_of([&] {
-              ASSERT_TRUE(vault_.store_config("C", "prod", json{{"k", 3}}, manifest_, kAlice));
+              ASSERT_TRUE(vault_.store_config({"C", "prod"}, json{{"k", 3}}, manifest_, kAlice));
             }),
             2u);
   EXPECT_EQ(project_names(manifest_), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(derivations_of([&] {
-              ASSERT_TRUE(vault_.store_config("D", "prod", json{{"k", 4}}, manifest_, kAlice));
+              ASSERT_TRUE(vault_.store_config({"D", "prod"}, json{{"k", 4}}, manifest_, kAlice));
             }),
             1u);
 }

@@ -13,7 +13,7 @@ namespace {
 
 using testing::FaultyFileSystem;
 using testing::kAdminPass;
-using testing::TempDir;
+using testing_support::TempFolder;
 using Op = FaultyFileSystem::Op;
 using nlohmann::json;
 using namespace std::string_literals;
@@ -28,10 +28,10 @@ class ConfigFilesTest : public ::testing::Test {
   }
   Result<StoredConfig, VaultError> store(const std::string& project, const std::string& environment,
                                          json document) {
-    return vault_.store_config(project, environment, std::move(document), manifest_, {"alice", kAdminPass});
+    return vault_.store_config({project, environment}, std::move(document), manifest_, {"alice", kAdminPass});
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   Vault vault_{dir_ / "v"};
   OpenManifest manifest_ = testing::create_vault(vault_);
 };
@@ -67,7 +67,7 @@ TEST_F(ConfigFilesTest, StoreWritesTheSharedFileAndIndexesIt) {
   auto reloaded = vault_.load_manifest("alice", kAdminPass);
   ASSERT_TRUE(reloaded);
   EXPECT_EQ(*reloaded, manifest_);
-  EXPECT_TRUE(testing::temporary_entries(dir_.path()).empty());
+  EXPECT_TRUE(testing::temporary_entries(dir_.str()).empty());
 }
 
 TEST_F(ConfigFilesTest, StoreUnderOtherLetterCaseUpdatesTheSameEntry) {
@@ -83,7 +83,7 @@ TEST_F(ConfigFilesTest, StoreUnderOtherLetterCaseUpdatesTheSameEntry) {
   EXPECT_EQ(project.environments[0].stored_at, first.environments[0].stored_at);
   EXPECT_EQ(project.created_at, first.created_at);
 
-  auto read = vault_.get_config("payments", "PRODUCTION", "alice", kAdminPass, manifest_);
+  auto read = vault_.get_config({"payments", "PRODUCTION"}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->project, "PAYMENTS");
   EXPECT_EQ(read->data, (json{{"a", 1}, {"b", 2}}));
@@ -100,7 +100,7 @@ TEST_F(ConfigFilesTest, DocumentsThatAreNotObjectsStoreWithNoProperties) {
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->entry.flattened.empty());
     EXPECT_EQ(manifest_.projects[0].environments[0].property_count, 0u);
-    auto read = vault_.get_config("P", "E", "alice", kAdminPass, manifest_);
+    auto read = vault_.get_config({"P", "E"}, manifest_, {"alice", kAdminPass});
     ASSERT_TRUE(read);
     EXPECT_EQ(read->data, document);
   }
@@ -134,34 +134,34 @@ TEST_F(ConfigFilesTest, RolesDecideWhoStoresReplacesAndReads) {
     auto opened = vault_.load_manifest(c.user, c.pass);
     OpenManifest session = opened ? std::move(*opened) : manifest_;
     const OpenManifest before = session;
-    auto stored = vault_.store_config("App", "production", json{{"s", 1}}, session, {c.user, c.pass});
+    auto stored = vault_.store_config({"App", "production"}, json{{"s", 1}}, session, {c.user, c.pass});
     EXPECT_EQ(stored ? "" : stored.error().message(), c.store) << c.user;
-    auto replaced = vault_.replace_config("App", "production", json{{"r", 1}}, session, {c.user, c.pass});
+    auto replaced = vault_.replace_config({"App", "production"}, json{{"r", 1}}, session, {c.user, c.pass});
     EXPECT_EQ(replaced ? "" : replaced.error().message(), c.replace) << c.user;
     if (!stored && !replaced) {
       EXPECT_EQ(session, before) << c.user;
     }
   }
 
-  auto denied = vault_.get_config("App", "production", "dev", "dev pass", manifest_);
+  auto denied = vault_.get_config({"App", "production"}, manifest_, {"dev", "dev pass"});
   ASSERT_FALSE(denied);
   EXPECT_EQ(denied.error().message(), "Access denied: Developer role cannot access production environment");
-  auto staging = vault_.get_config("App", "staging", "dev", "dev pass", manifest_);
+  auto staging = vault_.get_config({"App", "staging"}, manifest_, {"dev", "dev pass"});
   ASSERT_FALSE(staging);
   EXPECT_EQ(staging.error().message(), "Access denied: Developer role cannot access staging environment");
   for (const char* env : {"UAT", "Dev", "development"}) {
-    EXPECT_TRUE(vault_.get_config("App", env, "dev", "dev pass", manifest_)) << env;
+    EXPECT_TRUE(vault_.get_config({"App", env}, manifest_, {"dev", "dev pass"})) << env;
   }
   // In the shared-key form the passphrase plays no part in a read.
-  EXPECT_TRUE(vault_.get_config("App", "staging", "vic", "anything", manifest_));
-  auto wrong_case = vault_.get_config("App", "staging", "Vic", "vic pass", manifest_);
+  EXPECT_TRUE(vault_.get_config({"App", "staging"}, manifest_, {"vic", "anything"}));
+  auto wrong_case = vault_.get_config({"App", "staging"}, manifest_, {"Vic", "vic pass"});
   ASSERT_FALSE(wrong_case);
   EXPECT_EQ(wrong_case.error().message(), "User not found: Vic");
 }
 
 TEST_F(ConfigFilesTest, ViewerSharingTheAdminPassphraseActsAsThemself) {
   add("Vic", models::Role::Viewer, kAdminPass);
-  auto stored = vault_.store_config("App", "prod", json::object(), manifest_, {"vic", kAdminPass});
+  auto stored = vault_.store_config({"App", "prod"}, json::object(), manifest_, {"vic", kAdminPass});
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message(), "Access denied: Only Admin can store configs");
   EXPECT_TRUE(manifest_.projects.empty());
@@ -172,19 +172,19 @@ TEST_F(ConfigFilesTest, ReplaceOfAnUnlistedEnvironmentWritesTheFileOnly) {
   ASSERT_TRUE(store("App", "prod", json{{"a", 1}}));
   const auto index = manifest_.projects;
   const std::string copy = testing::read_file(vault_.manifest_path("alice"));
-  auto replaced = vault_.replace_config("App", "qa", json{{"x", 1}}, manifest_, {"alice", kAdminPass});
+  auto replaced = vault_.replace_config({"App", "qa"}, json{{"x", 1}}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(replaced) << replaced.error().message();
   EXPECT_EQ(manifest_.projects, index);
   EXPECT_NE(testing::read_file(vault_.manifest_path("alice")), copy);
-  auto read = vault_.get_config("App", "qa", "alice", kAdminPass, manifest_);
+  auto read = vault_.get_config({"App", "qa"}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(read);
   EXPECT_EQ(read->data, (json{{"x", 1}}));
-  auto missing = vault_.get_config("App", "nowhere", "alice", kAdminPass, manifest_);
+  auto missing = vault_.get_config({"App", "nowhere"}, manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "Config not found: App/nowhere");
 
   auto updated =
-      vault_.replace_config("APP", "PROD", json{{"a", 1}, {"b", 2}}, manifest_, {"alice", kAdminPass});
+      vault_.replace_config({"APP", "PROD"}, json{{"a", 1}, {"b", 2}}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(updated);
   EXPECT_EQ(manifest_.projects[0].environments[0].property_count, 2u);
   EXPECT_EQ(manifest_.projects[0].environments[0].name, "prod");
@@ -194,24 +194,24 @@ TEST_F(ConfigFilesTest, PerUserFormWritesOnlyTheActingUsersFile) {
   OpenManifest per_user = testing::create_per_user_vault(Vault(dir_ / "pu"));
   const Vault vault(dir_ / "pu");
   ASSERT_TRUE(vault.add_user("bob", models::Role::Viewer, "bob pass", per_user, {"alice", kAdminPass}));
-  auto stored = vault.store_config("Payments", "Prod", json{{"a", 1}}, per_user, {"alice", kAdminPass});
+  auto stored = vault.store_config({"Payments", "Prod"}, json{{"a", 1}}, per_user, {"alice", kAdminPass});
   ASSERT_TRUE(stored) << stored.error().message();
-  EXPECT_EQ(testing::list_tree(vault.config_dir("Payments", "Prod")),
+  EXPECT_EQ(testing::list_tree(vault.config_dir({"Payments", "Prod"})),
             std::vector<std::string>{"config_alice.enc"});
   auto opened =
-      crypto::decrypt(testing::read_file(vault.user_config_path("Payments", "Prod", "alice")), kAdminPass);
+      crypto::decrypt(testing::read_file(vault.user_config_path({"Payments", "Prod"}, "alice")), kAdminPass);
   ASSERT_TRUE(opened);
   EXPECT_EQ(*opened, models::write_compact(stored->entry));
   // The texts handed back for the reply are the ones written.
   EXPECT_EQ(*opened, models::write_compact(stored->entry, stored->documents));
 
-  auto own = vault.get_config("Payments", "Prod", "alice", kAdminPass, per_user);
+  auto own = vault.get_config({"Payments", "Prod"}, per_user, {"alice", kAdminPass});
   ASSERT_TRUE(own);
   EXPECT_EQ(own->data, (json{{"a", 1}}));
-  auto other = vault.get_config("Payments", "Prod", "bob", "bob pass", per_user);
+  auto other = vault.get_config({"Payments", "Prod"}, per_user, {"bob", "bob pass"});
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error().message(), "Config not found: Payments/Prod");
-  auto wrong = vault.get_config("Payments", "Prod", "alice", "not it", per_user);
+  auto wrong = vault.get_config({"Payments", "Prod"}, per_user, {"alice", "not it"});
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().message(), "Invalid passphrase");
 }
@@ -221,11 +221,11 @@ TEST_F(ConfigFilesTest, UnusableVaultKey) {
   for (const char* bad : {"not base64!", "AAAA"}) {  // does not decode; decodes to 3 bytes
     OpenManifest broken = manifest_;
     broken.vault_key = bad;
-    auto stored = vault_.store_config("App", "new", json::object(), broken, {"alice", kAdminPass});
+    auto stored = vault_.store_config({"App", "new"}, json::object(), broken, {"alice", kAdminPass});
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().message(), "Invalid passphrase");
-    EXPECT_FALSE(fs::exists(vault_.config_dir("App", "new")));  // the folder made for it is gone again
-    auto read = vault_.get_config("App", "prod", "alice", kAdminPass, broken);
+    EXPECT_FALSE(fs::exists(vault_.config_dir({"App", "new"})));  // the folder made for it is gone again
+    auto read = vault_.get_config({"App", "prod"}, broken, {"alice", kAdminPass});
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message(), "Config not found: App/prod");
   }
@@ -233,7 +233,7 @@ TEST_F(ConfigFilesTest, UnusableVaultKey) {
 
 TEST_F(ConfigFilesTest, FilesThatDoNotOpenOrParse) {
   ASSERT_TRUE(store("App", "prod", json{{"a", 1}}));
-  const std::string file = vault_.config_dir("App", "prod") + "/config.enc";
+  const std::string file = vault_.config_dir({"App", "prod"}) + "/config.enc";
   auto key = crypto::Key::from_base64(manifest_.vault_key);
   struct Case {
     std::string content;
@@ -247,7 +247,7 @@ TEST_F(ConfigFilesTest, FilesThatDoNotOpenOrParse) {
   };
   for (const auto& c : cases) {
     testing::write_file(file, c.content);
-    auto read = vault_.get_config("App", "prod", "alice", kAdminPass, manifest_);
+    auto read = vault_.get_config({"App", "prod"}, manifest_, {"alice", kAdminPass});
     ASSERT_FALSE(read);
     EXPECT_TRUE(read.error().message().starts_with(c.prefix)) << read.error().message();
   }
@@ -273,25 +273,25 @@ TEST_F(ConfigFilesTest, NamesThatMayNotBecomeFolders) {
       {"App", "", "Access denied: Environment name cannot be empty or \".\""},
       {"App", ".", "Access denied: Environment name cannot be empty or \".\""},
   };
-  const auto before = testing::list_tree(dir_.path());
+  const auto before = testing::list_tree(dir_.str());
   for (const auto& c : cases) {
     auto stored = store(c.project, c.environment, json::object());
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().message(), c.message);
     auto replaced =
-        vault_.replace_config(c.project, c.environment, json::object(), manifest_, {"alice", kAdminPass});
+        vault_.replace_config({c.project, c.environment}, json::object(), manifest_, {"alice", kAdminPass});
     ASSERT_FALSE(replaced);
     EXPECT_EQ(replaced.error().message(), c.message);
-    auto read = vault_.get_config(c.project, c.environment, "alice", kAdminPass, manifest_);
+    auto read = vault_.get_config({c.project, c.environment}, manifest_, {"alice", kAdminPass});
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message(), c.message);
     auto written =
-        vault_.write_config({c.project, c.environment, "{}", manifest_.vault_key, {"alice", kAdminPass}});
+        vault_.write_config({{c.project, c.environment}, "{}", manifest_.vault_key, {"alice", kAdminPass}});
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message(), c.message);
   }
   EXPECT_TRUE(manifest_.projects.empty());
-  EXPECT_EQ(testing::list_tree(dir_.path()), before);
+  EXPECT_EQ(testing::list_tree(dir_.str()), before);
 }
 
 TEST_F(ConfigFilesTest, NamesThatLowerCaseAlikeNeverShareAFile) {
@@ -299,7 +299,7 @@ TEST_F(ConfigFilesTest, NamesThatLowerCaseAlikeNeverShareAFile) {
   auto project = store("é", "prod", json{{"second", 2}});
   ASSERT_FALSE(project);
   EXPECT_EQ(project.error().message(), "Access denied: Project name shares a folder with project 'É'");
-  auto replaced = vault_.replace_config("é", "prod", json::object(), manifest_, {"alice", kAdminPass});
+  auto replaced = vault_.replace_config({"é", "prod"}, json::object(), manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(replaced);
   EXPECT_EQ(replaced.error().message(), "Access denied: Project name shares a folder with project 'É'");
 
@@ -309,7 +309,7 @@ TEST_F(ConfigFilesTest, NamesThatLowerCaseAlikeNeverShareAFile) {
   EXPECT_EQ(environment.error().message(),
             "Access denied: Environment name shares a folder with environment 'ÉTÉ'");
 
-  auto first = vault_.get_config("É", "prod", "alice", kAdminPass, manifest_);
+  auto first = vault_.get_config({"É", "prod"}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(first);
   EXPECT_EQ(first->data, (json{{"first", 1}}));
   // A name the index lists under ASCII case folding is the same entry, not a neighbour.
@@ -321,37 +321,37 @@ TEST_F(ConfigFilesTest, FailedManifestSaveChangesNothing) {
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
   const OpenManifest before = manifest_;
-  const std::string file_before = testing::read_file(vault_.config_dir("App", "prod") + "/config.enc");
-  const auto tree_before = testing::list_tree(dir_.path());
+  const std::string file_before = testing::read_file(vault_.config_dir({"App", "prod"}) + "/config.enc");
+  const auto tree_before = testing::list_tree(dir_.str());
   files.fail(Op::Write, "manifest_alice", ENOSPC);
 
-  auto stored = faulty.store_config("App", "prod", json{{"new", 1}}, manifest_, {"alice", kAdminPass});
+  auto stored = faulty.store_config({"App", "prod"}, json{{"new", 1}}, manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message(), "IO error: No space left on device (os error 28)");
-  auto added = faulty.store_config("Other", "qa", json{{"new", 1}}, manifest_, {"alice", kAdminPass});
+  auto added = faulty.store_config({"Other", "qa"}, json{{"new", 1}}, manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(added);
-  auto replaced = faulty.replace_config("App", "prod", json{{"new", 1}}, manifest_, {"alice", kAdminPass});
+  auto replaced = faulty.replace_config({"App", "prod"}, json{{"new", 1}}, manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(replaced);
 
   EXPECT_EQ(manifest_, before);
-  EXPECT_EQ(testing::read_file(vault_.config_dir("App", "prod") + "/config.enc"), file_before);
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree_before);
+  EXPECT_EQ(testing::read_file(vault_.config_dir({"App", "prod"}) + "/config.enc"), file_before);
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree_before);
 }
 
 TEST_F(ConfigFilesTest, ARollBackOnADiskThatFilledUpMeanwhilePutsTheOldFileBack) {
   ASSERT_TRUE(store("App", "prod", json{{"old", 1}}));
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
-  const std::string file_before = testing::read_file(vault_.config_dir("App", "prod") + "/config.enc");
-  const auto tree_before = testing::list_tree(dir_.path());
+  const std::string file_before = testing::read_file(vault_.config_dir({"App", "prod"}) + "/config.enc");
+  const auto tree_before = testing::list_tree(dir_.str());
   files.fill_disk_after("config.enc");  // the configuration fits; nothing after it does
 
-  auto replaced = faulty.replace_config("App", "prod", json{{"new", 1}}, manifest_, {"alice", kAdminPass});
+  auto replaced = faulty.replace_config({"App", "prod"}, json{{"new", 1}}, manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(replaced);
   EXPECT_EQ(replaced.error().message(), "IO error: No space left on device (os error 28)");
-  EXPECT_EQ(testing::read_file(vault_.config_dir("App", "prod") + "/config.enc"), file_before);
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree_before);
-  auto read = vault_.get_config("App", "prod", "alice", kAdminPass, manifest_);
+  EXPECT_EQ(testing::read_file(vault_.config_dir({"App", "prod"}) + "/config.enc"), file_before);
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree_before);
+  auto read = vault_.get_config({"App", "prod"}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(read);
   EXPECT_EQ(read->data, (json{{"old", 1}}));
 }
@@ -368,7 +368,7 @@ TEST_F(ConfigFilesTest, FolderThatCannotBeCreated) {
   FaultyFileSystem files;
   files.fail(Op::CreateDirectories, "/billing");
   auto refused = Vault(vault_.path(), files)
-                     .store_config("Billing", "prod", json::object(), manifest_, {"alice", kAdminPass});
+                     .store_config({"Billing", "prod"}, json::object(), manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);
@@ -377,7 +377,7 @@ TEST_F(ConfigFilesTest, FolderThatCannotBeCreated) {
 TEST_F(ConfigFilesTest, ConfigsFolderIsMadeAgainWhenMissing) {
   fs::remove_all(vault_.configs_dir());
   ASSERT_TRUE(store("App", "prod", json{{"a", 1}}));
-  EXPECT_TRUE(vault_.get_config("App", "prod", "alice", kAdminPass, manifest_));
+  EXPECT_TRUE(vault_.get_config({"App", "prod"}, manifest_, {"alice", kAdminPass}));
 }
 
 }  // namespace

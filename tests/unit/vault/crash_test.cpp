@@ -35,7 +35,7 @@ void expect_whole(const models::ConfigEntry& entry) {
 }
 
 TEST(CrashTest, KilledWhileStoringLeavesEveryFileWhole) {
-  testing::TempDir dir;
+  testing_support::TempFolder dir;
   const Vault vault(dir / "v");
   OpenManifest manifest = testing::create_vault(vault);
   const unsigned seed = std::random_device{}();
@@ -65,7 +65,7 @@ TEST(CrashTest, KilledWhileStoringLeavesEveryFileWhole) {
     ASSERT_TRUE(vault.save_manifest(*opened, {"alice", kAdminPass}));
     for (const auto& project : opened->projects) {
       for (const auto& environment : project.environments) {
-        auto entry = vault.get_config(project.name, environment.name, "alice", kAdminPass, *opened);
+        auto entry = vault.get_config({project.name, environment.name}, *opened, {"alice", kAdminPass});
         ASSERT_TRUE(entry) << environment.name << ": " << entry.error().message();
         expect_whole(*entry);
         ++stores_seen;
@@ -84,7 +84,7 @@ TEST(CrashTest, KilledWhileStoringLeavesEveryFileWhole) {
   // Leftover temporary files stay invisible: a new store and a read ignore them.
   auto opened = vault.load_manifest("alice", kAdminPass);
   ASSERT_TRUE(opened);
-  ASSERT_TRUE(vault.store_config("Crash", "env0",
+  ASSERT_TRUE(vault.store_config({"Crash", "env0"},
                                  nlohmann::json{{"iteration", 7}, {"payload", std::string(20000, '7')}},
                                  *opened, {"alice", kAdminPass}));
 }

@@ -13,7 +13,7 @@ namespace tavrenok::vault {
 namespace {
 
 using testing::FaultyFileSystem;
-using testing::TempDir;
+using testing_support::TempFolder;
 namespace fs = std::filesystem;
 
 mode_t current_umask() {
@@ -23,7 +23,7 @@ mode_t current_umask() {
 }
 
 TEST(AtomicWriteTest, CreatesWithModeLessUmaskAndReplacesWhole) {
-  TempDir dir;
+  TempFolder dir;
   PosixFileSystem files;
   const std::string target = dir / "config.enc";
   ASSERT_TRUE(files.write_file(target, "first version, longer"));
@@ -33,11 +33,11 @@ TEST(AtomicWriteTest, CreatesWithModeLessUmaskAndReplacesWhole) {
 
   ASSERT_TRUE(files.write_file(target, "second"));
   EXPECT_EQ(testing::read_file(target), "second");
-  EXPECT_EQ(testing::list_tree(dir.path()), std::vector<std::string>{"config.enc"});
+  EXPECT_EQ(testing::list_tree(dir.str()), std::vector<std::string>{"config.enc"});
 }
 
 TEST(AtomicWriteTest, PlantedLinkIsReplacedNotWrittenThrough) {
-  TempDir dir;
+  TempFolder dir;
   PosixFileSystem files;
   testing::write_file(dir / "elsewhere", "keep me");
   ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "config.enc").c_str()), 0);
@@ -49,7 +49,7 @@ TEST(AtomicWriteTest, PlantedLinkIsReplacedNotWrittenThrough) {
 
 TEST(AtomicWriteTest, WriteCutShortLeavesOldFileAndNoTemporary) {
   for (std::size_t cut : {0, 1, 5, 4095}) {
-    TempDir dir;
+    TempFolder dir;
     FaultyFileSystem files;
     const std::string target = dir / "manifest_alice.enc";
     ASSERT_TRUE(files.write_file(target, "old content"));
@@ -58,21 +58,21 @@ TEST(AtomicWriteTest, WriteCutShortLeavesOldFileAndNoTemporary) {
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message(), "IO error: No space left on device (os error 28)");
     EXPECT_EQ(testing::read_file(target), "old content") << cut;
-    EXPECT_EQ(testing::list_tree(dir.path()), std::vector<std::string>{"manifest_alice.enc"}) << cut;
+    EXPECT_EQ(testing::list_tree(dir.str()), std::vector<std::string>{"manifest_alice.enc"}) << cut;
   }
 }
 
 TEST(AtomicWriteTest, NeedsItsFolderAndCreatesNothing) {
-  TempDir dir;
+  TempFolder dir;
   PosixFileSystem files;
   auto written = files.write_file(dir / "no/such/file.enc", "x");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(), "IO error: No such file or directory (os error 2)");
-  EXPECT_TRUE(testing::list_tree(dir.path()).empty());
+  EXPECT_TRUE(testing::list_tree(dir.str()).empty());
 }
 
 TEST(FileSystemTest, CreateDirectoriesReportsWhatItMade) {
-  TempDir dir;
+  TempFolder dir;
   PosixFileSystem files;
   auto made = files.create_directories(dir / "a/b/c");
   ASSERT_TRUE(made);
@@ -91,26 +91,26 @@ TEST(FileSystemTest, CreateDirectoriesReportsWhatItMade) {
 }
 
 TEST(FileSystemTest, NulInAPathIsRefusedEverywhere) {
-  TempDir dir;
+  TempFolder dir;
   PosixFileSystem files;
-  const std::string bad = dir.path() + std::string("/x\0y", 4);
+  const std::string bad = dir.str() + std::string("/x\0y", 4);
   const std::string text = "IO error: path contains a NUL character";
   EXPECT_FALSE(files.exists(bad));
   EXPECT_EQ(files.create_directories(bad).error().message(), text);
   EXPECT_EQ(files.write_file(bad, "x").error().message(), text);
   EXPECT_EQ(files.read_file(bad).error().message(), text);
   EXPECT_EQ(files.lock_folder(bad, LockMode::Shared).error().message(), text);
-  EXPECT_TRUE(testing::list_tree(dir.path()).empty());
+  EXPECT_TRUE(testing::list_tree(dir.str()).empty());
 }
 
 TEST(FileChangesTest, RollBackPutsEverythingBack) {
-  TempDir dir;
+  TempFolder dir;
   PosixFileSystem files;
   fs::create_directories(dir / "keep/gone");
   testing::write_file(dir / "keep/old.enc", "old");
   testing::write_file(dir / "keep/gone/file.enc", "inside");
   testing::write_file(dir / "keep/moved.enc", "moved");
-  const auto before = testing::list_tree(dir.path());
+  const auto before = testing::list_tree(dir.str());
   {
     FileChanges changes(files);
     ASSERT_TRUE(changes.create_directories(dir / "new/deeper"));
@@ -120,7 +120,7 @@ TEST(FileChangesTest, RollBackPutsEverythingBack) {
     ASSERT_TRUE(changes.rename(dir / "keep/moved.enc", dir / "keep/renamed.enc"));
     EXPECT_FALSE(fs::exists(dir / "keep/gone"));
   }  // not committed
-  EXPECT_EQ(testing::list_tree(dir.path()), before);
+  EXPECT_EQ(testing::list_tree(dir.str()), before);
   EXPECT_EQ(testing::read_file(dir / "keep/old.enc"), "old");
   EXPECT_EQ(testing::read_file(dir / "keep/gone/file.enc"), "inside");
 }
@@ -138,7 +138,7 @@ class FailsAfterRename : public PosixFileSystem {
 };
 
 TEST(FileChangesTest, AWriteThatFailsAfterItsRenameIsPutBack) {
-  TempDir dir;
+  TempFolder dir;
   FailsAfterRename files;
   testing::write_file(dir / "old.enc", "old");
   {
@@ -146,12 +146,12 @@ TEST(FileChangesTest, AWriteThatFailsAfterItsRenameIsPutBack) {
     ASSERT_FALSE(changes.write_file(dir / "old.enc", "new"));
     ASSERT_FALSE(changes.write_file(dir / "fresh.enc", "new"));
   }  // not committed
-  EXPECT_EQ(testing::list_tree(dir.path()), (std::vector<std::string>{"old.enc"}));
+  EXPECT_EQ(testing::list_tree(dir.str()), (std::vector<std::string>{"old.enc"}));
   EXPECT_EQ(testing::read_file(dir / "old.enc"), "old");
 }
 
 TEST(FileChangesTest, CommitKeepsChangesAndDeletesWhatWasMovedAside) {
-  TempDir dir;
+  TempFolder dir;
   PosixFileSystem files;
   fs::create_directories(dir / "gone");
   testing::write_file(dir / "gone/file.enc", "inside");
@@ -164,7 +164,7 @@ TEST(FileChangesTest, CommitKeepsChangesAndDeletesWhatWasMovedAside) {
     ASSERT_TRUE(changes.remove(dir / "gone"));
     changes.commit();
   }
-  EXPECT_EQ(testing::list_tree(dir.path()), (std::vector<std::string>{"new", "new/file.enc"}));
+  EXPECT_EQ(testing::list_tree(dir.str()), (std::vector<std::string>{"new", "new/file.enc"}));
 }
 
 TEST(FileSystemTest, TemporaryNamesAreNamesNoVaultEntryCanHave) {

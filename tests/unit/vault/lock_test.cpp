@@ -22,14 +22,14 @@ class LockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(
-        vault_.store_config("App", "prod", json{{"from", "parent"}}, manifest_, {"alice", kAdminPass}));
+        vault_.store_config({"App", "prod"}, json{{"from", "parent"}}, manifest_, {"alice", kAdminPass}));
   }
   testing::ChildProcess start(const char* mode, const char* environment) {
     return testing::ChildProcess(
         {testing::vault_child_path(), mode, vault_.path(), "alice", kAdminPass, "App", environment});
   }
 
-  testing::TempDir dir_;
+  testing_support::TempFolder dir_;
   Vault vault_{dir_ / "v"};
   OpenManifest manifest_ = testing::create_vault(vault_);
 };
@@ -40,11 +40,11 @@ TEST_F(LockTest, AChangeInAnotherProcessHoldsOffChangesAndReads) {
 
   OpenManifest mine = manifest_;
   auto change = std::async(std::launch::async, [&] {
-    return vault_.store_config("App", "prod", json{{"from", "parent again"}}, mine, {"alice", kAdminPass})
+    return vault_.store_config({"App", "prod"}, json{{"from", "parent again"}}, mine, {"alice", kAdminPass})
         .ok();
   });
   auto read = std::async(std::launch::async, [&] {
-    return vault_.get_config("App", "prod", "alice", kAdminPass, manifest_).ok();
+    return vault_.get_config({"App", "prod"}, manifest_, {"alice", kAdminPass}).ok();
   });
   EXPECT_EQ(change.wait_for(500ms), std::future_status::timeout);
   EXPECT_EQ(read.wait_for(0ms), std::future_status::timeout);
@@ -56,7 +56,7 @@ TEST_F(LockTest, AChangeInAnotherProcessHoldsOffChangesAndReads) {
   EXPECT_EQ(child.wait(), 0);
   // The child's change came whole before the parent's: its file is there and its copy was
   // replaced by the parent's afterwards.
-  auto child_entry = vault_.get_config("App", "qa", "alice", kAdminPass, manifest_);
+  auto child_entry = vault_.get_config({"App", "qa"}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(child_entry);
   EXPECT_EQ(child_entry->data, (json{{"from", "child"}}));
   auto copy = vault_.load_manifest("alice", kAdminPass);
@@ -68,10 +68,10 @@ TEST_F(LockTest, AReadInAnotherProcessHoldsOffOnlyChanges) {
   auto child = start("pause-read", "prod");
   ASSERT_EQ(child.read_line(10s), "paused");  // inside get_config, shared lock held
 
-  EXPECT_TRUE(vault_.get_config("App", "prod", "alice", kAdminPass, manifest_));  // shared with the child
+  EXPECT_TRUE(vault_.get_config({"App", "prod"}, manifest_, {"alice", kAdminPass}));  // shared with the child
   auto change = std::async(std::launch::async, [&] {
     return vault_
-        .store_config("App", "prod", json{{"from", "parent again"}}, manifest_, {"alice", kAdminPass})
+        .store_config({"App", "prod"}, json{{"from", "parent again"}}, manifest_, {"alice", kAdminPass})
         .ok();
   });
   EXPECT_EQ(change.wait_for(500ms), std::future_status::timeout);

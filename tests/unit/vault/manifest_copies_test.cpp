@@ -15,12 +15,12 @@ namespace {
 
 using testing::FaultyFileSystem;
 using testing::kAdminPass;
-using testing::TempDir;
+using testing_support::TempFolder;
 using Op = FaultyFileSystem::Op;
 using namespace std::string_literals;
 
 TEST(InitializeTest, CreatesFoldersAndOneCopyForTheLowerCasedAdmin) {
-  TempDir dir;
+  TempFolder dir;
   const Vault vault(dir / "new/vault");
   auto manifest = vault.initialize("Alice", kAdminPass);
   ASSERT_TRUE(manifest) << manifest.error().message();
@@ -54,7 +54,7 @@ TEST(InitializeTest, CreatesFoldersAndOneCopyForTheLowerCasedAdmin) {
 }
 
 TEST(InitializeTest, TwoVaultsNeverShareAKey) {
-  TempDir dir;
+  TempFolder dir;
   auto first = Vault(dir / "a").initialize("x", "p");
   auto second = Vault(dir / "b").initialize("x", "p");
   ASSERT_TRUE(first && second);
@@ -63,7 +63,7 @@ TEST(InitializeTest, TwoVaultsNeverShareAKey) {
 }
 
 TEST(InitializeTest, RefusesWhereDotVaultExistsInAnyForm) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::create_directory(dir / "file");
   testing::write_file(dir / "file/.vault", "x");
   auto refused = Vault(dir / "file").initialize("alice", kAdminPass);
@@ -93,22 +93,22 @@ TEST(InitializeTest, RefusesAdminNamesThatCannotBeFileNames) {
       {"", "Access denied: User name cannot be empty"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
+    TempFolder dir;
     auto refused = Vault(dir / "v").initialize(c.name, kAdminPass);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), c.message);
-    EXPECT_TRUE(testing::list_tree(dir.path()).empty());
+    EXPECT_TRUE(testing::list_tree(dir.str()).empty());
   }
 }
 
 TEST(InitializeTest, NulInTheFolderPathFailsClearly) {
-  TempDir dir;
-  const Vault vault(dir.path() + "/v\0w"s);
+  TempFolder dir;
+  const Vault vault(dir.str() + "/v\0w"s);
   EXPECT_FALSE(vault.exists());
   auto refused = vault.initialize("alice", kAdminPass);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "IO error: path contains a NUL character");
-  EXPECT_TRUE(testing::list_tree(dir.path()).empty());
+  EXPECT_TRUE(testing::list_tree(dir.str()).empty());
 }
 
 TEST(InitializeTest, FailureLeavesNothingBehind) {
@@ -123,32 +123,32 @@ TEST(InitializeTest, FailureLeavesNothingBehind) {
       {Op::Lock, ".vault", "IO error: Permission denied (os error 13)"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
+    TempFolder dir;
     FaultyFileSystem files;
     files.fail(c.op, c.fragment);
     auto failed = Vault(dir / "deep/v", files).initialize("Alice", kAdminPass);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message(), c.message);
-    EXPECT_TRUE(testing::list_tree(dir.path()).empty()) << c.fragment;
+    EXPECT_TRUE(testing::list_tree(dir.str()).empty()) << c.fragment;
   }
 }
 
 int failing_random(unsigned char*, int) { return 0; }
 
 TEST(InitializeTest, NoVaultWithoutRandomBytes) {
-  TempDir dir;
+  TempFolder dir;
   crypto::ScopedRandomSource broken(failing_random);
   auto failed = Vault(dir / "v").initialize("alice", kAdminPass);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind(), VaultErrorKind::CryptoFailed);
   EXPECT_TRUE(failed.error().message().starts_with("Crypto error: Encryption failed: "))
       << failed.error().message();
-  EXPECT_TRUE(testing::list_tree(dir.path()).empty());
+  EXPECT_TRUE(testing::list_tree(dir.str()).empty());
 }
 
 class ManifestCopyTest : public ::testing::Test {
  protected:
-  TempDir dir_;
+  TempFolder dir_;
   Vault vault_{dir_ / "v"};
   OpenManifest manifest_ = testing::create_vault(vault_);
 };
@@ -210,7 +210,7 @@ TEST_F(ManifestCopyTest, EverySaveSealsAfresh) {
   EXPECT_NE(first, second);
   EXPECT_EQ(*crypto::decrypt(first, kAdminPass), models::write_pretty(manifest_));
   EXPECT_EQ(*crypto::decrypt(second, kAdminPass), models::write_pretty(manifest_));
-  EXPECT_TRUE(testing::temporary_entries(dir_.path()).empty());
+  EXPECT_TRUE(testing::temporary_entries(dir_.str()).empty());
 }
 
 TEST_F(ManifestCopyTest, FailedSaveKeepsTheOldCopy) {
@@ -224,7 +224,7 @@ TEST_F(ManifestCopyTest, FailedSaveKeepsTheOldCopy) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().message(), "IO error: No space left on device (os error 28)");
   EXPECT_EQ(testing::read_file(vault_.manifest_path("alice")), before);
-  EXPECT_TRUE(testing::temporary_entries(dir_.path()).empty());
+  EXPECT_TRUE(testing::temporary_entries(dir_.str()).empty());
 }
 
 TEST_F(ManifestCopyTest, ActingUserIsTheSignedInUserWhenThePassphraseIsTheirs) {

@@ -10,7 +10,7 @@ namespace {
 
 using testing::FaultyFileSystem;
 using testing::kAdminPass;
-using testing::TempDir;
+using testing_support::TempFolder;
 using Op = FaultyFileSystem::Op;
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -19,7 +19,7 @@ class ProjectChangesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (auto [project, env] : {std::pair{"Payments", "prod"}, {"Payments", "dev"}, {"App", "prod"}}) {
-      auto stored = vault_.store_config(project, env, json{{"key", env}}, manifest_, {"alice", kAdminPass});
+      auto stored = vault_.store_config({project, env}, json{{"key", env}}, manifest_, {"alice", kAdminPass});
       ASSERT_TRUE(stored) << stored.error().message();
     }
     auto added = vault_.add_user("eve", models::Role::Editor, "eve pass", manifest_, {"alice", kAdminPass});
@@ -29,11 +29,11 @@ class ProjectChangesTest : public ::testing::Test {
     return vault_.rename_project(from, to, manifest_, {"alice", kAdminPass});
   }
   Status<VaultError> remove(const std::string& project, const std::string& env) {
-    return vault_.delete_environment(project, env, manifest_, {"alice", kAdminPass});
+    return vault_.delete_environment({project, env}, manifest_, {"alice", kAdminPass});
   }
   std::string project_dir(const std::string& folder) const { return vault_.configs_dir() + "/" + folder; }
 
-  TempDir dir_;
+  TempFolder dir_;
   Vault vault_{dir_ / "v"};
   OpenManifest manifest_ = testing::create_vault(vault_);
 };
@@ -44,7 +44,7 @@ TEST_F(ProjectChangesTest, RenameTrimsAndMovesTheFolder) {
   EXPECT_EQ(manifest_.projects[0].environments.size(), 2u);
   EXPECT_FALSE(fs::exists(project_dir("payments")));
   EXPECT_TRUE(fs::exists(project_dir("billing") + "/prod/config.enc"));
-  auto read = vault_.get_config("Billing", "prod", "alice", kAdminPass, manifest_);
+  auto read = vault_.get_config({"Billing", "prod"}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(read);
   EXPECT_EQ(read->project, "Payments");  // the entry keeps the name it was stored under
   auto reloaded = vault_.load_manifest("alice", kAdminPass);
@@ -60,14 +60,14 @@ TEST_F(ProjectChangesTest, RenameInLetterCaseOnlyTouchesNoFolder) {
 
 TEST_F(ProjectChangesTest, RenameOfAListedProjectWhoseFolderIsMissingIsRefused) {
   fs::remove_all(project_dir("app"));
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   const OpenManifest before = manifest_;
   for (const char* to : {"Web", "APP"}) {
     auto renamed = rename("App", to);
     ASSERT_FALSE(renamed) << to;
     EXPECT_EQ(renamed.error().message(), "IO error: the folder of project 'App' is missing");
     EXPECT_EQ(manifest_, before);
-    EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+    EXPECT_EQ(testing::list_tree(dir_.str()), tree);
   }
 }
 
@@ -76,7 +76,7 @@ TEST_F(ProjectChangesTest, RenameWhoseFolderAlreadyMovedIsCompleted) {
   fs::rename(project_dir("app"), project_dir("web"));
   ASSERT_TRUE(rename("App", "Web"));
   EXPECT_EQ(manifest_.projects[1].name, "Web");
-  EXPECT_TRUE(vault_.get_config("Web", "prod", "alice", kAdminPass, manifest_));
+  EXPECT_TRUE(vault_.get_config({"Web", "prod"}, manifest_, {"alice", kAdminPass}));
 }
 
 TEST_F(ProjectChangesTest, RenameRefusals) {
@@ -107,19 +107,19 @@ TEST_F(ProjectChangesTest, RenameRefusals) {
       {"alice", kAdminPass, "App", "Leftover",
        "Access denied: Target project directory already exists on disk"},
   };
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   const OpenManifest before = manifest_;
   for (const auto& c : cases) {
     auto renamed = vault_.rename_project(c.from, c.to, manifest_, {c.user, c.pass});
     ASSERT_FALSE(renamed) << c.to;
     EXPECT_EQ(renamed.error().message(), c.message);
     EXPECT_EQ(manifest_, before);
-    EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+    EXPECT_EQ(testing::list_tree(dir_.str()), tree);
   }
 }
 
 TEST_F(ProjectChangesTest, RenameIntoAnotherListedProjectsFolderIsRefusedEvenWhenItIsNotOnDisk) {
-  ASSERT_TRUE(vault_.store_config("Été", "prod", json{{"theirs", 1}}, manifest_, {"alice", kAdminPass}));
+  ASSERT_TRUE(vault_.store_config({"Été", "prod"}, json{{"theirs", 1}}, manifest_, {"alice", kAdminPass}));
   fs::remove_all(project_dir("été"));
   const OpenManifest before = manifest_;
   auto renamed = rename("App", "été");
@@ -133,13 +133,13 @@ TEST_F(ProjectChangesTest, FailedRenameIsPutBack) {
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
   const OpenManifest before = manifest_;
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   files.fail(Op::Write, "manifest_alice");
   auto renamed = faulty.rename_project("App", "Web", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(renamed);
   EXPECT_EQ(renamed.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree);
 
   files.clear();
   files.fail(Op::Rename, "/app");
@@ -155,7 +155,7 @@ TEST_F(ProjectChangesTest, DeleteEnvironmentRemovesItsFolder) {
   EXPECT_EQ(manifest_.projects[0].environments[0].name, "dev");
   EXPECT_FALSE(fs::exists(project_dir("payments/prod")));
   EXPECT_TRUE(fs::exists(project_dir("payments/dev/config.enc")));
-  EXPECT_TRUE(testing::temporary_entries(dir_.path()).empty());
+  EXPECT_TRUE(testing::temporary_entries(dir_.str()).empty());
   auto reloaded = vault_.load_manifest("alice", kAdminPass);
   ASSERT_TRUE(reloaded);
   EXPECT_EQ(*reloaded, manifest_);
@@ -199,14 +199,14 @@ TEST_F(ProjectChangesTest, DeleteRefusals) {
       {"alice", kAdminPass, "App", "staging", "Config not found: App/staging"},
       {"alice", kAdminPass, "App", "prod ", "Config not found: App/prod "},
   };
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   const OpenManifest before = manifest_;
   for (const auto& c : cases) {
-    auto deleted = vault_.delete_environment(c.project, c.env, manifest_, {c.user, c.pass});
+    auto deleted = vault_.delete_environment({c.project, c.env}, manifest_, {c.user, c.pass});
     ASSERT_FALSE(deleted) << c.env;
     EXPECT_EQ(deleted.error().message(), c.message);
     EXPECT_EQ(manifest_, before);
-    EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+    EXPECT_EQ(testing::list_tree(dir_.str()), tree);
   }
 }
 
@@ -214,21 +214,21 @@ TEST_F(ProjectChangesTest, FailedDeleteIsPutBack) {
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
   const OpenManifest before = manifest_;
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   files.fail(Op::Write, "manifest_alice");
-  auto deleted = faulty.delete_environment("App", "prod", manifest_, {"alice", kAdminPass});
+  auto deleted = faulty.delete_environment({"App", "prod"}, manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(deleted);
   EXPECT_EQ(deleted.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree);
 
   files.clear();
   files.fail(Op::Rename, "/app/prod", EBUSY);
-  auto busy = faulty.delete_environment("App", "prod", manifest_, {"alice", kAdminPass});
+  auto busy = faulty.delete_environment({"App", "prod"}, manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error().message(), "IO error: Device or resource busy (os error 16)");
   EXPECT_EQ(manifest_, before);
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 using testing::kAdminPass;
-using testing::TempDir;
+using testing_support::TempFolder;
 
 std::vector<std::string> keys_of(const std::vector<SearchResult>& results) {
   std::vector<std::string> keys;
@@ -27,7 +27,7 @@ class PropertySearchTest : public ::testing::Test {
         {"Shop", "production"}, {"Shop", "UAT"}, {"Api", "dev"}, {"Api", "staging"}};
     for (auto [project, env] : places) {
       auto stored = vault_.store_config(
-          project, env,
+          {project, env},
           json{{"database", {{"Host", "db"}, {"port", 1}}}, {"cache", {{"hostname", "c"}}}, {"name", "host"}},
           manifest_, {"alice", kAdminPass});
       ASSERT_TRUE(stored) << stored.error().message();
@@ -37,12 +37,12 @@ class PropertySearchTest : public ::testing::Test {
   }
   std::vector<SearchResult> search(const std::string& query, const std::string& user = "alice",
                                    const std::string& pass = kAdminPass) {
-    auto results = vault_.search_property(query, user, pass, manifest_);
+    auto results = vault_.search_property(query, manifest_, {user, pass});
     EXPECT_TRUE(results) << results.error().message();
     return results ? *results : std::vector<SearchResult>{};
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   Vault vault_{dir_ / "v"};
   OpenManifest manifest_ = testing::create_vault(vault_);
 };
@@ -66,20 +66,20 @@ TEST_F(PropertySearchTest, DeveloperSeesOnlyTheirEnvironments) {
 }
 
 TEST_F(PropertySearchTest, UnreadableConfigurationsAreSkipped) {
-  std::filesystem::remove(vault_.config_dir("Shop", "production") + "/config.enc");
-  testing::write_file(vault_.config_dir("Api", "dev") + "/config.enc", "damaged");
+  std::filesystem::remove(vault_.config_dir({"Shop", "production"}) + "/config.enc");
+  testing::write_file(vault_.config_dir({"Api", "dev"}) + "/config.enc", "damaged");
   EXPECT_EQ(keys_of(search("port")),
             (std::vector<std::string>{"Shop/UAT/database:port", "Api/staging/database:port"}));
 }
 
 TEST_F(PropertySearchTest, NamesInHitsAreTheManifests) {
-  ASSERT_TRUE(vault_.store_config("SHOP", "uat", json{{"only", 1}}, manifest_, {"alice", kAdminPass}));
+  ASSERT_TRUE(vault_.store_config({"SHOP", "uat"}, json{{"only", 1}}, manifest_, {"alice", kAdminPass}));
   EXPECT_EQ(keys_of(search("only")), std::vector<std::string>{"Shop/UAT/only"});
 }
 
 TEST_F(PropertySearchTest, NonAsciiLettersFoldToo) {
-  ASSERT_TRUE(
-      vault_.store_config("Shop", "UAT", json{{"äpfel", {{"count", 3}}}}, manifest_, {"alice", kAdminPass}));
+  ASSERT_TRUE(vault_.store_config({"Shop", "UAT"}, json{{"äpfel", {{"count", 3}}}}, manifest_,
+                                  {"alice", kAdminPass}));
   const auto results = search("ÄPFEL");
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].key, "äpfel:count");
@@ -88,27 +88,27 @@ TEST_F(PropertySearchTest, NonAsciiLettersFoldToo) {
 
 TEST_F(PropertySearchTest, UnknownUser) {
   for (const char* name : {"bob", "Alice", ""}) {
-    auto results = vault_.search_property("x", name, kAdminPass, manifest_);
+    auto results = vault_.search_property("x", manifest_, {name, kAdminPass});
     ASSERT_FALSE(results);
     EXPECT_EQ(results.error().message(), std::string("User not found: ") + name);
   }
 }
 
 TEST(PropertySearchPerUserTest, EachConfigurationOpensUnderThePassphraseInManifestOrder) {
-  TempDir dir;
+  TempFolder dir;
   const Vault vault(dir / "v");
   OpenManifest manifest = testing::create_per_user_vault(vault);
   std::vector<std::string> expected;
   for (int i = 0; i < 6; ++i) {
     const std::string env = "env" + std::to_string(i);
     ASSERT_TRUE(
-        vault.store_config("P", env, json{{"k" + std::to_string(i), i}}, manifest, {"alice", kAdminPass}));
+        vault.store_config({"P", env}, json{{"k" + std::to_string(i), i}}, manifest, {"alice", kAdminPass}));
     expected.push_back("P/" + env + "/k" + std::to_string(i));
   }
-  auto results = vault.search_property("K", "alice", kAdminPass, manifest);
+  auto results = vault.search_property("K", manifest, {"alice", kAdminPass});
   ASSERT_TRUE(results);
   EXPECT_EQ(keys_of(*results), expected);
-  auto wrong = vault.search_property("K", "alice", "wrong", manifest);
+  auto wrong = vault.search_property("K", manifest, {"alice", "wrong"});
   ASSERT_TRUE(wrong);
   EXPECT_TRUE(wrong->empty());
 }

@@ -34,7 +34,7 @@ struct Window {
 };
 
 TEST(SoakTest, EightWindowsAtOnceLoseNoChangeAnsweredOk) {
-  testing::TempDir dir;
+  testing_support::TempFolder dir;
   const Vault vault(dir / "v");
   OpenManifest manifest = testing::create_vault(vault);
   const Actor alice{"alice", kAdminPass};
@@ -44,7 +44,7 @@ TEST(SoakTest, EightWindowsAtOnceLoseNoChangeAnsweredOk) {
   for (int i = 0; i < 4; ++i)
     windows.push_back({"editor" + std::to_string(i), "editor pass", models::Role::Editor});
   for (const auto& [project, environment] : {std::pair{"Shared", "prod"}, {"Team", "dev"}}) {
-    ASSERT_TRUE(vault.store_config(project, environment, json::object(), manifest, alice));
+    ASSERT_TRUE(vault.store_config({project, environment}, json::object(), manifest, alice));
   }
   for (const auto& w : windows) {
     if (w.user != "alice") {
@@ -84,7 +84,7 @@ TEST(SoakTest, EightWindowsAtOnceLoseNoChangeAnsweredOk) {
     const auto& [where, key] = where_key;
     const auto slash = where.find('/');
     auto entry =
-        vault.get_config(where.substr(0, slash), where.substr(slash + 1), "alice", kAdminPass, manifest);
+        vault.get_config({where.substr(0, slash), where.substr(slash + 1)}, manifest, {"alice", kAdminPass});
     ASSERT_TRUE(entry) << where << ": " << entry.error().message();
     EXPECT_EQ(entry->data.value(key, json()), json(value)) << where << " " << key;
   }

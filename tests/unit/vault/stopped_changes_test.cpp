@@ -45,11 +45,11 @@ struct Case {
 const Case kCases[] = {
     {"StoreNewProject",
      [](const Vault& v, OpenManifest& m) {
-       return v.store_config("New", "prod", json{{"n", 1}}, m, kAlice).ok();
+       return v.store_config({"New", "prod"}, json{{"n", 1}}, m, kAlice).ok();
      }},
     {"StoreListedConfiguration",
      [](const Vault& v, OpenManifest& m) {
-       return v.store_config("App", "prod", json{{"k", 2}}, m, kAlice).ok();
+       return v.store_config({"App", "prod"}, json{{"k", 2}}, m, kAlice).ok();
      }},
     {"EditConfiguration",
      [](const Vault& v, OpenManifest& m) {
@@ -57,14 +57,18 @@ const Case kCases[] = {
          e.data["edited"] = true;
          return Unit{};
        };
-       return v.edit_config("App", "prod", edit, m, kAlice).ok();
+       return v.edit_config({"App", "prod"}, edit, m, kAlice).ok();
      }},
     {"RenameProject",
      [](const Vault& v, OpenManifest& m) { return v.rename_project("App", "Web", m, kAlice).ok(); }},
     {"DeleteEnvironment",
-     [](const Vault& v, OpenManifest& m) { return v.delete_environment("App", "dev", m, kAlice).ok(); }},
+     [](const Vault& v, OpenManifest& m) {
+       return v.delete_environment({"App", "dev"}, m, kAlice).ok();
+     }},
     {"DeleteLastEnvironment",
-     [](const Vault& v, OpenManifest& m) { return v.delete_environment("Other", "prod", m, kAlice).ok(); }},
+     [](const Vault& v, OpenManifest& m) {
+       return v.delete_environment({"Other", "prod"}, m, kAlice).ok();
+     }},
     {"AddUser",
      [](const Vault& v, OpenManifest& m) {
        return v.add_user("carol", models::Role::Viewer, "carol pass", m, kAlice).ok();
@@ -106,14 +110,14 @@ class StoppedChangesTest : public ::testing::TestWithParam<Param> {
     Vault vault(template_dir_ / "v");
     OpenManifest manifest = per_user() ? testing::create_per_user_vault(vault) : testing::create_vault(vault);
     for (auto [project, environment] : {std::pair{"App", "prod"}, {"App", "dev"}, {"Other", "prod"}}) {
-      ASSERT_TRUE(vault.store_config(project, environment, json{{"k", 1}}, manifest, kAlice));
+      ASSERT_TRUE(vault.store_config({project, environment}, json{{"k", 1}}, manifest, kAlice));
     }
     ASSERT_TRUE(vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, kAlice));
-    ASSERT_TRUE(testing::temporary_entries(template_dir_.path()).empty());
+    ASSERT_TRUE(testing::temporary_entries(template_dir_.str()).empty());
   }
 
   // A fresh copy of the prepared vault, with Alice's session opened on it.
-  std::pair<Vault, OpenManifest> fresh_vault(const testing::TempDir& dir) {
+  std::pair<Vault, OpenManifest> fresh_vault(const testing_support::TempFolder& dir) {
     fs::copy(template_dir_ / "v", dir / "v", fs::copy_options::recursive);
     Vault vault(dir / "v");
     auto manifest = vault.load_manifest("alice", kAdminPass);
@@ -124,7 +128,7 @@ class StoppedChangesTest : public ::testing::TestWithParam<Param> {
   const Case& operation() const { return std::get<0>(GetParam()); }
   bool per_user() const { return std::get<1>(GetParam()); }
 
-  testing::TempDir template_dir_;
+  testing_support::TempFolder template_dir_;
 };
 
 void expect_every_user_who_can_unlock_is_listed(const Vault& vault, const std::string& when) {
@@ -143,7 +147,7 @@ void expect_every_listed_configuration_opens(const Vault& vault, const std::stri
   ASSERT_TRUE(listed) << when << ": " << listed.error().message();
   for (const auto& project : listed->projects) {
     for (const auto& environment : project.environments) {
-      auto read = vault.get_config(project.name, environment.name, "alice", kAdminPass, *listed);
+      auto read = vault.get_config({project.name, environment.name}, *listed, {"alice", kAdminPass});
       EXPECT_TRUE(read) << when << ": " << project.name << "/" << environment.name << ": "
                         << read.error().message();
     }
@@ -164,7 +168,7 @@ TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt
   for (int stop_at = 1;; ++stop_at) {
     const std::string when =
         std::string(operation().name) + " stopped at file step " + std::to_string(stop_at);
-    testing::TempDir dir;
+    testing_support::TempFolder dir;
     auto [vault, manifest] = fresh_vault(dir);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -184,19 +188,19 @@ TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt
     }
     expect_every_user_who_can_unlock_is_listed(vault, when);
 
-    age_left_overs(dir.path());
+    age_left_overs(dir.str());
     auto again = vault.load_manifest("alice", kAdminPass);
     ASSERT_TRUE(again) << when;
     (void)operation().run(vault, *again);  // may now refuse, having been done already
     expect_every_user_who_can_unlock_is_listed(vault, when + ", then run again");
     expect_every_listed_configuration_opens(vault, when + ", then run again");
-    EXPECT_EQ(testing::temporary_entries(dir.path()), std::vector<std::string>{})
+    EXPECT_EQ(testing::temporary_entries(dir.str()), std::vector<std::string>{})
         << when << ", then run again";
   }
 }
 
 TEST_P(StoppedChangesTest, EverythingIsSealedBeforeTheFirstFileStep) {
-  testing::TempDir dir;
+  testing_support::TempFolder dir;
   auto [vault, manifest] = fresh_vault(dir);
   CountingFileSystem files;
   ASSERT_TRUE(operation().run(Vault(vault.path(), files), manifest));
@@ -206,11 +210,11 @@ TEST_P(StoppedChangesTest, EverythingIsSealedBeforeTheFirstFileStep) {
 }
 
 TEST(LeftOversTest, TheNextChangeClearsOldTemporaryFilesAndLeavesFreshOnes) {
-  testing::TempDir dir;
+  testing_support::TempFolder dir;
   const Vault vault(dir / "v");
   OpenManifest manifest = testing::create_vault(vault);
-  ASSERT_TRUE(vault.store_config("App", "prod", json{{"k", 1}}, manifest, kAlice));
-  const std::string folder = vault.config_dir("App", "prod");
+  ASSERT_TRUE(vault.store_config({"App", "prod"}, json{{"k", 1}}, manifest, kAlice));
+  const std::string folder = vault.config_dir({"App", "prod"});
   // A fresh one may be another machine's write that the synced folder is still bringing in.
   for (const std::string& name :
        {vault.vault_dir() + "/..tmp-0123456789abcdef", folder + "/..kept-00000000000000aa",
@@ -222,8 +226,8 @@ TEST(LeftOversTest, TheNextChangeClearsOldTemporaryFilesAndLeavesFreshOnes) {
   fs::last_write_time(folder + "/..kept-00000000000000aa",
                       fs::file_time_type::clock::now() - std::chrono::hours(2));
 
-  ASSERT_TRUE(vault.store_config("Other", "prod", json{{"k", 2}}, manifest, kAlice));
-  EXPECT_EQ(testing::temporary_entries(dir.path()),
+  ASSERT_TRUE(vault.store_config({"Other", "prod"}, json{{"k", 2}}, manifest, kAlice));
+  EXPECT_EQ(testing::temporary_entries(dir.str()),
             std::vector<std::string>{"v/.vault/..tmp-fresh0000000000"});
 }
 

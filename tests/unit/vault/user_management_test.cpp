@@ -12,7 +12,7 @@ namespace {
 
 using testing::FaultyFileSystem;
 using testing::kAdminPass;
-using testing::TempDir;
+using testing_support::TempFolder;
 using Op = FaultyFileSystem::Op;
 using models::Role;
 using nlohmann::json;
@@ -24,7 +24,7 @@ class UserManagementTest : public ::testing::Test {
     return vault_.add_user(name, role, pass, manifest_, {"alice", kAdminPass});
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   Vault vault_{dir_ / "v"};
   OpenManifest manifest_ = testing::create_vault(vault_);
 };
@@ -72,14 +72,14 @@ TEST_F(UserManagementTest, AddUserRefusals) {
       {"alice", kAdminPass, std::string("bob\0x", 5), "Access denied: User name contains invalid characters"},
       {"alice", kAdminPass, "", "Access denied: User name cannot be empty"},
   };
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   const OpenManifest before = manifest_;
   for (const auto& c : cases) {
     auto added = vault_.add_user(c.name, Role::Viewer, "x", manifest_, {c.acting, c.pass});
     ASSERT_FALSE(added) << c.name;
     EXPECT_EQ(added.error().message(), c.message);
     EXPECT_EQ(manifest_, before);
-    EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+    EXPECT_EQ(testing::list_tree(dir_.str()), tree);
   }
 }
 
@@ -87,14 +87,14 @@ TEST_F(UserManagementTest, FailedAdditionLeavesNoUserAndNoFiles) {
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
   const OpenManifest before = manifest_;
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   const std::string alice_copy = testing::read_file(vault_.manifest_path("alice"));
   files.fail(Op::Write, "manifest_alice");
   auto added = faulty.add_user("bob", Role::Viewer, "bob pass", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(added);
   EXPECT_EQ(added.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree);
   EXPECT_EQ(testing::read_file(vault_.manifest_path("alice")), alice_copy);
 }
 
@@ -106,7 +106,7 @@ TEST_F(UserManagementTest, RemoveUser) {
   auto copy = vault_.load_manifest("alice", kAdminPass);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->users.size(), 1u);
-  EXPECT_TRUE(testing::temporary_entries(dir_.path()).empty());
+  EXPECT_TRUE(testing::temporary_entries(dir_.str()).empty());
 }
 
 TEST_F(UserManagementTest, RemoveUserRefusals) {
@@ -127,14 +127,14 @@ TEST_F(UserManagementTest, RemoveUserRefusals) {
       {"alice", kAdminPass, "", "User not found: "},
       {"alice", kAdminPass, "a/b", "User not found: a/b"},
   };
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   const OpenManifest before = manifest_;
   for (const auto& c : cases) {
     auto removed = vault_.remove_user(c.name, manifest_, {c.acting, c.pass});
     ASSERT_FALSE(removed) << c.name;
     EXPECT_EQ(removed.error().message(), c.message);
     EXPECT_EQ(manifest_, before);
-    EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+    EXPECT_EQ(testing::list_tree(dir_.str()), tree);
   }
 }
 
@@ -143,13 +143,13 @@ TEST_F(UserManagementTest, AStoredNameThatCannotBeAFileNameIsNeverRemovedByPath)
   odd.username = "../alice";
   odd.role = Role::Viewer;
   manifest_.users.push_back(odd);
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   const OpenManifest before = manifest_;
   auto removed = vault_.remove_user("../alice", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(removed);
   EXPECT_EQ(removed.error().message(), "Access denied: User name contains invalid characters");
   EXPECT_EQ(manifest_, before);
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree);
 }
 
 TEST_F(UserManagementTest, AnAdminRemovingThemselfWritesNoCopy) {
@@ -178,9 +178,9 @@ TEST_F(UserManagementTest, UsersSharingAPassphraseActAsThemselves) {
 }
 
 TEST_F(UserManagementTest, RemovalDeletesPerUserFilesOfListedEnvironmentsOnly) {
-  ASSERT_TRUE(vault_.store_config("App", "prod", json{{"a", 1}}, manifest_, {"alice", kAdminPass}));
+  ASSERT_TRUE(vault_.store_config({"App", "prod"}, json{{"a", 1}}, manifest_, {"alice", kAdminPass}));
   ASSERT_TRUE(add("bob", Role::Viewer, "bob pass"));
-  const std::string listed = vault_.user_config_path("App", "prod", "bob");
+  const std::string listed = vault_.user_config_path({"App", "prod"}, "bob");
   const std::string unlisted = vault_.configs_dir() + "/stray/env/config_bob.enc";
   fs::create_directories(fs::path(unlisted).parent_path());
   testing::write_file(listed, "x");
@@ -188,44 +188,44 @@ TEST_F(UserManagementTest, RemovalDeletesPerUserFilesOfListedEnvironmentsOnly) {
   ASSERT_TRUE(vault_.remove_user("bob", manifest_, {"alice", kAdminPass}));
   EXPECT_FALSE(fs::exists(listed));
   EXPECT_TRUE(fs::exists(unlisted));
-  EXPECT_TRUE(fs::exists(vault_.config_dir("App", "prod") + "/config.enc"));
+  EXPECT_TRUE(fs::exists(vault_.config_dir({"App", "prod"}) + "/config.enc"));
 }
 
 TEST_F(UserManagementTest, FailedRemovalPutsTheFilesBack) {
-  ASSERT_TRUE(vault_.store_config("App", "prod", json{{"a", 1}}, manifest_, {"alice", kAdminPass}));
+  ASSERT_TRUE(vault_.store_config({"App", "prod"}, json{{"a", 1}}, manifest_, {"alice", kAdminPass}));
   ASSERT_TRUE(add("bob", Role::Viewer, "bob pass"));
-  testing::write_file(vault_.user_config_path("App", "prod", "bob"), "bob's file");
+  testing::write_file(vault_.user_config_path({"App", "prod"}, "bob"), "bob's file");
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
   const OpenManifest before = manifest_;
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   files.fail(Op::Write, "manifest_alice");
   auto removed = faulty.remove_user("bob", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(removed);
   EXPECT_EQ(removed.error().message(), "IO error: Permission denied (os error 13)");
   EXPECT_EQ(manifest_, before);
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree);
-  EXPECT_EQ(testing::read_file(vault_.user_config_path("App", "prod", "bob")), "bob's file");
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree);
+  EXPECT_EQ(testing::read_file(vault_.user_config_path({"App", "prod"}, "bob")), "bob's file");
 
   files.clear();
   files.fail(Op::Rename, "manifest_bob", EBUSY);
   auto busy = faulty.remove_user("bob", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error().message(), "IO error: Device or resource busy (os error 16)");
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree);
 }
 
 class PerUserFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* env : {"development", "DEV", "uat", "production", "empty"}) {
-      ASSERT_TRUE(vault_.store_config("App", env, json{{"env", env}}, manifest_, {"alice", kAdminPass}));
+      ASSERT_TRUE(vault_.store_config({"App", env}, json{{"env", env}}, manifest_, {"alice", kAdminPass}));
     }
     // The admin has no file of their own in "empty".
-    fs::remove(vault_.user_config_path("App", "empty", "alice"));
+    fs::remove(vault_.user_config_path({"App", "empty"}, "alice"));
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   Vault vault_{dir_ / "v"};
   OpenManifest manifest_ = testing::create_per_user_vault(vault_);
 };
@@ -234,50 +234,51 @@ TEST_F(PerUserFormTest, DeveloperGetsCopiesOfTheirEnvironmentsOnly) {
   auto added = vault_.add_user("Dev", Role::Developer, "dev pass", manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(added) << added.error().message();
   for (const char* env : {"development", "DEV", "uat"}) {
-    auto read = vault_.get_config("App", env, "dev", "dev pass", manifest_);
+    auto read = vault_.get_config({"App", env}, manifest_, {"dev", "dev pass"});
     ASSERT_TRUE(read) << env << ": " << read.error().message();
     EXPECT_EQ(read->data, (json{{"env", env}}));
   }
-  EXPECT_FALSE(fs::exists(vault_.user_config_path("App", "production", "dev")));
-  EXPECT_FALSE(fs::exists(vault_.user_config_path("App", "empty", "dev")));
+  EXPECT_FALSE(fs::exists(vault_.user_config_path({"App", "production"}, "dev")));
+  EXPECT_FALSE(fs::exists(vault_.user_config_path({"App", "empty"}, "dev")));
 }
 
 TEST_F(PerUserFormTest, ViewerGetsACopyOfEveryFileTheAdminHas) {
   ASSERT_TRUE(vault_.add_user("vic", Role::Viewer, "vic pass", manifest_, {"alice", kAdminPass}));
   for (const char* env : {"development", "DEV", "uat", "production"}) {
-    EXPECT_TRUE(vault_.get_config("App", env, "vic", "vic pass", manifest_)) << env;
+    EXPECT_TRUE(vault_.get_config({"App", env}, manifest_, {"vic", "vic pass"})) << env;
   }
-  auto none = vault_.get_config("App", "empty", "vic", "vic pass", manifest_);
+  auto none = vault_.get_config({"App", "empty"}, manifest_, {"vic", "vic pass"});
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message(), "Config not found: App/empty");
 
   ASSERT_TRUE(vault_.remove_user("vic", manifest_, {"alice", kAdminPass}));
   for (const char* env : {"development", "DEV", "uat", "production"}) {
-    EXPECT_FALSE(fs::exists(vault_.user_config_path("App", env, "vic"))) << env;
-    EXPECT_TRUE(fs::exists(vault_.user_config_path("App", env, "alice"))) << env;
+    EXPECT_FALSE(fs::exists(vault_.user_config_path({"App", env}, "vic"))) << env;
+    EXPECT_TRUE(fs::exists(vault_.user_config_path({"App", env}, "alice"))) << env;
   }
 }
 
 TEST_F(PerUserFormTest, AdminFileThatDoesNotOpenFailsTheAdditionAndChangesNothing) {
-  testing::write_file(vault_.user_config_path("App", "uat", "alice"), *crypto::encrypt("{}", "someone else"));
+  testing::write_file(vault_.user_config_path({"App", "uat"}, "alice"),
+                      *crypto::encrypt("{}", "someone else"));
   const OpenManifest before = manifest_;
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   auto added = vault_.add_user("vic", Role::Viewer, "vic pass", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(added);
   EXPECT_EQ(added.error().message(), "Invalid passphrase");
   EXPECT_EQ(manifest_, before);
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree);
 }
 
 TEST_F(PerUserFormTest, FailedWriteOfACopyRemovesTheCopiesAlreadyWritten) {
   FaultyFileSystem files;
   const Vault faulty(vault_.path(), files);
-  const auto tree = testing::list_tree(dir_.path());
+  const auto tree = testing::list_tree(dir_.str());
   files.fail(Op::Write, "production/config_vic");
   auto added = faulty.add_user("vic", Role::Viewer, "vic pass", manifest_, {"alice", kAdminPass});
   ASSERT_FALSE(added);
   EXPECT_EQ(added.error().message(), "IO error: Permission denied (os error 13)");
-  EXPECT_EQ(testing::list_tree(dir_.path()), tree);
+  EXPECT_EQ(testing::list_tree(dir_.str()), tree);
   EXPECT_EQ(manifest_.users.size(), 1u);
 }
 

@@ -9,7 +9,7 @@
 namespace tavrenok::vault {
 namespace {
 
-using testing::TempDir;
+using testing_support::TempFolder;
 using namespace std::string_literals;
 
 TEST(VaultPathsTest, OneSlashBetweenComponents) {
@@ -24,18 +24,18 @@ TEST(VaultPathsTest, OneSlashBetweenComponents) {
 
 TEST(VaultPathsTest, FolderNamesAreLowerCasedFileNamesAreNot) {
   const Vault vault("/v");
-  EXPECT_EQ(vault.config_dir("Payments", "Production"), "/v/.vault/configs/payments/production");
-  EXPECT_EQ(vault.config_dir("ÄRGER", "ΟΔΟΣ"), "/v/.vault/configs/ärger/οδος");
-  EXPECT_EQ(vault.config_dir("PAYMENTS", "x"), vault.config_dir("payments", "X"));
+  EXPECT_EQ(vault.config_dir({"Payments", "Production"}), "/v/.vault/configs/payments/production");
+  EXPECT_EQ(vault.config_dir({"ÄRGER", "ΟΔΟΣ"}), "/v/.vault/configs/ärger/οδος");
+  EXPECT_EQ(vault.config_dir({"PAYMENTS", "x"}), vault.config_dir({"payments", "X"}));
   EXPECT_EQ(vault.manifest_path("Alice"), "/v/.vault/manifest_Alice.enc");
-  EXPECT_EQ(vault.user_config_path("P", "E", "Bob"), "/v/.vault/configs/p/e/config_Bob.enc");
+  EXPECT_EQ(vault.user_config_path({"P", "E"}, "Bob"), "/v/.vault/configs/p/e/config_Bob.enc");
   EXPECT_EQ(vault.path(), "/v");
 }
 
 TEST(VaultPathsTest, ExistsFollowsLinksAndNeverFails) {
-  TempDir dir;
+  TempFolder dir;
   EXPECT_FALSE(Vault(dir / "missing").exists());
-  EXPECT_FALSE(Vault(dir.path()).exists());
+  EXPECT_FALSE(Vault(dir.str()).exists());
 
   std::filesystem::create_directory(dir / "plain");
   testing::write_file(dir / "plain/.vault", "not a folder");

@@ -12,19 +12,6 @@ namespace tavrenok::vault::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tavrenok-vault-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 void FaultyFileSystem::fail(Op op, std::string fragment, int error) {
   std::lock_guard guard(mutex_);
   rules_.push_back({op, std::move(fragment), error});

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared fixtures of the vault tests: temporary vault folders, a file system that fails where a
+// Shared fixtures of the vault tests: a file system that fails where a
 // test asks it to, and helpers that look at what a vault folder holds.
 
 #include <atomic>
@@ -11,25 +11,11 @@
 #include <vector>
 
 #include "models/records.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/file_system.hpp"
 #include "vault/vault.hpp"
 
 namespace tavrenok::vault::testing {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
 
 // The real file system, with failures injected by path. A rule matches when the path contains
 // its fragment; each rule fails with its errno.

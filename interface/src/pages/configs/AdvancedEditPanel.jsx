@@ -4,8 +4,11 @@ import { ErrorLine } from './StatusLines.jsx';
 
 const small = 'px-3 py-1.5 text-xs disabled:opacity-50 disabled:cursor-not-allowed';
 
-/** Replaces the whole document at once; the page holds its text, error and busy mark. */
-export function AdvancedEditPanel({ text, onText, error, saving, project, environment, onCancel, onSave }) {
+/**
+ * Replaces the whole document at once. The page holds its error and busy mark, and fills and
+ * reads the text area through `bindArea`; typing draws nothing.
+ */
+export function AdvancedEditPanel({ bindArea, error, saving, project, environment, onCancel, onSave }) {
   return (
     <div class="flex flex-col gap-3">
       <div class="flex items-center justify-between gap-3">
@@ -29,8 +32,7 @@ export function AdvancedEditPanel({ text, onText, error, saving, project, enviro
       </div>
       {error && <ErrorLine mono>{error}</ErrorLine>}
       <textarea
-        value={text}
-        onInput={(event) => onText(event.currentTarget.value)}
+        ref={bindArea}
         spellcheck={false}
         aria-label="Configuration JSON"
         class="w-full h-[max(300px,calc(100vh-380px))] resize-none bg-vault-950 border border-vault-700 rounded-xl p-3 font-mono text-xs text-vault-100 outline-none focus:border-accent/50"

@@ -161,8 +161,7 @@ export function ConfigsPage() {
         {page.shown &&
           (advanced.editing ? (
             <AdvancedEditPanel
-              text={advanced.text}
-              onText={advanced.setText}
+              bindArea={advanced.bindArea}
               error={advanced.error}
               saving={advanced.saving}
               project={project}

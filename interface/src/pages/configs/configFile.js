@@ -1,4 +1,6 @@
 import { loadBinding } from '../../api/bindings.js';
+import { replyTextOf } from '../../api/bridge.js';
+import { indentJson, memberText } from '../../lib/exactJson.js';
 import { copyText } from '../../lib/clipboard.js';
 import { failureText } from '../../lib/failures.js';
 import { joinPath, splitPath } from '../../lib/paths.js';
@@ -7,7 +9,23 @@ import { exportFolderOf, rememberExportFolder } from '../../storage.js';
 // Download, Export and their fall-backs. Each resolves with what the page shows:
 // { notice, copied } on success, { error } when nothing worked, {} when cancelled.
 
-export const exportTextOf = (data) => JSON.stringify(data, null, 2);
+const exportTexts = new WeakMap();
+
+/**
+ * The shown configuration's document as two-space JSON, written from the reply's own text so
+ * that every number stays as the back end sent it; a reply without its text is written from
+ * its parsed value.
+ */
+export function exportTextOf(config) {
+  let text = exportTexts.get(config);
+  if (text === undefined) {
+    const reply = replyTextOf(config);
+    const data = reply === null ? null : memberText(reply, 'data');
+    text = data === null ? JSON.stringify(config.data, null, 2) : indentJson(data);
+    exportTexts.set(config, text);
+  }
+  return text;
+}
 
 export const fileNameOf = (environment) => `appsettings.${environment}.json`;
 

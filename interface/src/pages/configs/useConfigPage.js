@@ -35,11 +35,26 @@ export function useConfigPage() {
   const [filterText, setFilterText] = useState('');
   const [copied, showCopied] = useTimedValue(false, COPIED_MS);
   const [rawEditing, setRawEditing] = useState(false);
-  const [rawText, setRawText] = useState('');
   const [rawError, setRawError] = useState('');
   const [rawSaving, setRawSaving] = useState(false);
   const [notice, showNotice] = useTimedValue('', NOTICE_MS);
   const [deleting, setDeleting] = useState(false);
+
+  // The panel's text area is left to itself while the user types (a large document would
+  // otherwise be drawn again on every key); its text is read on Save, and kept here while
+  // the panel is out of sight (a load, another selection).
+  const rawTextRef = useRef('');
+  const rawAreaRef = useRef(null);
+  const bindRawArea = useCallback((area) => {
+    if (area) {
+      area.value = rawTextRef.current;
+      rawAreaRef.current = area;
+    } else if (rawAreaRef.current) {
+      rawTextRef.current = rawAreaRef.current.value;
+      rawAreaRef.current = null;
+    }
+  }, []);
+  const typedRawText = () => (rawAreaRef.current ? rawAreaRef.current.value : rawTextRef.current);
 
   // The tree's operations stay the same functions across draws and read the
   // selection and document through this.
@@ -100,7 +115,7 @@ export function useConfigPage() {
   };
 
   const openAdvanced = () => {
-    setRawText(exportTextOf(config.data));
+    rawTextRef.current = exportTextOf(config);
     setRawError('');
     setRawEditing(true);
   };
@@ -112,14 +127,15 @@ export function useConfigPage() {
 
   const saveAdvanced = async () => {
     setRawError('');
-    const refusal = rawTextRefusal(rawText);
+    const text = typedRawText();
+    const refusal = rawTextRefusal(text);
     if (refusal) {
       setRawError(refusal);
       return;
     }
     setRawSaving(true);
     try {
-      setConfig(await updateConfigRaw(project, environment, rawText));
+      setConfig(await updateConfigRaw(project, environment, text, config.updated_at));
       setRawEditing(false);
     } catch (failure) {
       setRawError(failureText(failure, 'Failed to save config'));
@@ -130,7 +146,7 @@ export function useConfigPage() {
 
   const copyAll = () => {
     if (!config) return;
-    copyText(exportTextOf(config.data)).then(
+    copyText(exportTextOf(config)).then(
       () => showCopied(true),
       () => {},
     );
@@ -144,7 +160,7 @@ export function useConfigPage() {
 
   const saveFile = async (how) => {
     if (!config) return;
-    showOutcome(await how(project, environment, exportTextOf(config.data)));
+    showOutcome(await how(project, environment, exportTextOf(config)));
   };
 
   const deleteWhole = async () => {
@@ -196,8 +212,7 @@ export function useConfigPage() {
     deleteWhole,
     advanced: {
       editing: rawEditing,
-      text: rawText,
-      setText: setRawText,
+      bindArea: bindRawArea,
       error: rawError,
       saving: rawSaving,
       open: openAdvanced,

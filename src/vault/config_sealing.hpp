@@ -1,0 +1,35 @@
+#pragma once
+
+// Sealing, writing and reading configuration files. They take no lock: the public operations
+// hold it.
+
+#include <string>
+
+#include "base/result.hpp"
+#include "models/config_entry.hpp"
+#include "models/json_io.hpp"
+#include "models/records.hpp"
+#include "vault/actor.hpp"
+#include "vault/config_name.hpp"
+#include "vault/file_changes.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_error.hpp"
+
+namespace tavrenok::vault {
+
+// The sealed text of a configuration file and the path it goes to.
+struct SealedFile {
+  std::string path;
+  std::string text;
+};
+// Seals the entry as write_config would write it, touching no file.
+Result<SealedFile, VaultError> seal_config(const Vault& vault, const ConfigWrite& write);
+// Seals and writes one configuration file, creating its folders.
+Status<VaultError> write_config(const Vault& vault, FileChanges& changes, const ConfigWrite& write);
+
+// The configuration as the user stored as `reader.username` reads it.
+Result<models::ConfigEntry, VaultError> read_config(const Vault& vault, ConfigName name, Actor reader,
+                                                    const models::VaultManifest& manifest,
+                                                    models::EntryParts parts = models::EntryParts::All);
+
+}  // namespace tavrenok::vault

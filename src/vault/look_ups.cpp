@@ -1,0 +1,45 @@
+#include "vault/look_ups.hpp"
+
+#include "models/role.hpp"
+#include "vault/name_check.hpp"
+#include "vault/vault.hpp"
+
+namespace tavrenok::vault {
+
+const models::User* find_user(const models::VaultManifest& manifest, std::string_view username) {
+  for (const auto& user : manifest.users) {
+    if (user.username == username) {
+      return &user;
+    }
+  }
+  return nullptr;
+}
+
+Result<const models::User*, VaultError> require_admin(const models::VaultManifest& manifest, Actor actor,
+                                                      const char* refusal) {
+  auto acting = Vault::find_user_by_passphrase(manifest, actor);
+  if (acting && (*acting)->role != models::Role::Admin) {
+    return Err{VaultError::access_refused(refusal)};
+  }
+  return acting;
+}
+
+models::ProjectMeta* find_project(models::VaultManifest& manifest, std::string_view name) {
+  for (auto& project : manifest.projects) {
+    if (names_match(project.name, name)) {
+      return &project;
+    }
+  }
+  return nullptr;
+}
+
+models::EnvironmentMeta* find_environment(models::ProjectMeta& project, std::string_view name) {
+  for (auto& environment : project.environments) {
+    if (names_match(environment.name, name)) {
+      return &environment;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace tavrenok::vault

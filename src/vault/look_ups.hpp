@@ -1,0 +1,26 @@
+#pragma once
+
+// Finding users, projects and environments in a manifest.
+
+#include <string_view>
+
+#include "base/result.hpp"
+#include "models/records.hpp"
+#include "vault/actor.hpp"
+#include "vault/vault_error.hpp"
+
+namespace tavrenok::vault {
+
+// The user stored under exactly this name, or nullptr.
+const models::User* find_user(const models::VaultManifest& manifest, std::string_view username);
+
+// The acting user, who must be an admin; otherwise AccessRefused with `refusal`.
+Result<const models::User*, VaultError> require_admin(const models::VaultManifest& manifest, Actor actor,
+                                                      const char* refusal);
+
+// The first project of the manifest whose name matches (ASCII case ignored), or nullptr.
+models::ProjectMeta* find_project(models::VaultManifest& manifest, std::string_view name);
+// The first environment of the project whose name matches (ASCII case ignored), or nullptr.
+models::EnvironmentMeta* find_environment(models::ProjectMeta& project, std::string_view name);
+
+}  // namespace tavrenok::vault

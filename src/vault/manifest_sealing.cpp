@@ -1,0 +1,46 @@
+#include "vault/manifest_sealing.hpp"
+
+#include "crypto/envelopes.hpp"
+#include "models/json_io.hpp"
+
+namespace tavrenok::vault {
+
+Result<models::VaultManifest, VaultError> open_manifest_copy(std::string_view sealed,
+                                                             std::string_view passphrase) {
+  auto opened = crypto::decrypt(sealed, passphrase);
+  if (!opened) {
+    return Err{VaultError::invalid_passphrase()};
+  }
+  crypto::WipeOnExit wipe_text(*opened);
+  auto manifest = models::read_vault_manifest(*opened);
+  if (!manifest) {
+    return Err{VaultError::serialization_failed(manifest.error().located())};
+  }
+  return std::move(*manifest);
+}
+
+Result<std::string, VaultError> seal_manifest(const models::VaultManifest& manifest,
+                                              std::string_view passphrase) {
+  std::string json = models::write_pretty(manifest);  // holds the vault key
+  crypto::WipeOnExit wipe_json(json);
+  auto sealed = crypto::encrypt(json, passphrase);
+  if (!sealed) {
+    return Err{VaultError::crypto_failed(sealed.error().message())};
+  }
+  return std::move(*sealed);
+}
+
+Status<VaultError> save_manifest(const Vault& vault, FileChanges& changes,
+                                 const models::VaultManifest& manifest, Actor actor) {
+  auto acting = Vault::find_user_by_passphrase(manifest, actor);
+  if (!acting) {
+    return pass_up(acting);
+  }
+  auto sealed = seal_manifest(manifest, actor.passphrase);
+  if (!sealed) {
+    return pass_up(sealed);
+  }
+  return changes.write_file(vault.manifest_path((*acting)->username), *sealed);
+}
+
+}  // namespace tavrenok::vault

@@ -1,0 +1,83 @@
+// Whole documents in the real window: numbers beyond a double's precision survive Advanced
+// Edit, Copy all and Export exactly as the back end sent them.
+
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { By } from 'selenium-webdriver';
+
+import { memberText } from '../../interface/src/lib/exactJson.js';
+import { PluginsDesk } from './plugins_desk.mjs';
+import { Screen, xClipboard } from './support/page.mjs';
+import { invoke } from './support/window.mjs';
+
+const desk = new PluginsDesk();
+const vault = join(mkdtempSync(join(desk.root, 'vaults-')), 'team');
+const exports = join(desk.root, 'exports');
+mkdirSync(exports);
+const ADMIN = ['alice', 'correct horse'];
+// Stored from this text: integers beyond 2^53, one negative, which JSON.parse would round.
+const STORED = '{"big":12345678901234567890,"list":[9007199254740993,[-1234567890123456789]]}';
+const EXPORTED =
+  '{\n  "big": 12345678901234567890,\n  "list": [\n    9007199254740993,\n    [\n      -1234567890123456789\n    ]\n  ]\n}';
+let driver;
+let page;
+
+async function call(command, args) {
+  const reply = await invoke(driver, command, args);
+  assert.equal(reply.ok, true, `${command}: ${JSON.stringify(reply)}`);
+  return reply.value;
+}
+
+// "get_config"'s reply text as the back end wrote it, before any parsing in the page.
+const storedReplyText = () =>
+  driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    window.__TAVRENOK__.invoke('get_config', { project: 'numbers', environment: 'dev' })
+      .then((reply) => done(reply[Symbol.for('tavrenok.replyText')]), (error) => done('failed: ' + error));`);
+const dataOf = (replyText) => memberText(replyText, 'data');
+
+before(async () => {
+  driver = await desk.open();
+  page = new Screen(driver);
+  await page.load('/');
+  await call('init_vault', { vaultPath: vault, username: ADMIN[0], passphrase: ADMIN[1] });
+  await call('store_config', { project: 'numbers', environment: 'dev', jsonContent: STORED });
+  await call('lock_vault', {});
+  await page.unlock(vault, ...ADMIN);
+  await page.click('Configs');
+  await page.click('numbers');
+  await (await page.waitFor(By.xpath('//button[starts-with(normalize-space(), "Dev")]'))).click();
+  await page.waitFor(By.css('[placeholder="Filter properties..."]'));
+});
+
+after(async () => {
+  await driver?.quit();
+  desk.remove();
+});
+
+describe('numbers beyond a double', () => {
+  test('the back end sends them as stored', async () => {
+    assert.equal(dataOf(await storedReplyText()), STORED);
+  });
+
+  test('Copy all and Export hold them exactly', async () => {
+    await page.clickTitled('Copy all as JSON');
+    await page.waitUntil(async () => xClipboard() === EXPORTED, 'Copy all did not put the exact text on the clipboard');
+    const target = join(exports, 'numbers.json');
+    desk.answerNext({ dialog: 'save', reply: target });
+    await page.click('Export');
+    await page.waitFor(By.xpath(`//*[normalize-space()=${JSON.stringify(`Exported to ${target}`)}]`));
+    assert.equal(readFileSync(target, 'utf8'), EXPORTED);
+  });
+
+  test('an Advanced save without a change stores the same numbers', async () => {
+    await page.click('Advanced');
+    const area = await page.waitFor(By.css('textarea'));
+    assert.equal(await area.getAttribute('value'), EXPORTED);
+    await page.click('Save');
+    await page.waitUntil(async () => (await driver.findElements(By.css('textarea'))).length === 0, 'the panel stayed open');
+    assert.equal(dataOf(await storedReplyText()), STORED);
+  });
+});
