@@ -3,12 +3,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { activityEvents, chooseAutoLock, minuteLength, onAutoLockChange, startIdleTimer } from '../src/lib/autoLock.js';
 import { readAutoLockMinutes } from '../src/storage.js';
 import { commandsSent, unlockedAt } from './app_harness.jsx';
-import { removeBridge } from './bridge_stub.js';
+import { installClipboard, removeBridge, removeClipboard } from './bridge_stub.js';
 
 const MINUTE = 60_000;
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
+  removeClipboard();
   vi.useRealTimers();
   removeBridge();
   delete globalThis.__TAVRENOK_TEST__;
@@ -121,7 +122,9 @@ describe('Auto-Lock in the unlocked page', () => {
   it('locks as "Lock Vault" does after the stored time, and the Settings select changes it at once', async () => {
     localStorage.setItem('tavrenok:auto-lock', '30');
     vi.useFakeTimers({ shouldAdvanceTime: true });
-    const calls = await unlockedAt('viewer', '/settings', { table: { lock_vault: null } });
+    const clipboard = installClipboard();
+    // A back end still busy with an earlier command does not keep the page unlocked.
+    const calls = await unlockedAt('viewer', '/settings', { table: { lock_vault: () => new Promise(() => {}) } });
     const select = screen.getByLabelText('Auto-Lock');
     expect(select.value).toBe('30');
     fireEvent.change(select, { target: { value: '5' } });
@@ -130,6 +133,7 @@ describe('Auto-Lock in the unlocked page', () => {
     await screen.findByText('Unlock Vault');
     expect(window.location.pathname).toBe('/');
     expect(commandsSent(calls).filter((c) => c === 'lock_vault')).toHaveLength(1);
+    expect(clipboard.postMessage.mock.calls).toEqual([[null]]);
   });
 
   it('starts at 15 minutes from unlocking when nothing valid is stored', async () => {

@@ -84,7 +84,7 @@ describe('file-system binding', () => {
     ['a Uint8Array', (bytes) => bytes],
     ['an array of numbers', (bytes) => [...bytes]],
   ])('readTextFile decodes %s as UTF-8', async (_, shape) => {
-    const text = '\uFEFF{"name":"Žluťoučký kůň"}';
+    const text = '{"name":"Žluťoučký kůň"}';
     const calls = installBridge(() => shape(new TextEncoder().encode(text)));
     await expect(fs.readTextFile('/in.json')).resolves.toBe(text);
     expect(calls[0]).toEqual({
@@ -92,6 +92,16 @@ describe('file-system binding', () => {
       args: { path: '/in.json', options: {} },
       options: undefined,
     });
+  });
+
+  it.each([
+    ['a leading byte-order mark', '\uFEFF{"a":1}', '{"a":1}'],
+    ['only the first of two', '\uFEFF\uFEFF{"a":1}', '\uFEFF{"a":1}'],
+    ['none inside the text', '{"a":"\uFEFF"}', '{"a":"\uFEFF"}'],
+    ['a file that is only the mark', '\uFEFF', ''],
+  ])('readTextFile drops %s', async (_, stored, read) => {
+    installBridge(() => [...new TextEncoder().encode(stored)]);
+    await expect(fs.readTextFile('/bom.json')).resolves.toBe(read);
   });
 
   it('readTextFile fails on bytes that are not UTF-8', async () => {

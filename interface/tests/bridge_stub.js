@@ -1,3 +1,5 @@
+import { vi } from 'vitest';
+
 // A stand-in for the shell's injected bridge: records every call and answers from
 // a handler the test supplies. Like the shell's, an object answer carries its own text.
 const BRIDGE = '__TAVRENOK__';
@@ -40,4 +42,15 @@ export function answers(table) {
     const answer = table[command];
     return typeof answer === 'function' ? answer(args) : answer;
   };
+}
+
+/** A stand-in for the window's clipboard handler; its postMessage records every message. */
+export function installClipboard(answer = () => null) {
+  const handler = { postMessage: vi.fn((message) => Promise.resolve().then(() => answer(message))) };
+  globalThis.webkit = { messageHandlers: { tavrenokClipboard: handler } };
+  return handler;
+}
+
+export function removeClipboard() {
+  delete globalThis.webkit;
 }

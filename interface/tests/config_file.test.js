@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { downloadConfig, exportConfig, exportTextOf } from '../src/pages/configs/configFile.js';
 import { rawTextRefusal } from '../src/pages/configs/rawText.js';
 import { rememberExportFolder } from '../src/storage.js';
-import { installBridge, removeBridge } from './bridge_stub.js';
+import { installBridge, removeBridge, installClipboard } from './bridge_stub.js';
 
 // A binding named here fails to load, as a missing script would.
 const unloadable = new Set();
@@ -36,8 +36,7 @@ const writtenPath = (call) => decodeURIComponent(call.options.headers.path);
 beforeEach(() => {
   localStorage.clear();
   unloadable.clear();
-  clipboard = { writeText: vi.fn(() => Promise.resolve()) };
-  Object.defineProperty(navigator, 'clipboard', { value: clipboard, configurable: true });
+  clipboard = installClipboard();
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
 afterEach(() => {
@@ -93,7 +92,7 @@ describe('Export', () => {
       notice: 'Copied to clipboard (file system unavailable)',
       copied: true,
     });
-    expect(clipboard.writeText).toHaveBeenCalledWith(text);
+    expect(clipboard.postMessage).toHaveBeenCalledWith(text);
     expect(localStorage.getItem('tavrenok:export-paths')).toBeNull();
   });
 
@@ -105,7 +104,7 @@ describe('Export', () => {
       'Unable to export — file system error',
     ],
   ])('when the clipboard fails too, the error is %s', async (_, bridge, error) => {
-    clipboard.writeText.mockImplementation(() => Promise.reject(new Error('no clipboard')));
+    clipboard.postMessage.mockImplementation(() => Promise.reject(new Error('no clipboard')));
     desk(bridge);
     await expect(exportConfig('api', 'uat', text)).resolves.toEqual({ error });
   });

@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { unlockedAt } from './app_harness.jsx';
-import { removeBridge, replyOf } from './bridge_stub.js';
+import { installClipboard, removeBridge, removeClipboard, replyOf } from './bridge_stub.js';
 
 const projects = [{ name: 'Billing', environments: [{ name: 'prod', property_count: 3 }] }];
 const address = '/configs?project=Billing&env=prod';
@@ -15,10 +15,12 @@ const exactText =
 let clipboard;
 beforeEach(() => {
   localStorage.clear();
-  clipboard = { writeText: vi.fn(() => Promise.resolve()) };
-  Object.defineProperty(navigator, 'clipboard', { value: clipboard, configurable: true });
+  clipboard = installClipboard();
 });
-afterEach(removeBridge);
+afterEach(() => {
+  removeBridge();
+  removeClipboard();
+});
 
 async function shownPage(table = {}) {
   const calls = await unlockedAt('admin', address, {
@@ -40,7 +42,7 @@ describe('numbers written out exactly', () => {
   it("Advanced Edit's text and Copy all hold each number as the back end sent it", async () => {
     await shownPage();
     fireEvent.click(screen.getByTitle('Copy all as JSON'));
-    await waitFor(() => expect(clipboard.writeText).toHaveBeenCalledWith(exactText));
+    await waitFor(() => expect(clipboard.postMessage).toHaveBeenCalledWith(exactText));
     expect((await openAdvanced()).value).toBe(exactText);
   });
 

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { Sidebar } from '../src/layout/Sidebar.jsx';
 import { SessionProvider, useSession } from '../src/session.jsx';
 import { commandsSent, startPage, unlockThroughScreen, user, waitForPath } from './app_harness.jsx';
-import { installBridge, removeBridge } from './bridge_stub.js';
+import { installBridge, installClipboard, removeBridge, removeClipboard } from './bridge_stub.js';
 
 const projects = [{ name: 'api', environments: [], created_at: '2026-12-01T10:00:00Z' }];
 
@@ -22,7 +22,10 @@ const bottomLabels = () =>
   [...document.querySelectorAll('aside > div:last-child button')].map((button) => button.textContent);
 
 beforeEach(() => localStorage.clear());
-afterEach(removeBridge);
+afterEach(() => {
+  removeBridge();
+  removeClipboard();
+});
 
 describe('routes', () => {
   it('unlocking from /users pushes /dashboard', async () => {
@@ -107,13 +110,17 @@ describe('side bar', () => {
   });
 
   it.each([
-    ['answers', null],
-    ['fails', 'Access denied: Vault is locked'],
-  ])('"Lock Vault" when lock_vault %s calls it once and shows the vault screen at /', async (_, failure) => {
-    const lock = () => {
-      if (failure) throw failure;
-      return null;
-    };
+    ['answers', () => null],
+    [
+      'fails',
+      () => {
+        throw 'Access denied: Vault is locked';
+      },
+    ],
+    // The back end is still busy with an earlier command: the page does not wait for it.
+    ['never answers', () => new Promise(() => {})],
+  ])('"Lock Vault" when lock_vault %s calls it once and shows the vault screen at /', async (_, lock) => {
+    const clipboard = installClipboard();
     const calls = await unlockedPage('admin', { table: { lock_vault: lock } });
     navigate('/settings');
     await screen.findByRole('heading', { level: 1, name: 'Settings' });
@@ -122,6 +129,7 @@ describe('side bar', () => {
     expect(window.location.pathname).toBe('/');
     expect(commandsSent(calls).filter((command) => command === 'lock_vault')).toHaveLength(1);
     expect(document.querySelector('aside')).toBeNull();
+    expect(clipboard.postMessage.mock.calls).toEqual([[null]]);
   });
 });
 

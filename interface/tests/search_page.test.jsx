@@ -1,6 +1,7 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { groupResults, highlight, valueText } from '../src/pages/search/results.js';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { HITS_PER_SLICE } from '../src/pages/search/SearchPage.jsx';
+import { firstHits, groupResults, highlight, valueText } from '../src/pages/search/results.js';
 import { type, unlockedAt } from './app_harness.jsx';
 import { removeBridge } from './bridge_stub.js';
 
@@ -26,6 +27,36 @@ describe('grouping', () => {
 
   it('gives no groups for no results', () => {
     expect(groupResults([])).toEqual([]);
+  });
+});
+
+describe('the first hits to draw', () => {
+  const groups = groupResults([
+    hit('api', 'dev', 'a'),
+    hit('api', 'dev', 'b'),
+    hit('api', 'dev', 'c'),
+    hit('web', 'dev', 'd'),
+    hit('web', 'prod', 'e'),
+  ]);
+  const keys = (shown) => [
+    shown.groups.map((group) => `${group.id} ${group.hits.map((h) => h.key).join('')}`),
+    shown.more,
+  ];
+
+  it.each([
+    [0, [[], true]],
+    [1, [['api/dev a'], true]],
+    [3, [['api/dev abc'], true]],
+    [4, [['api/dev abc', 'web/dev d'], true]],
+    [5, [['api/dev abc', 'web/dev d', 'web/prod e'], false]],
+    [200, [['api/dev abc', 'web/dev d', 'web/prod e'], false]],
+  ])('%i hits: %j', (limit, expected) => {
+    expect(keys(firstHits(groups, limit))).toEqual(expected);
+  });
+
+  it('keeps whole groups as they are and no hits for no results', () => {
+    expect(firstHits(groups, 4).groups[0]).toBe(groups[0]);
+    expect(firstHits([], HITS_PER_SLICE)).toEqual({ groups: [], more: false });
   });
 });
 
@@ -83,6 +114,59 @@ describe('the Search page', () => {
     expect([...document.querySelectorAll('mark')].map((m) => m.textContent)).toEqual(['Time']);
     expect(screen.getByText('30')).toBeTruthy();
   });
+
+  it('draws a large reply a slice at a time as its end comes near the view, never with the no-result lines', async () => {
+    // The page's observer of its end marker, answered by hand as a scroll would.
+    const observers = [];
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(report) {
+          this.report = report;
+          this.targets = [];
+          observers.push(this);
+        }
+        observe(target) {
+          this.targets.push(target);
+        }
+        disconnect() {
+          this.targets = [];
+        }
+      },
+    );
+    const watching = () => observers.filter((observer) => observer.targets.length > 0 && !observer.reported);
+    // Drawing hundreds of rows in the test's document takes long on a loaded machine.
+    const drawn = { timeout: 20000 };
+    const comeNear = async () => {
+      await waitFor(() => expect(watching()).toHaveLength(1), drawn);
+      const [observer] = watching();
+      observer.reported = true;
+      observer.report(observer.targets.map((target) => ({ target, isIntersecting: true })));
+    };
+    try {
+      const many = [
+        ...Array.from({ length: 450 }, (_, i) => hit('api', 'dev', `Key${i}`, i)),
+        ...Array.from({ length: 50 }, (_, i) => hit('web', 'prod', `Key${i}`, i)),
+      ];
+      await unlockedAt('viewer', '/search', { table: { search_configs: () => [...many] } });
+      type(field(), 'key');
+      fireEvent.click(searchButton());
+      const hitRows = () => document.querySelectorAll('.font-mono > div').length;
+      await waitFor(() => expect(hitRows()).toBe(HITS_PER_SLICE), drawn);
+      expect(screen.queryByText(/No properties matching/)).toBeNull();
+      await comeNear();
+      await waitFor(() => expect(hitRows()).toBe(2 * HITS_PER_SLICE), drawn);
+      await comeNear();
+      await waitFor(() => expect(hitRows()).toBe(500), drawn);
+      expect(document.querySelectorAll('section')).toHaveLength(2);
+      await waitFor(() => expect(watching()).toHaveLength(0), drawn);
+      // A new search starts again from one slice.
+      fireEvent.click(searchButton());
+      await waitFor(() => expect(hitRows()).toBe(HITS_PER_SLICE), drawn);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  }, 60000);
 
   it('keeps the button disabled and Enter idle for a text of spaces', async () => {
     const calls = await unlockedAt('viewer', '/search', { table: { search_configs: [] } });

@@ -1,15 +1,18 @@
 #include "shell/application.hpp"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cassert>
+#include <cstdio>
 #include <memory>
 
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_channel.hpp"
 #include "shell/glib_owner.hpp"
 #include "shell/main_window.hpp"
+#include "shell/plugins/desktop_clipboard.hpp"
 #include "shell/plugins/window_drag.hpp"
 
 namespace tavrenok::shell {
@@ -51,6 +54,7 @@ WebKitWebView* open_main_window(Running& running, bool controlled_by_automation)
 
   const PluginWindow plugin_window{running.window_config.label, running.window, running.web_view};
   plugins::enable_window_drag(plugin_window, *running.channel);
+  plugins::enable_desktop_clipboard(plugin_window, *running.channel);
   for (const Plugin& plugin : running.plugins) {
     if (plugin.setup) plugin.setup(plugin_window);
   }
@@ -114,6 +118,14 @@ Status<std::string> Application::run(StartupContext context, const RunOptions& o
   }
 
   gtk_main();
+
+  if (!bridge.finish_commands(kCloseWait)) {
+    // A command that has not ended (a read that never returns, say) still works on the
+    // program's state from its thread, so nothing may be torn down under it: the process
+    // ends here instead, as a close that finished would. The session dies with it.
+    std::fflush(nullptr);
+    _exit(0);
+  }
   return Unit{};
 }
 

@@ -40,7 +40,8 @@ class Application {
 
   void set_command_handler(CommandHandler handler) { commands_ = std::move(handler); }
 
-  // Returns when the window has been closed, or the reason the shell could not run.
+  // Returns when the window has been closed, or the reason the shell could not run. A command
+  // still running kCloseWait after the close ends the process at once, with status 0.
   Status<std::string> run(StartupContext context, const RunOptions& options = {});
 
  private:

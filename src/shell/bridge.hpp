@@ -4,6 +4,7 @@
 // plug-in, on the main loop; every other name to the program's own command handler on the
 // command worker, which only the application's own pages reach.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ class Bridge {
   Bridge(const PermissionAuthority& authority, CommandHandler commands, const std::vector<Plugin>& plugins);
 
   void handle(Call call, const CallOrigin& origin, Responder responder) const;
+
+  // Waits for the program's commands already asked for, at most `bound`; whether they all ended.
+  bool finish_commands(std::chrono::milliseconds bound) const { return commands_.finish_within(bound); }
 
  private:
   const PermissionAuthority& authority_;

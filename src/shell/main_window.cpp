@@ -53,15 +53,14 @@ void apply_icon(GtkWindow* window, const WindowIcon& icon) {
 
 WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* manager,
                                bool controlled_by_automation) {
-  // The page writes the clipboard also after awaited calls (Export's fall-back runs after a
-  // dialog and a failed write), when the engine no longer counts the click as a user gesture.
-  // Reading it stays closed: DOM paste is not allowed.
-  WebKitSettings* settings =
-      webkit_settings_new_with_settings("javascript-can-access-clipboard", TRUE, nullptr);
+  const GOwned<WebKitSettings> settings(webkit_settings_new());
   auto* web_view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, "settings",
-                   settings, "is-controlled-by-automation", controlled_by_automation, nullptr));
-  g_object_unref(settings);
+                   settings.get(), "is-controlled-by-automation", controlled_by_automation, nullptr));
+  // No page reaches the clipboard through the engine, neither to read nor to write: the
+  // application's own page writes through the window's clipboard handler instead. Set once
+  // the view exists, since a view under automation turns the engine's access on as it is made.
+  webkit_settings_set_javascript_can_access_clipboard(webkit_web_view_get_settings(web_view), FALSE);
   webkit_web_view_set_background_color(web_view, &kPageBackground);
   return web_view;
 }

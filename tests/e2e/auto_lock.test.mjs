@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
-import { openScreen, prepareVault } from './support/page.mjs';
+import { holdXClipboard, openScreen, prepareVault, xClipboard } from './support/page.mjs';
 import { invoke } from './support/window.mjs';
 import { waitForWindows, xdotool } from './support/x_windows.mjs';
 
@@ -112,4 +112,23 @@ test('the vault locks while the window is hidden, and the page shows the vault s
     xdotool('windowmap', '--sync', id);
   }
   await waitForLock();
+});
+
+test('Auto-Lock clears what the program copied, and leaves alone what another program copied since', async (t) => {
+  const copy = (text) => driver.executeAsyncScript(
+    'window.webkit.messageHandlers.tavrenokClipboard.postMessage(arguments[0]).then(() => arguments[1]("ok"), (e) => arguments[1](String(e)))',
+    text);
+  await signIn();
+  assert.equal(await copy('copied before the lock'), 'ok');
+  await screen.waitUntil(async () => xClipboard() === 'copied before the lock', 'the copy did not reach the clipboard');
+  await waitForLock();
+  await screen.waitUntil(async () => xClipboard() === null, 'the copy outlived the lock');
+
+  await signIn();
+  assert.equal(await copy('copied before the other program'), 'ok');
+  await holdXClipboard(t, desk.root, 'the other program\'s text');
+  await waitForLock();
+  // Answered after the lock's own clear, which came first on the same channel.
+  assert.equal(await copy(null), 'ok');
+  assert.equal(xClipboard(), 'the other program\'s text');
 });

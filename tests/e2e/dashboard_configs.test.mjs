@@ -95,11 +95,16 @@ const row = (key) =>
   page.waitFor(By.xpath(`//div[contains(@class,'group')][./span[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`),
     `no tree row ${key}`);
 
+// A row's actions show while the focus is in the row, wherever the pointer is.
 async function rowAction(key, title) {
   const target = await row(key);
-  await page.hover(target);
-  await (await target.findElement(By.css(`[title=${JSON.stringify(title)}]`))).click();
+  await driver.executeScript('arguments[0].focus()', target);
+  const action = await target.findElement(By.css(`[title=${JSON.stringify(title)}]`));
+  await page.waitUntil(async () => (await visibility(action)) === 'visible', `${title} is not shown in the focused row`);
+  await action.click();
 }
+
+const visibility = (element) => driver.executeScript('return getComputedStyle(arguments[0]).visibility', element);
 
 // Through the side bar, the project button and the environment badge.
 async function openConfig(project, environment) {
@@ -217,6 +222,24 @@ describe('the Configs page', () => {
     await page.fill('Filter properties...', '');
   });
 
+  test('a row\'s actions show only while the pointer is over the row or the focus is in it', async () => {
+    const [host, debug] = [await row('host'), await row('debug')];
+    const shown = async () => [
+      await visibility(await host.findElement(By.css('[title="Copy value"]'))),
+      await visibility(await debug.findElement(By.css('[title="Copy value"]'))),
+    ];
+    await page.hover(await page.waitFor(By.css('h1')));
+    await driver.executeScript('document.activeElement?.blur()');
+    assert.deepEqual(await shown(), ['hidden', 'hidden']);
+    await page.hover(host);
+    assert.deepEqual(await shown(), ['visible', 'hidden']);
+    await driver.executeScript('arguments[0].focus()', debug);
+    await page.hover(await page.waitFor(By.css('h1')));
+    assert.deepEqual(await shown(), ['hidden', 'visible']);
+    await driver.executeScript('arguments[0].blur()', debug);
+    assert.deepEqual(await shown(), ['hidden', 'hidden']);
+  });
+
   test('an edit of a string to 8080 stores the number 8080', async () => {
     await rowAction('port', 'Edit value');
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
@@ -237,11 +260,14 @@ describe('the Configs page', () => {
     await page.waitFor(byText('"b"'));
   });
 
-  test('a removal asks first: "No" and a closed dialog remove nothing, "Yes" removes only that branch', async () => {
+  test('a removal asks first: "No", a closed dialog and Enter remove nothing, "Yes" removes only that branch', async () => {
     const before = await stored('api', 'dev');
+    const earlier = desk.dialogs().length;
     desk.answerNext({ dialog: 'message', reply: 'No' });
     await rowAction('db', 'Remove db and all its children');
-    await page.waitUntil(async () => desk.unusedAnswers().length === 0, 'the question was not asked');
+    // The plug-in logs the question once it has taken its answer: wait for the log.
+    await page.waitUntil(async () => desk.dialogs().length > earlier, 'the question was not asked');
+    assert.deepEqual(desk.unusedAnswers(), []);
     const asked = desk.dialogs().at(-1);
     assert.equal(asked.arguments.message, 'Remove "db" from this config? This cannot be undone.');
     assert.deepEqual(asked.arguments.buttons, ['Yes', 'No']);
@@ -251,6 +277,14 @@ describe('the Configs page', () => {
     const closer = closeDialog('Confirm');
     await rowAction('db', 'Remove db and all its children');
     await closer;
+    assert.equal(desk.dialogs().at(-1).answer, 'shown');
+    await page.waitUntil(async () => (await driver.findElements(By.css('[aria-label="Loading"]'))).length === 0, 'still busy');
+    assert.deepEqual(await stored('api', 'dev'), before);
+
+    // Enter chooses the dialog's default, which is "No": the answer a close gives.
+    const entered = closeDialog('Confirm', 'Return');
+    await rowAction('db', 'Remove db and all its children');
+    await entered;
     assert.equal(desk.dialogs().at(-1).answer, 'shown');
     await page.waitUntil(async () => (await driver.findElements(By.css('[aria-label="Loading"]'))).length === 0, 'still busy');
     assert.deepEqual(await stored('api', 'dev'), before);
@@ -334,10 +368,8 @@ describe('the Configs page', () => {
 
   test('empty keys are addressed as the back end names them; shared key paths offer no edit', async () => {
     await openConfig('edge', 'dev');
-    const actions = async (target) => {
-      await page.hover(target);
-      return driver.executeScript('return [...arguments[0].querySelectorAll("button")].map((b) => b.title)', target);
-    };
+    const actions = (target) =>
+      driver.executeScript('return [...arguments[0].querySelectorAll("button")].map((b) => b.title)', target);
     const emptyKeyRows = await driver.executeScript(`return [...document.querySelectorAll('div.group')].filter((r) =>
       !r.querySelector('[class*="93c5fd"]') && [...r.children].some((c) => c.textContent === ':'))`);
     assert.equal(emptyKeyRows.length, 1, 'one leaf with the empty key');
@@ -345,12 +377,9 @@ describe('the Configs page', () => {
     for (const shared of await driver.findElements(By.xpath('//div[contains(@class,"group")][./span[contains(@class,"93c5fd") and normalize-space()="a"]]'))) {
       assert.deepEqual(await actions(shared), ['Copy value']);
     }
-    for (const container of await driver.findElements(By.css('[role=button][aria-expanded]'))) {
-      await page.hover(container);
-      assert.equal((await driver.findElements(By.css('[title="Remove node and all its children"]'))).length, 0);
-    }
+    assert.equal((await driver.findElements(By.css('[title="Remove node and all its children"]'))).length, 0);
 
-    await page.hover(emptyKeyRows[0]);
+    await driver.executeScript('arguments[0].focus()', emptyKeyRows[0]);
     await (await emptyKeyRows[0].findElement(By.css('[title="Edit value"]'))).click();
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
     await retype(field, '30', Key.ENTER);
@@ -399,10 +428,10 @@ describe('at the minimum window size', () => {
   });
 });
 
-// Presses Escape in the dialog titled `title` once it is shown, a close without a choice, and
-// resolves once the dialog is gone. A window can vanish between xdotool's search and its key,
-// so each step is tried again until the time is up.
-async function closeDialog(title) {
+// Presses `key` in the dialog titled `title` once it is shown (Escape: a close without a
+// choice), and resolves once the dialog is gone. A window can vanish between xdotool's search
+// and its key, so each step is tried again until the time is up.
+async function closeDialog(title, key = 'Escape') {
   const shown = () => visibleWindows('--name', `^${title}$`);
   // The dialog comes only after the click that asks, which may itself take a while.
   const deadline = Date.now() + 2 * TIMEOUT;
@@ -410,7 +439,7 @@ async function closeDialog(title) {
     const windows = shown();
     if (windows.length > 0) {
       try {
-        xdotool('windowfocus', '--sync', windows.at(-1), 'key', 'Escape');
+        xdotool('windowfocus', '--sync', windows.at(-1), 'key', key);
       } catch {
         // gone meanwhile, or not yet ready for the focus: look again
       }

@@ -168,8 +168,18 @@ describe('the Import page', () => {
     assert.equal(await screen.alert(), 'File is not valid JSON');
     assert.equal(await (await textArea()).getAttribute('value'), '{"kept": true}');
 
-    desk.answerNext({ dialog: 'open', reply: join(folder, 'orders.json') });
+    // Saved with a byte-order mark, as some editors save JSON: read without it.
+    const marked = JSON.stringify({ Marked: { Bom: true } }, null, 2);
+    writeFileSync(join(folder, 'marked.json'), `\uFEFF${marked}`);
+    desk.answerNext({ dialog: 'open', reply: join(folder, 'marked.json') });
     await screen.click('Click to select a JSON file');
+    await screen.waitForText('marked.json');
+    assert.equal(await (await textArea()).getAttribute('value'), marked);
+    assert.equal(await screen.has(By.css('[role=alert]')), false);
+
+    // The button now names the picked file.
+    desk.answerNext({ dialog: 'open', reply: join(folder, 'orders.json') });
+    await screen.click('marked.json', button('marked.json'));
     await screen.waitForText('orders.json');
     assert.deepEqual(desk.dialogs().at(-1), {
       dialog: 'open',

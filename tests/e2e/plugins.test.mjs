@@ -313,8 +313,9 @@ describe('the dialogs the user answers', () => {
     }
   }
 
+  // Enter chooses the dialog's default, its last button: the answer a close without a choice gives.
   const answers = [
-    ['Return', 'the first button', true],
+    ['Return', 'the default, its last button', false],
     ['Escape', 'no button', false],
   ];
   for (const [key, what, expected] of answers) {

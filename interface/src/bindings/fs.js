@@ -21,9 +21,9 @@ function toBytes(reply) {
   throw new TypeError('Unexpected reply of the file-system plug-in');
 }
 
-// Invalid UTF-8 fails the read instead of turning into replacement characters; a
-// leading byte-order mark is kept so a text reads back exactly as it was written.
-const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+// Invalid UTF-8 fails the read instead of turning into replacement characters; a leading
+// byte-order mark (as some editors save JSON) is dropped.
+const utf8 = new TextDecoder('utf-8', { fatal: true });
 
 async function plain(command, path, options) {
   return call(`plugin:fs|${command}`, { path: toPath(path), options: options ?? null });

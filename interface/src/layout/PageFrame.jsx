@@ -5,12 +5,16 @@ const contentWidths = {
   '42rem': 'max-w-2xl',
 };
 
-/** The layout every unlocked page repeats: a sticky drag-region header and its content. */
-export function PageFrame({ title, actions, maxWidth, children }) {
+/**
+ * The layout every unlocked page repeats: a sticky drag-region header and its content.
+ * With `fill` the content is a column as tall as the window leaves it, for a page whose
+ * one scroll area is inside it; the frame scrolls only what cannot fit even so.
+ */
+export function PageFrame({ title, actions, maxWidth, fill = false, children }) {
   const width = contentWidths[maxWidth];
   if (!width) throw new Error(`PageFrame: no content width ${maxWidth}`);
   return (
-    <div class="flex-1 min-w-0 h-full overflow-y-auto">
+    <div class={`flex-1 min-w-0 h-full overflow-y-auto${fill ? ' flex flex-col' : ''}`}>
       <header
         data-window-drag
         class="sticky top-0 z-10 h-14 px-6 flex items-center justify-between gap-4 border-b border-vault-800/40 bg-vault-950/90 backdrop-blur-[4px]"
@@ -18,7 +22,7 @@ export function PageFrame({ title, actions, maxWidth, children }) {
         <h1 class="text-lg font-semibold text-vault-100 truncate">{title}</h1>
         {actions && <div class="flex items-center gap-3">{actions}</div>}
       </header>
-      <div class={`p-6 ${width}`}>{children}</div>
+      <div class={`p-6 ${width}${fill ? ' flex-1 min-h-0 flex flex-col' : ''}`}>{children}</div>
     </div>
   );
 }

@@ -1,19 +1,21 @@
 import { useCallback } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
 import { lockVault } from '../api/commands.js';
+import { clearCopiedText } from '../lib/clipboard.js';
 import { useSession } from '../session.jsx';
 
-/** The lock of "Lock Vault": the back end's lock, then the page's session goes and "/" is pushed. */
+/**
+ * The lock of "Lock Vault": the page's session goes and "/" is pushed at once, then the back
+ * end is asked to lock, which it does once the commands before it are done.
+ */
 export function useLockVault() {
   const { setSession } = useSession();
   const [, navigate] = useLocation();
-  return useCallback(async () => {
-    try {
-      await lockVault();
-    } catch {
-      // The page's session goes whether or not the back end answered.
-    }
+  return useCallback(() => {
     setSession(null);
     navigate('/');
+    clearCopiedText();
+    // The page's session is gone whether or not the back end answers.
+    lockVault().catch(() => {});
   }, [setSession, navigate]);
 }

@@ -1,8 +1,17 @@
-// The desktop clipboard, reached through the web view's asynchronous clipboard.
+// The desktop clipboard, written through the window's own handler: the web view lets no
+// page at it, and nothing here can read it.
+const handler = () => globalThis.webkit?.messageHandlers?.tavrenokClipboard;
 
-/** Resolves once the clipboard holds `text`; rejects when the web view refuses it. */
+/** Resolves once the clipboard holds `text`; rejects when the window refuses it. */
 export async function copyText(text) {
-  const clipboard = globalThis.navigator?.clipboard;
-  if (!clipboard || typeof clipboard.writeText !== 'function') throw new Error('Clipboard is not available');
-  await clipboard.writeText(text);
+  const clipboard = handler();
+  if (!clipboard) throw new Error('Clipboard is not available');
+  await clipboard.postMessage(String(text));
+}
+
+/** Empties the clipboard if it still holds the last text copied here. */
+export function clearCopiedText() {
+  handler()
+    ?.postMessage(null)
+    .catch(() => {});
 }

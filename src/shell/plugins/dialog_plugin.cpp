@@ -144,7 +144,10 @@ void show_message_dialog(const DialogState& state, MessageOptions options, Respo
   for (std::size_t i = 0; i < options.buttons.size(); ++i) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), options.buttons[i].c_str(), static_cast<gint>(i));
   }
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+  // Enter and the default activation choose what a close without a choice answers: the last
+  // button, so that a removal is never confirmed by a key pressed in passing.
+  if (!options.buttons.empty())
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), static_cast<gint>(options.buttons.size() - 1));
   attach(G_OBJECT(dialog), new PendingDialog{std::move(responder), std::move(options.buttons), false});
   g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), nullptr);
   gtk_widget_show(dialog);

@@ -1,7 +1,14 @@
-// The configuration tree in the real window with 10,000 leaves (100 top-level objects of 100
-// members each): the time to draw the whole tree against the time one more filter character
-// takes to re-mark it. A keystroke redraws the key labels, not the rows, so it must stay a
-// small part of a draw. Prints both medians and their ratio.
+// The configuration tree and the Search page in the real window, timed in the page:
+// - the first draw of 100, 10,000 and 100,000 leaves, from the click on the environment
+//   badge to the first painted rows (the 100,000 figure bound to 4× the 100 one);
+// - one filter keystroke on 100,000 leaves to the next painted frame (bound: 1× the
+//   100-leaf first draw);
+// - frames while scrolling the fully opened 100,000-leaf tree against idle frames of the
+//   same run (bound: median 2× idle);
+// - the results of a 20,000-hit search, from the press of Enter to the first painted group;
+// - for each, the longest time the page's script was blocked (bound: 200 ms), seen as the
+//   longest gap of a 10 ms heartbeat.
+// Prints every figure and ratio; a bound not met is printed, not thrown: this is no test.
 
 import assert from 'node:assert/strict';
 import { mkdtempSync } from 'node:fs';
@@ -13,75 +20,212 @@ import { By } from 'selenium-webdriver';
 import { PluginsDesk } from '../plugins_desk.mjs';
 import { Screen, prepareVault } from '../support/page.mjs';
 
-const ROUNDS = 7;
-const BOUND = 0.25;
+const DRAW_ROUNDS = 5;
+const KEYSTROKE_ROUNDS = 9;
+const FRAMES = 120;
+const HEARTBEAT_MS = 10;
+const BLOCK_BOUND_MS = 200;
 const desk = new PluginsDesk();
 after(() => desk.remove());
 
-function bigDocument() {
-  const document = {};
-  for (let i = 0; i < 100; i += 1) {
+const pad = (n, width) => String(n).padStart(width, '0');
+
+// `sections` objects of `members` leaves under keys named `prefix`-nn.
+function document(sections, members, prefix = 'key') {
+  const result = {};
+  for (let i = 0; i < sections; i += 1) {
     const section = {};
-    for (let j = 0; j < 100; j += 1) section[`key-${String(j).padStart(2, '0')}`] = j % 3 ? `value ${i}.${j}` : j;
-    document[`section-${String(i).padStart(2, '0')}`] = section;
+    for (let j = 0; j < members; j += 1) section[`${prefix}-${pad(j, 2)}`] = j % 3 ? `value ${i}.${j}` : j;
+    result[`section-${pad(i, 3)}`] = section;
   }
-  return document;
+  return result;
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(1)} ms`;
+const bound = (ratio, limit) => `${ratio.toFixed(2)} (bound ${limit}: ${ratio <= limit ? 'met' : 'NOT met'})`;
 
-// Runs `action` in the page and times it until the next frame has its style and layout.
-const timed = (driver, action) =>
-  driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-    const settle = () => new Promise((resolve) => requestAnimationFrame(() => { void document.body.offsetHeight; resolve(); }));
-    (async () => {
-      const act = ${action};
-      await act(true);
-      await settle();
-      const start = performance.now();
-      await act(false);
-      await settle();
-      return performance.now() - start;
-    })().then(done, () => done(-1));`);
+// Page-side helpers: `painted()` resolves after the next frame's style, layout and paint
+// have been done (a task queued from the frame's callback runs after it); `until(check)`
+// looks once a frame; `heartbeat()` starts a 10 ms timer and returns the longest gap seen.
+const PAGE_HELPERS = `
+  const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
+    void document.body.offsetHeight;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(0);
+  }));
+  const until = (check, limit = 120000) => new Promise((resolve, reject) => {
+    const start = performance.now();
+    const look = () => {
+      if (check()) resolve();
+      else if (performance.now() - start > limit) reject(new Error('timed out'));
+      else requestAnimationFrame(look);
+    };
+    look();
+  });
+  const heartbeat = () => {
+    let last = performance.now();
+    let longest = 0;
+    const timer = setInterval(() => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+    }, ${HEARTBEAT_MS});
+    return () => {
+      clearInterval(timer);
+      return Math.max(longest, performance.now() - last) - ${HEARTBEAT_MS};
+    };
+  };
+  const buttonStarting = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith(text));
+`;
 
-test('a whole draw of 10,000 leaves against one filter keystroke', async () => {
+// Runs the async function body `script` in the page with the helpers; it returns a value.
+async function inPage(driver, script, ...args) {
+  const outcome = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const args = [...arguments].slice(0, -1);
+     ${PAGE_HELPERS}
+     (async () => { ${script} })().then((value) => done({ value }), (failure) => done({ failure: String(failure) }));`,
+    ...args,
+  );
+  assert.equal(outcome.failure, undefined, outcome.failure);
+  return outcome.value;
+}
+
+// Selects `project` with no environment, then times the click on its "Dev" badge to the
+// first painted rows of the tree. Returns { ms, blocked }.
+async function firstDraw(driver, project) {
+  await inPage(driver, `
+    const [project] = args;
+    [...document.querySelectorAll('button')].find((b) => b.title === project).click();
+    await until(() => !document.querySelector('[data-row]') && buttonStarting('Dev'));
+    await painted();`, project);
+  return inPage(driver, `
+    const stop = heartbeat();
+    const start = performance.now();
+    buttonStarting('Dev').click();
+    await until(() => document.querySelector('[data-row]'));
+    const end = await painted();
+    return { ms: end - start, blocked: stop() };`);
+}
+
+async function firstDraws(driver, project) {
+  const runs = [];
+  for (let round = 0; round < DRAW_ROUNDS; round += 1) runs.push(await firstDraw(driver, project));
+  return { ms: median(runs.map((run) => run.ms)), blocked: Math.max(...runs.map((run) => run.blocked)) };
+}
+
+test('the configuration tree and the Search page at 100 to 100,000 leaves', { timeout: 1800000 }, async () => {
   const driver = await desk.open();
   try {
+    await driver.manage().setTimeouts({ script: 600000 });
     const page = new Screen(driver);
     const vault = join(mkdtempSync(join(desk.root, 'vault-')), 'bench');
     await page.load('/');
     await prepareVault(driver, vault, { username: 'bench', passphrase: 'bench passphrase' }, {
-      configs: [{ project: 'big', environment: 'dev', json: bigDocument() }],
+      configs: [
+        { project: 'leaves-100', environment: 'dev', json: document(10, 10) },
+        { project: 'leaves-10000', environment: 'dev', json: document(100, 100) },
+        { project: 'leaves-100000', environment: 'dev', json: document(1000, 100) },
+        { project: 'hits-20000', environment: 'dev', json: document(200, 100, 'hit') },
+      ],
     });
     await page.unlock(vault, 'bench', 'bench passphrase');
     await page.click('Configs');
-    await page.click('big');
-    await (await page.waitFor(By.xpath('//button[starts-with(normalize-space(), "Dev")]'))).click();
-    await page.waitFor(By.css('[placeholder="Filter properties..."]'));
-    const leaves = await driver.executeScript('return document.querySelectorAll("div.group:not([role])").length');
-    assert.equal(leaves, 10000);
+    await page.waitFor(By.css('button[title="leaves-100"]'));
 
-    // The root row folds the whole tree away and draws it again from the document.
-    const draws = [];
-    for (let round = 0; round < ROUNDS; round += 1) {
-      draws.push(await timed(driver, `(prepare) => { document.querySelector('[aria-expanded]').click(); }`));
-    }
-    // The filter alternates between two texts, each keystroke re-marking every key label.
+    const small = await firstDraws(driver, 'leaves-100');
+    const medium = await firstDraws(driver, 'leaves-10000');
+    const large = await firstDraws(driver, 'leaves-100000');
+    console.log(`first draw, badge click to first painted rows (medians of ${DRAW_ROUNDS}): ` +
+      `100 leaves ${ms(small.ms)}, 10,000 leaves ${ms(medium.ms)}, 100,000 leaves ${ms(large.ms)}`);
+    console.log(`first draw of 100,000 leaves / 100 leaves: ${bound(large.ms / small.ms, 4)}`);
+    console.log(`first draw of 10,000 leaves / 100 leaves: ${(medium.ms / small.ms).toFixed(2)}`);
+
+    // The 100,000-leaf tree stays shown: a filter keystroke alternates between two texts.
     const keystrokes = [];
-    for (let round = 0; round < ROUNDS; round += 1) {
-      keystrokes.push(await timed(driver, `(prepare) => {
+    for (let round = 0; round < KEYSTROKE_ROUNDS; round += 1) {
+      keystrokes.push(await inPage(driver, `
+        const [text] = args;
         const field = document.querySelector('[placeholder="Filter properties..."]');
-        field.value = prepare ? 'key-4' : 'key-42';
-        field.dispatchEvent(new Event('input', { bubbles: true }));
-      }`));
+        const type = (value) => { field.value = value; field.dispatchEvent(new Event('input', { bubbles: true })); };
+        type(text.slice(0, -1));
+        await painted();
+        const stop = heartbeat();
+        const start = performance.now();
+        type(text);
+        const end = await painted();
+        return { ms: end - start, blocked: stop() };`, round % 2 ? 'key-42' : 'section-5'));
     }
-    assert.ok([...draws, ...keystrokes].every((ms) => ms >= 0), 'a timed step failed in the page');
-    assert.equal(await driver.executeScript('return document.querySelectorAll(".bg-accent\\\\/20").length'), 100);
-    const draw = median(draws);
-    const keystroke = median(keystrokes);
-    const ratio = keystroke / draw;
-    console.log(`tree of 10,000 leaves: draw ${draw.toFixed(1)} ms, filter keystroke ${keystroke.toFixed(1)} ms, ` +
-      `ratio ${ratio.toFixed(3)} (bound ${BOUND}: ${ratio <= BOUND ? 'met' : 'NOT met'}); medians of ${ROUNDS}`);
+    const keystroke = median(keystrokes.map((run) => run.ms));
+    console.log(`filter keystroke on 100,000 leaves to the next painted frame: ${ms(keystroke)} (median of ${KEYSTROKE_ROUNDS}); ` +
+      `/ 100-leaf first draw: ${bound(keystroke / small.ms, 1)}`);
+    await inPage(driver, `
+      const field = document.querySelector('[placeholder="Filter properties..."]');
+      field.value = '';
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      await painted();`);
+
+    // Frames: idle first, then with the box scrolled on by 240 pixels at each frame.
+    const frames = await inPage(driver, `
+      const [count] = args;
+      const box = document.querySelector('[data-row]').closest('.overflow-auto');
+      const rows = Math.round(box.firstElementChild.offsetHeight / document.querySelector('[data-row]').offsetHeight);
+      const gaps = (step) => new Promise((resolve) => {
+        const times = [];
+        const frame = (now) => {
+          times.push(now);
+          if (times.length > count) {
+            resolve(times.slice(1).map((time, i) => time - times[i]));
+            return;
+          }
+          step();
+          requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      });
+      const idle = await gaps(() => {});
+      const stop = heartbeat();
+      const scrolled = await gaps(() => { box.scrollTop += 240; });
+      return { rows, idle, scrolled, blocked: stop(), at: box.scrollTop };`, FRAMES);
+    const idleFrame = median(frames.idle);
+    const scrollFrame = median(frames.scrolled);
+    console.log(`scrolling ${frames.rows} open rows: median frame ${ms(scrollFrame)}, idle frame ${ms(idleFrame)}, ` +
+      `longest scrolling frame ${ms(Math.max(...frames.scrolled))}; ratio ${bound(scrollFrame / idleFrame, 2)}`);
+
+    // The Search page: Enter in the field to the first painted group of 20,000 hits.
+    await page.click('Search');
+    const search = await inPage(driver, `
+      const field = await (async () => { await until(() => document.querySelector('input[placeholder^="Search property names"]')); return document.querySelector('input[placeholder^="Search property names"]'); })();
+      field.value = 'hit';
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      await painted();
+      const stop = heartbeat();
+      const start = performance.now();
+      field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+      let sawNoResults = false;
+      await until(() => {
+        if (document.body.textContent.includes('No properties matching')) sawNoResults = true;
+        return document.querySelector('section');
+      });
+      const end = await painted();
+      return { ms: end - start, blocked: stop(), sawNoResults, rows: document.querySelectorAll('section .font-mono > div').length };`);
+    console.log(`search of 20,000 hits, Enter to the first painted group: ${ms(search.ms)} ` +
+      `(${search.rows} hit rows drawn; "No properties matching" shown meanwhile: ${search.sawNoResults})`);
+
+    const blocks = [
+      ['first draws of 100 leaves', small.blocked],
+      ['first draws of 10,000 leaves', medium.blocked],
+      ['first draws of 100,000 leaves', large.blocked],
+      ['filter keystrokes', Math.max(...keystrokes.map((run) => run.blocked))],
+      ['scrolling', frames.blocked],
+      ['the 20,000-hit search', search.blocked],
+    ];
+    for (const [what, blocked] of blocks) {
+      console.log(`longest block of the page during ${what}: ${ms(blocked)} ` +
+        `(bound ${BLOCK_BOUND_MS} ms: ${blocked <= BLOCK_BOUND_MS ? 'met' : 'NOT met'})`);
+    }
   } finally {
     await driver.quit();
   }

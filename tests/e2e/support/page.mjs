@@ -6,6 +6,7 @@ import { join } from 'node:path';
 
 import { By, error, until } from 'selenium-webdriver';
 
+import { startProgram } from './programs.mjs';
 import { ORIGIN, invoke, waitForPage } from './window.mjs';
 
 export const TIMEOUT = 15000;
@@ -176,6 +177,19 @@ export function xClipboard() {
     return execFileSync('xclip', ['-selection', 'clipboard', '-o'], { encoding: 'utf8', timeout: 5000 });
   } catch {
     return null;
+  }
+}
+
+// Puts `text` on the X clipboard as another program does (xclip, in the foreground, ended with
+// the test `t` unless it has lost the clipboard before) and resolves once the X server hands it out.
+export async function holdXClipboard(t, folder, text) {
+  const file = join(folder, 'clipboard-text');
+  writeFileSync(file, text);
+  startProgram(t, 'xclip', ['-selection', 'clipboard', '-quiet', '-i', file]);
+  const deadline = Date.now() + TIMEOUT;
+  while (xClipboard() !== text) {
+    if (Date.now() > deadline) throw new Error('xclip did not take the clipboard');
+    await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
 

@@ -73,4 +73,15 @@ export const markFilter = (text) => (text ? text.toLowerCase() : null);
 
 export const isMarked = (lowerKeyPath, marking) => marking !== null && lowerKeyPath.includes(marking);
 
+/** Each key path of the document beside its lower-cased form, worked out once per document. */
+export const lowerKeyPaths = (counts) => [...counts.nodes.keys()].map((path) => [path, path.toLowerCase()]);
+
+/** The set of key paths that `marking` marks, or null for no marks. */
+export function markedKeyPaths(lowerPaths, marking) {
+  if (marking === null) return null;
+  const marked = new Set();
+  for (const [path, lower] of lowerPaths) if (isMarked(lower, marking)) marked.add(path);
+  return marked;
+}
+
 export const removalQuestion = (keyPath) => `Remove "${keyPath}" from this config? This cannot be undone.`;

@@ -41,8 +41,8 @@ export function ConfigsPage() {
   if (!session) return null;
 
   return (
-    <PageFrame title="Configs" maxWidth="64rem">
-      <div class="flex flex-col gap-5">
+    <PageFrame title="Configs" maxWidth="64rem" fill>
+      <div class="flex flex-1 min-h-0 flex-col gap-5">
         <section>
           <h2 class="mb-2 text-xs font-medium uppercase tracking-wider text-vault-400">Project</h2>
           <ProjectButtons projects={session.projects} selected={project} onSelect={page.selectProject} />
@@ -170,15 +170,14 @@ export function ConfigsPage() {
               onSave={advanced.save}
             />
           ) : (
-            <div class="max-h-[calc(100vh-320px)] overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in">
-              <JsonTree
-                data={config.data}
-                editable={page.mayEdit}
-                onEdit={page.onEdit}
-                onDelete={page.onDelete}
-                searchHighlight={page.filterText}
-              />
-            </div>
+            <JsonTree
+              class="min-h-24 overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in"
+              data={config.data}
+              editable={page.mayEdit}
+              onEdit={page.onEdit}
+              onDelete={page.onDelete}
+              searchHighlight={page.filterText}
+            />
           ))}
 
         {!page.shown && !page.loading && !page.error && (!project || !environment) && (

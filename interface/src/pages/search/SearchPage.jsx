@@ -1,11 +1,38 @@
 import { FolderKey, LoaderCircle, Search } from 'lucide-preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { searchConfigs } from '../../api/commands.js';
 import { EnvBadge } from '../../components/EnvBadge.jsx';
 import { accentButtonClass, fieldClass } from '../../components/ui.js';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { useSession } from '../../session.jsx';
-import { groupResults, highlight, valueText } from './results.js';
+import { firstHits, groupResults, highlight, valueText } from './results.js';
+
+// Hits are drawn a slice at a time, the next slice when the end of the drawn ones comes
+// near the view, so that a reply of any size draws its first groups at once.
+export const HITS_PER_SLICE = 200;
+const NEAR_VIEW = '600px';
+
+// How many hits to draw: a slice more each time `marker` comes near the view, and one
+// slice again for new results.
+function useDrawnHits(results, marker) {
+  const [drawn, setDrawn] = useState({ results, count: HITS_PER_SLICE });
+  const count = drawn.results === results ? drawn.count : HITS_PER_SLICE;
+  useEffect(() => {
+    const element = marker.current;
+    if (!element || typeof IntersectionObserver === 'undefined') return undefined;
+    // A new observer each time reports at once whether the marker is still near the view.
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (!entries.some((entry) => entry.isIntersecting)) return;
+        setDrawn((last) => ({ results, count: (last.results === results ? last.count : count) + HITS_PER_SLICE }));
+      },
+      { rootMargin: NEAR_VIEW },
+    );
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [results, count, marker]);
+  return count;
+}
 
 function KeyPath({ path, content }) {
   const parts = highlight(path, content);
@@ -52,7 +79,10 @@ export function SearchPage() {
   const [searching, setSearching] = useState(false);
   const [searched, setSearched] = useState(false);
   const field = useRef(null);
+  const marker = useRef(null);
   useEffect(() => field.current?.focus(), []);
+  const groups = useMemo(() => groupResults(results), [results]);
+  const shown = firstHits(groups, useDrawnHits(results, marker));
   if (!session) return null;
 
   const search = async () => {
@@ -68,7 +98,6 @@ export function SearchPage() {
     setSearching(false);
   };
 
-  const groups = groupResults(results);
   return (
     <PageFrame title="Search" maxWidth="56rem">
       <div class="flex gap-3 mb-6">
@@ -108,10 +137,11 @@ export function SearchPage() {
       )}
 
       <div class="flex flex-col gap-5">
-        {groups.map((group, index) => (
+        {shown.groups.map((group, index) => (
           <ResultGroup key={group.id} group={group} content={text} index={index} />
         ))}
       </div>
+      {shown.more && <div ref={marker} class="h-px" aria-hidden="true" />}
     </PageFrame>
   );
 }

@@ -12,6 +12,21 @@ export function groupResults(results) {
 }
 
 /**
+ * The first `limit` hits of `groups`, in order, as groups: a group cut short keeps its
+ * heading and the hits that fit. Returns the groups and whether any hit was left out.
+ */
+export function firstHits(groups, limit) {
+  const drawn = [];
+  let room = limit;
+  for (const group of groups) {
+    if (room <= 0) return { groups: drawn, more: true };
+    drawn.push(group.hits.length <= room ? group : { ...group, hits: group.hits.slice(0, room) });
+    room -= group.hits.length;
+  }
+  return { groups: drawn, more: room < 0 };
+}
+
+/**
  * The key path split around the first occurrence of the field's content, both
  * lower-cased; null when the content is empty or does not occur.
  */
