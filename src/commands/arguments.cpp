@@ -44,12 +44,12 @@ std::string invalid_args(std::string_view key, std::string_view command, const s
 
 }  // namespace
 
-Result<Arguments, std::string> decode_arguments(std::string_view command,
-                                                std::span<const std::string_view> keys,
+Result<Arguments, std::string> decode_arguments(std::string_view command, std::span<const ArgumentKey> keys,
                                                 const base::CallBody& body) {
   Arguments decoded;
   decoded.reserve(keys.size());
-  for (const auto key : keys) {
+  for (const auto& argument : keys) {
+    const std::string_view key = argument.name;
     const auto* json = std::get_if<nlohmann::json>(&body);
     if (json == nullptr) {
       std::string reason = "command ";
@@ -60,6 +60,10 @@ Result<Arguments, std::string> decode_arguments(std::string_view command,
       return Err{invalid_args(key, command, reason)};
     }
     const auto member = json->is_object() ? json->find(key) : json->end();
+    if (argument.optional && json->is_object() && member == json->end()) {
+      decoded.push_back_absent();
+      continue;
+    }
     if (!json->is_object() || member == json->end()) {
       std::string reason = "command ";
       reason.append(command).append(" missing required key ").append(key);

@@ -2,6 +2,7 @@
 
 #include "commands/command_checks.hpp"
 #include "models/json_io.hpp"
+#include "models/timestamp.hpp"
 
 namespace tavrenok::commands {
 
@@ -37,8 +38,9 @@ Result<StoreResponse, vault::VaultError> store_config(AppState& state, vault::Co
   });
 }
 
-Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, vault::ConfigName name,
-                                                            std::string_view json_content) {
+Result<ConfigResponse, vault::VaultError> update_config_raw(
+    AppState& state, vault::ConfigName name, std::string_view json_content,
+    std::optional<std::string_view> expected_updated_at) {
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
     auto document = read_document(json_content);
@@ -46,7 +48,15 @@ Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, vau
     if (!document->is_object()) {
       return Err{vault::VaultError::invalid_json("Advanced edit requires a JSON object at the root")};
     }
-    auto stored = open.vault.replace_config(name, std::move(document.value()), open.manifest, open.actor());
+    std::optional<models::Timestamp> expected;
+    if (expected_updated_at) {
+      auto parsed = models::parse_rfc3339(*expected_updated_at);
+      // A text that is no time is the time of no stored configuration.
+      if (!parsed) return Err{vault::VaultError::changed_since_opened()};
+      expected = *parsed;
+    }
+    auto stored =
+        open.vault.replace_config(name, std::move(document.value()), open.manifest, open.actor(), expected);
     if (!stored) return pass_up(stored);
     return config_response(std::string(name.project), std::string(name.environment), stored->entry,
                            std::move(stored->documents));

@@ -2,6 +2,7 @@
 
 // Reading, storing and replacing whole configurations.
 
+#include <optional>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -19,9 +20,12 @@ Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::Con
 Result<StoreResponse, vault::VaultError> store_config(AppState& state, vault::ConfigName name,
                                                       std::string_view json_content);
 
-// Replaces the whole document with a JSON object; admins and editors only.
-Result<ConfigResponse, vault::VaultError> update_config_raw(AppState& state, vault::ConfigName name,
-                                                            std::string_view json_content);
+// Replaces the whole document with a JSON object; admins and editors only. With
+// `expected_updated_at` (the "updated_at" of the configuration as the page loaded it), refuses and
+// writes nothing when the stored configuration has another.
+Result<ConfigResponse, vault::VaultError> update_config_raw(
+    AppState& state, vault::ConfigName name, std::string_view json_content,
+    std::optional<std::string_view> expected_updated_at = std::nullopt);
 
 // Reads a configuration document typed by the user: exactly one JSON value, or InvalidJson
 // with the reader's description and position.

@@ -33,18 +33,20 @@ CallReply reply_with(const Result<T, std::string>& result) {
   return {true, reply_json(result.value())};
 }
 
-constexpr std::array<std::string_view, 0> kNoKeys{};
-constexpr std::array<std::string_view, 1> kVaultPath{"vaultPath"};
-constexpr std::array<std::string_view, 3> kVaultUserPassphrase{"vaultPath", "username", "passphrase"};
-constexpr std::array<std::string_view, 2> kProjectEnvironment{"project", "environment"};
-constexpr std::array<std::string_view, 3> kProjectEnvironmentJson{"project", "environment", "jsonContent"};
-constexpr std::array<std::string_view, 4> kUpdateProperty{"project", "environment", "propertyKey",
-                                                          "newValue"};
-constexpr std::array<std::string_view, 3> kDeleteProperty{"project", "environment", "propertyKey"};
-constexpr std::array<std::string_view, 2> kRename{"oldName", "newName"};
-constexpr std::array<std::string_view, 1> kQuery{"query"};
-constexpr std::array<std::string_view, 3> kAddUser{"username", "role", "newPassphrase"};
-constexpr std::array<std::string_view, 1> kUsername{"username"};
+constexpr std::array<ArgumentKey, 0> kNoKeys{};
+constexpr std::array<ArgumentKey, 1> kVaultPath{"vaultPath"};
+constexpr std::array<ArgumentKey, 3> kVaultUserPassphrase{"vaultPath", "username", "passphrase"};
+constexpr std::array<ArgumentKey, 2> kProjectEnvironment{"project", "environment"};
+constexpr std::array<ArgumentKey, 3> kProjectEnvironmentJson{"project", "environment", "jsonContent"};
+// "expectedUpdatedAt": the "updated_at" of the configuration as the page last loaded it.
+constexpr std::array<ArgumentKey, 4> kUpdateConfigRaw{"project", "environment", "jsonContent",
+                                                      ArgumentKey::optional_key("expectedUpdatedAt")};
+constexpr std::array<ArgumentKey, 4> kUpdateProperty{"project", "environment", "propertyKey", "newValue"};
+constexpr std::array<ArgumentKey, 3> kDeleteProperty{"project", "environment", "propertyKey"};
+constexpr std::array<ArgumentKey, 2> kRename{"oldName", "newName"};
+constexpr std::array<ArgumentKey, 1> kQuery{"query"};
+constexpr std::array<ArgumentKey, 3> kAddUser{"username", "role", "newPassphrase"};
+constexpr std::array<ArgumentKey, 1> kUsername{"username"};
 
 // Names match byte for byte, nothing else.
 constexpr auto kCommands = std::to_array<Command>({
@@ -76,9 +78,9 @@ constexpr auto kCommands = std::to_array<Command>({
      [](AppState& s, const Arguments& a) {
        return reply_with(delete_property(s, {a[0], a[1]}, a[2]));
      }},
-    {"update_config_raw", kProjectEnvironmentJson,
+    {"update_config_raw", kUpdateConfigRaw,
      [](AppState& s, const Arguments& a) {
-       return reply_with(update_config_raw(s, {a[0], a[1]}, a[2]));
+       return reply_with(update_config_raw(s, {a[0], a[1]}, a[2], a.optional_text(3)));
      }},
     {"rename_project", kRename,
      [](AppState& s, const Arguments& a) { return reply_with(rename_project(s, a[0], a[1])); }},

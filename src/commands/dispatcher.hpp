@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/call_body.hpp"
+#include "commands/argument_key.hpp"
 
 namespace tavrenok::commands {
 
@@ -27,7 +28,7 @@ struct CallReply {
 // handler takes their texts, and the handler.
 struct Command {
   std::string_view name;
-  std::span<const std::string_view> keys;
+  std::span<const ArgumentKey> keys;
   CallReply (*run)(AppState&, const Arguments&);
 };
 

@@ -75,11 +75,60 @@ void update_index(models::VaultManifest& manifest, ConfigName name, std::uint64_
   manifest.projects.push_back(std::move(added));
 }
 
+// A configuration file that another user stored where the acting user's copy lists nothing: each
+// copy keeps the project list as it was last written, so a user may not see what others stored
+// since, and writing there would silently replace their document. The acting user's own per-user
+// file does not count: it is what a stopped write of theirs leaves.
+std::optional<VaultError> refuse_unlisted(const Vault& vault, models::VaultManifest& manifest,
+                                          ConfigName name, std::string_view acting_user) {
+  if (models::ProjectMeta* listed = find_project(manifest, name.project);
+      listed != nullptr && find_environment(*listed, name.environment) != nullptr) {
+    return std::nullopt;
+  }
+  const std::string folder = vault.config_dir(name);
+  if (!vault.file_system().exists(folder)) {
+    return std::nullopt;
+  }
+  auto entries = vault.file_system().list_folder(folder);
+  if (!entries) {
+    return std::move(entries).error();
+  }
+  const std::string own = "config_" + std::string(acting_user) + ".enc";
+  for (const auto& entry : *entries) {
+    if (entry.is_folder || is_temporary_name(entry.name) || entry.name == own) {
+      continue;
+    }
+    if (entry.name == "config.enc" || (entry.name.starts_with("config_") && entry.name.ends_with(".enc"))) {
+      return VaultError::unlisted_config(std::string(name.project), std::string(name.environment));
+    }
+  }
+  return std::nullopt;
+}
+
+// A write under a project or environment name that the index does not list yet creates that name.
+std::optional<VaultError> refuse_new_names(models::VaultManifest& manifest, ConfigName name) {
+  models::ProjectMeta* listed = find_project(manifest, name.project);
+  if (listed == nullptr) {
+    if (auto refusal = new_name_refusal(NameKind::Project, name.project)) {
+      return VaultError::access_refused(std::move(*refusal));
+    }
+  }
+  if (listed == nullptr || find_environment(*listed, name.environment) == nullptr) {
+    if (auto refusal = new_name_refusal(NameKind::Environment, name.environment)) {
+      return VaultError::access_refused(std::move(*refusal));
+    }
+  }
+  return std::nullopt;
+}
+
 // Stores, replaces or edits one configuration within one change: everything is sealed (the
 // configuration file and the acting user's copy, side by side) before the first file is touched.
+// A given `expected_updated_at` must be the stored configuration's "updated_at", compared under the
+// hold, or nothing is written.
 Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name, nlohmann::json document,
-                                             const ConfigEdit* edit, OpenManifest& manifest, Actor actor,
-                                             Write mode) {
+                                             const ConfigEdit* edit,
+                                             std::optional<models::Timestamp> expected_updated_at,
+                                             OpenManifest& manifest, Actor actor, Write mode) {
   Change change(vault, manifest, actor);
   if (auto begun = change.begin(); !begun) {
     return pass_up(begun);
@@ -96,6 +145,27 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   if (mode == Write::Replace && role != models::Role::Admin && role != models::Role::Editor) {
     return Err{
         VaultError::access_refused(std::string(models::display_text(role)) + " role cannot update configs")};
+  }
+  if (auto refused = refuse_names(name)) {
+    return Err{std::move(*refused)};
+  }
+  if (auto refused = refuse_shared_folder(draft, name)) {
+    return Err{std::move(*refused)};
+  }
+  if (auto refused = refuse_new_names(draft, name)) {
+    return Err{std::move(*refused)};
+  }
+  if (auto refused = refuse_unlisted(vault, draft, name, actor.username)) {
+    return Err{std::move(*refused)};
+  }
+  if (expected_updated_at) {
+    auto current = read_config(vault, name, actor, draft, models::EntryParts::WithoutFlattened);
+    if (!current) {
+      return pass_up(current);
+    }
+    if (current->updated_at != *expected_updated_at) {
+      return Err{VaultError::changed_since_opened()};
+    }
   }
   if (edit != nullptr) {
     // The flattened map is written anew from the edited document.
@@ -114,12 +184,6 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   stored.documents = models::write_documents(stored.entry);
   std::string text = models::write_compact(stored.entry, stored.documents);
   crypto::WipeOnExit wipe_text(text);
-  if (auto refused = refuse_names(name)) {
-    return Err{std::move(*refused)};
-  }
-  if (auto refused = refuse_shared_folder(draft, name)) {
-    return Err{std::move(*refused)};
-  }
 
   update_index(draft, name, stored.entry.flattened.size(), mode);
   auto sealing_copy =
@@ -171,17 +235,19 @@ Result<models::ConfigEntry, VaultError> Vault::get_config(ConfigName name,
 
 Result<StoredConfig, VaultError> Vault::store_config(ConfigName name, nlohmann::json document,
                                                      OpenManifest& manifest, Actor actor) const {
-  return write_entry(*this, name, std::move(document), nullptr, manifest, actor, Write::Store);
+  return write_entry(*this, name, std::move(document), nullptr, std::nullopt, manifest, actor, Write::Store);
 }
 
-Result<StoredConfig, VaultError> Vault::replace_config(ConfigName name, nlohmann::json document,
-                                                       OpenManifest& manifest, Actor actor) const {
-  return write_entry(*this, name, std::move(document), nullptr, manifest, actor, Write::Replace);
+Result<StoredConfig, VaultError> Vault::replace_config(
+    ConfigName name, nlohmann::json document, OpenManifest& manifest, Actor actor,
+    std::optional<models::Timestamp> expected_updated_at) const {
+  return write_entry(*this, name, std::move(document), nullptr, expected_updated_at, manifest, actor,
+                     Write::Replace);
 }
 
 Result<StoredConfig, VaultError> Vault::edit_config(ConfigName name, const ConfigEdit& edit,
                                                     OpenManifest& manifest, Actor actor) const {
-  return write_entry(*this, name, nlohmann::json(), &edit, manifest, actor, Write::Replace);
+  return write_entry(*this, name, nlohmann::json(), &edit, std::nullopt, manifest, actor, Write::Replace);
 }
 
 }  // namespace tavrenok::vault

@@ -17,7 +17,7 @@ namespace tavrenok::vault {
 
 Result<OpenManifest, VaultError> Vault::initialize(std::string_view admin_name,
                                                    std::string_view passphrase) const {
-  if (auto refusal = name_refusal(NameKind::User, admin_name)) {
+  if (auto refusal = new_name_refusal(NameKind::User, admin_name)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
   if (exists()) {

@@ -23,6 +23,17 @@ enum class NameKind { Project, Environment, User };
 // user names must not be empty.
 std::optional<std::string> name_refusal(NameKind kind, std::string_view name);
 
+// True when the name holds a C0 or C1 control character (U+0000 to U+001F, U+007F to U+009F) or a
+// bidirectional embedding, override or isolate control (U+202A to U+202E, U+2066 to U+2069): such a
+// name would show, or end up in a file name, as something other than what it is.
+bool has_misleading_characters(std::string_view name);
+
+// name_refusal, and for a name given to something new (a user, project or environment being
+// created or a project's new name) also the same "... contains invalid characters" text when it has
+// misleading characters. Names already stored are looked up with name_refusal alone, so that they
+// still open, list and can be removed.
+std::optional<std::string> new_name_refusal(NameKind kind, std::string_view name);
+
 // The AccessRefused error for a project or environment name that may not become a folder, if any.
 std::optional<VaultError> refuse_names(ConfigName name);
 

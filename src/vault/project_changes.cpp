@@ -22,7 +22,7 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
   if (trimmed.empty()) {
     return Err{VaultError::invalid_json("Project name cannot be empty")};
   }
-  if (auto refusal = name_refusal(NameKind::Project, trimmed)) {
+  if (auto refusal = new_name_refusal(NameKind::Project, trimmed)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
   if (auto refusal = name_refusal(NameKind::Project, old_name)) {

@@ -141,7 +141,7 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
   if (auto acting = require_admin(draft, actor, kOnlyAdmin); !acting) {
     return pass_up(acting);
   }
-  if (auto refusal = name_refusal(NameKind::User, new_username)) {
+  if (auto refusal = new_name_refusal(NameKind::User, new_username)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
   std::string stored = lower_case(new_username);

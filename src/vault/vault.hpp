@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "models/json_io.hpp"
 #include "models/records.hpp"
 #include "models/role.hpp"
+#include "models/timestamp.hpp"
 #include "vault/actor.hpp"
 #include "vault/config_name.hpp"
 #include "vault/file_system.hpp"
@@ -105,6 +107,10 @@ class Vault {
   // Reads a configuration for the user stored as `reader.username` (exact match).
   Result<models::ConfigEntry, VaultError> get_config(ConfigName name, const models::VaultManifest& manifest,
                                                      Actor reader) const;
+  // Every write here refuses, writing nothing, a configuration that another user stored but the
+  // acting user's copy does not list (UnlistedConfig), and a project or environment name that it
+  // would newly create when the name has misleading characters (name_check.hpp).
+
   // Admin only: stores the document and adds the project and environment to the index if new.
   Result<StoredConfig, VaultError> store_config(ConfigName name, nlohmann::json document,
                                                 OpenManifest& manifest, Actor actor) const;
@@ -112,9 +118,12 @@ class Vault {
   // all within one exclusive hold; updates an index entry only when it exists.
   Result<StoredConfig, VaultError> edit_config(ConfigName name, const ConfigEdit& edit,
                                                OpenManifest& manifest, Actor actor) const;
-  // Admin or Editor: rewrites the document; updates an index entry only when it exists.
-  Result<StoredConfig, VaultError> replace_config(ConfigName name, nlohmann::json document,
-                                                  OpenManifest& manifest, Actor actor) const;
+  // Admin or Editor: rewrites the document; updates an index entry only when it exists. With
+  // `expected_updated_at`, refuses with ChangedSinceOpened and writes nothing when the stored
+  // configuration's "updated_at" is another, as compared within the hold.
+  Result<StoredConfig, VaultError> replace_config(
+      ConfigName name, nlohmann::json document, OpenManifest& manifest, Actor actor,
+      std::optional<models::Timestamp> expected_updated_at = std::nullopt) const;
 
   // --- projects and environments (project_changes.cpp) ---------------------------------------
 

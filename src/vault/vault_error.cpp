@@ -45,6 +45,11 @@ VaultError VaultError::serialization_failed(std::string message) {
   return {VaultErrorKind::SerializationFailed, std::move(message)};
 }
 
+VaultError VaultError::changed_since_opened() { return {VaultErrorKind::ChangedSinceOpened, {}}; }
+VaultError VaultError::unlisted_config(std::string project, std::string environment) {
+  return {VaultErrorKind::UnlistedConfig, std::move(project), std::move(environment)};
+}
+
 std::string VaultError::message() const {
   switch (kind_) {
     case VaultErrorKind::VaultNotFound:
@@ -69,6 +74,13 @@ std::string VaultError::message() const {
       return "Crypto error: " + first_;
     case VaultErrorKind::SerializationFailed:
       return "Serialization error: " + first_;
+    case VaultErrorKind::ChangedSinceOpened:
+      return "This configuration was changed by someone else since you opened it. Refresh to see the "
+             "change; your text is kept.";
+    case VaultErrorKind::UnlistedConfig:
+      return "A configuration for " + first_ + " / " + second_ +
+             " already exists in the vault, stored by another user, and is not in your list; nothing was "
+             "replaced.";
   }
   return first_;
 }

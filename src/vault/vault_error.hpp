@@ -1,6 +1,6 @@
 #pragma once
 
-// The one error of every vault operation: eleven kinds, each with one message template.
+// The one error of every vault operation: thirteen kinds, each with one message template.
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,6 +20,10 @@ enum class VaultErrorKind {
   IoFailed,             // "IO error: {}"
   CryptoFailed,         // "Crypto error: {}"
   SerializationFailed,  // "Serialization error: {}"
+  // A whole-document save whose configuration changed since the page loaded it.
+  ChangedSinceOpened,  // "This configuration was changed by someone else since you opened it. ..."
+  // A write to a configuration that the vault holds but the acting user's copy does not list.
+  UnlistedConfig,  // "A configuration for {} / {} already exists in the vault, stored by another user, ..."
 };
 
 class VaultError {
@@ -40,11 +44,14 @@ class VaultError {
   static VaultError crypto_failed(std::string crypto_message);
   // The message of the JSON reader or writer, its position already appended where it has one.
   static VaultError serialization_failed(std::string message);
+  static VaultError changed_since_opened();
+  // The project and environment names as the caller gave them.
+  static VaultError unlisted_config(std::string project, std::string environment);
 
   VaultErrorKind kind() const noexcept { return kind_; }
   // The payload text (for ConfigNotFound the project name); empty for InvalidPassphrase.
   const std::string& detail() const noexcept { return first_; }
-  // The environment name of ConfigNotFound; empty for every other kind.
+  // The environment name of ConfigNotFound and UnlistedConfig; empty for every other kind.
   const std::string& second_detail() const noexcept { return second_; }
   // The system error number of an IoFailed made from one.
   std::optional<int> os_error() const noexcept { return os_error_; }

@@ -38,8 +38,8 @@ const std::vector<std::string>& argument_keys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> list;
     for (const auto& command : tavrenok::commands::command_table()) {
-      for (const auto key : command.keys) {
-        if (std::find(list.begin(), list.end(), key) == list.end()) list.emplace_back(key);
+      for (const auto& key : command.keys) {
+        if (std::find(list.begin(), list.end(), key.name) == list.end()) list.emplace_back(key.name);
       }
     }
     return list;

@@ -66,6 +66,7 @@ TEST_F(ConfigCommands, RolesAreCheckedInTheirOrder) {
       {"store_config", store("p", "production", R"({"k":1})"), stored("p", "production", 1)},
       {"store_config", store("p", "UAT", R"({"k":2})"), stored("p", "UAT", 1)},
   });
+  add_again("eddie", "editor");
   sign_in("dev");
   run({
       {"get_config", R"({"project":"p","environment":"production"})",

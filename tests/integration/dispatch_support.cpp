@@ -82,6 +82,14 @@ void FourUserVault::SetUp() {
   }
 }
 
+void FourUserVault::add_again(const std::string& name, const std::string& role) {
+  sign_in("alice");
+  ASSERT_EQ(call("remove_user", {{"username", name}}), "{\"ok\":null}");
+  const auto reply =
+      call("add_user", {{"username", name}, {"role", role}, {"newPassphrase", std::string("p") + name}});
+  ASSERT_TRUE(reply.starts_with("{\"ok\":")) << reply;
+}
+
 void FourUserVault::sign_in(const std::string& name) {
   const auto passphrase = name == "alice" ? std::string("pa") : "p" + name;
   const auto reply =

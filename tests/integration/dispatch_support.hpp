@@ -55,6 +55,9 @@ class FourUserVault : public ::testing::Test {
   void run(const std::vector<Step>& steps) { run_steps(state, dir.str(), steps); }
   // Opens a session for one of the four; the passphrase is "p" and the name ("pa" for alice).
   void sign_in(const std::string& name);
+  // Alice removes the user and adds them again with the same role and passphrase: a user's copy
+  // lists the configurations stored before it was written, and no others.
+  void add_again(const std::string& name, const std::string& role);
   std::string call(std::string_view cmd, const nlohmann::json& args) {
     return testing_support::call(state, cmd, args);
   }

@@ -141,6 +141,7 @@ TEST_F(PropertyCommands, RolesAndMissingConfigurations) {
   ASSERT_TRUE(
       call("store_config", nlohmann::json::parse(config_args("App", "dev", "jsonContent", R"({"k":0})")))
           .starts_with("{\"ok\":"));
+  add_again("eddie", "editor");
   sign_in("eddie");
   run({{"update_property", update("k", "1"), reply(R"({"k":1})", R"({"k":1})", 1)},
        {"delete_property", remove("k"), reply("{}", "{}", 0)}});

@@ -10,7 +10,7 @@ namespace {
 using base::CallBody;
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 3> kUnlockKeys{"vaultPath", "username", "passphrase"};
+constexpr std::array<ArgumentKey, 3> kUnlockKeys{"vaultPath", "username", "passphrase"};
 
 struct DecodeCase {
   const char* label;
@@ -28,7 +28,7 @@ TEST_P(DecodeArguments, GivesTheFirstFailingKeyOrEveryText) {
     ASSERT_EQ(decoded->size(), 3u);
     const auto& body = std::get<json>(c.body);
     for (std::size_t i = 0; i < kUnlockKeys.size(); ++i) {
-      EXPECT_EQ((*decoded)[i], body[std::string(kUnlockKeys[i])].get<std::string>());
+      EXPECT_EQ((*decoded)[i], body[std::string(kUnlockKeys[i].name)].get<std::string>());
     }
   } else {
     ASSERT_FALSE(decoded.ok());
@@ -102,6 +102,35 @@ TEST(DecodeArguments, CommandWithoutKeysIgnoresAnyBody) {
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(decoded->size(), 0u);
   }
+}
+
+// A key the table marks optional may be left out; when sent it is held to every rule of a key.
+TEST(DecodeArguments, AnOptionalKeyMayBeLeftOutButNotSentAsAnythingButText) {
+  constexpr std::array<ArgumentKey, 2> keys{"project", ArgumentKey::optional_key("expectedUpdatedAt")};
+  auto absent = decode_arguments("update_config_raw", keys, CallBody{json{{"project", "App"}}});
+  ASSERT_TRUE(absent.ok()) << absent.error();
+  EXPECT_EQ((*absent)[0], "App");
+  EXPECT_EQ(absent->optional_text(1), std::nullopt);
+  EXPECT_EQ(absent->optional_text(0), "App");
+
+  auto given = decode_arguments("update_config_raw", keys,
+                                CallBody{json{{"project", "App"}, {"expectedUpdatedAt", ""}}});
+  ASSERT_TRUE(given.ok()) << given.error();
+  EXPECT_EQ(given->optional_text(1), "");
+
+  for (const json& value : {json(nullptr), json(5), json(false), json::object(), json::array()}) {
+    auto refused = decode_arguments("update_config_raw", keys,
+                                    CallBody{json{{"project", "App"}, {"expectedUpdatedAt", value}}});
+    ASSERT_FALSE(refused.ok()) << value.dump();
+    EXPECT_EQ(refused.error(),
+              "invalid args `expectedUpdatedAt` for command `update_config_raw`: invalid type: " +
+                  describe_json_kind(value) + ", expected a string");
+  }
+  // The keys before it are still required.
+  EXPECT_EQ(
+      decode_arguments("update_config_raw", keys, CallBody{json::object()}).error(),
+      "invalid args `project` for command `update_config_raw`: command update_config_raw missing required "
+      "key project");
 }
 
 }  // namespace

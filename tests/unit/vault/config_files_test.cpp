@@ -107,12 +107,13 @@ TEST_F(ConfigFilesTest, DocumentsThatAreNotObjectsStoreWithNoProperties) {
 }
 
 TEST_F(ConfigFilesTest, RolesDecideWhoStoresReplacesAndReads) {
-  add("Eve", models::Role::Editor, "eve pass");
-  add("Vic", models::Role::Viewer, "vic pass");
-  add("Dev", models::Role::Developer, "dev pass");
   for (const char* env : {"production", "staging", "UAT", "Dev", "development"}) {
     ASSERT_TRUE(store("App", env, json{{"k", env}}));
   }
+  // Added after the stores, so that each one's copy lists them.
+  add("Eve", models::Role::Editor, "eve pass");
+  add("Vic", models::Role::Viewer, "vic pass");
+  add("Dev", models::Role::Developer, "dev pass");
   struct Case {
     const char* user;
     const char* pass;

@@ -45,6 +45,59 @@ TEST(NameCheckTest, RefusalTextsPerKind) {
   }
 }
 
+// Every character of the refused ranges at their edges, alone and inside a name, and the characters
+// just outside them.
+TEST(NameCheckTest, NewNamesMayHoldNoControlOrBidirectionalCharacter) {
+  const std::string refused[] = {
+      "\0"s,
+      "\x01"s,
+      "a\nb",
+      "\tapp",
+      "app\r",
+      "\x1F",
+      "\x7F",
+      "\xC2\x80",
+      "a\xC2\x85",
+      "\xC2\x9F",
+      "\xE2\x80\xAA",
+      "\xE2\x80\xAB",
+      "ad\xE2\x80\xAEmin",
+      "\xE2\x81\xA6",
+      "\xE2\x81\xA7",
+      "x\xE2\x81\xA9",
+  };
+  for (const auto& name : refused) {
+    EXPECT_TRUE(has_misleading_characters(name)) << ::testing::PrintToString(name);
+    EXPECT_EQ(new_name_refusal(NameKind::User, name), "User name contains invalid characters");
+    EXPECT_EQ(new_name_refusal(NameKind::Project, name), "Project name contains invalid characters");
+    EXPECT_EQ(new_name_refusal(NameKind::Environment, name), "Environment name contains invalid characters");
+  }
+  const std::string passed[] = {
+      " ",
+      "~",
+      "\xC2\xA0",
+      "\xC2\xA1",
+      "ärger",
+      "\xE2\x80\xA9",
+      "\xE2\x80\xAF",
+      "\xE2\x81\xA5",
+      "\xE2\x81\xAA",
+      "\xE2\x80\x8F",
+      "\xD7\xA9\xD7\x9C",
+      "prod-eu 1",
+  };
+  for (const auto& name : passed) {
+    EXPECT_FALSE(has_misleading_characters(name)) << ::testing::PrintToString(name);
+    EXPECT_EQ(new_name_refusal(NameKind::Project, name), std::nullopt) << ::testing::PrintToString(name);
+  }
+  // The rules that every name meets come first, with their own texts.
+  EXPECT_EQ(new_name_refusal(NameKind::User, ""), "User name cannot be empty");
+  EXPECT_EQ(new_name_refusal(NameKind::Environment, "."), "Environment name cannot be empty or \".\"");
+  // Looking up a stored name is not held to the new rule.
+  EXPECT_EQ(name_refusal(NameKind::User, "ad\xE2\x80\xAEmin"), std::nullopt);
+  EXPECT_EQ(name_refusal(NameKind::Project, "a\nb"), std::nullopt);
+}
+
 TEST(NameCheckTest, ManifestNamesFoldOnlyAsciiLetters) {
   EXPECT_TRUE(names_match("Payments", "PAYMENTS"));
   EXPECT_TRUE(names_match("", ""));

@@ -30,6 +30,13 @@ TEST(VaultErrorTest, EveryKindFillsItsTemplate) {
       {VaultError::crypto_failed("Encryption failed: bad key"), "Crypto error: Encryption failed: bad key"},
       {VaultError::serialization_failed("missing field `version` at line 1 column 2"),
        "Serialization error: missing field `version` at line 1 column 2"},
+      {VaultError::changed_since_opened(),
+       "This configuration was changed by someone else since you opened it. Refresh to see the change; your "
+       "text is kept."},
+      {VaultError::unlisted_config("Billing", "prod"),
+       "A configuration for Billing / prod already exists in the vault, stored by another user, and is not "
+       "in "
+       "your list; nothing was replaced."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.message(), c.message);

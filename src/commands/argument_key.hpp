@@ -1,0 +1,23 @@
+#pragma once
+
+// One key of a command's argument object, as the dispatcher's table names it.
+
+#include <string_view>
+
+namespace tavrenok::commands {
+
+struct ArgumentKey {
+  // A key that every call must send.
+  constexpr ArgumentKey(const char* key_name) : name(key_name) {}  // NOLINT(google-explicit-constructor)
+  // A key that a call may leave out; when it is sent, its value must be a string like any other.
+  static constexpr ArgumentKey optional_key(const char* key_name) {
+    ArgumentKey key(key_name);
+    key.optional = true;
+    return key;
+  }
+
+  std::string_view name;
+  bool optional = false;
+};
+
+}  // namespace tavrenok::commands
