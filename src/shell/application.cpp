@@ -10,6 +10,7 @@
 
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_channel.hpp"
+#include "shell/glib_owner.hpp"
 #include "shell/main_window.hpp"
 #include "shell/plugins/desktop_clipboard.hpp"
 #include "shell/plugins/window_drag.hpp"
@@ -23,8 +24,8 @@ struct Running {
   const StartupContext& context;
   const WindowConfig& window_config;
   const std::vector<Plugin>& plugins;
-  WebKitWebContext* web_context = nullptr;
-  WebKitUserContentManager* content_manager = nullptr;
+  GOwned<WebKitWebContext> web_context{};
+  GOwned<WebKitUserContentManager> content_manager{};
   BridgeChannel* channel = nullptr;
   WebKitWebView* web_view = nullptr;
   GtkWindow* window = nullptr;
@@ -44,7 +45,8 @@ void on_window_destroyed(GtkWidget*, gpointer) { gtk_main_quit(); }
 void on_web_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
 WebKitWebView* open_main_window(Running& running, bool controlled_by_automation) {
-  running.web_view = create_web_view(running.web_context, running.content_manager, controlled_by_automation);
+  running.web_view =
+      create_web_view(running.web_context.get(), running.content_manager.get(), controlled_by_automation);
   watch_page(*running.channel, running.web_view);
   running.window = create_window(running.window_config, running.context.window_icon, running.web_view);
   g_signal_connect(running.window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
@@ -73,12 +75,11 @@ WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer 
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto& running = *static_cast<Running*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, running.context.package.name.c_str());
+  const GOwned<WebKitApplicationInfo> info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), running.context.package.name.c_str());
   const SemanticVersion& v = running.context.package.version;
-  webkit_application_info_set_version(info, v.major, v.minor, v.patch);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  webkit_application_info_set_version(info.get(), v.major, v.minor, v.patch);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
 }
 
@@ -103,14 +104,15 @@ Status<std::string> Application::run(StartupContext context, const RunOptions& o
 
   Running running{context, window_config, plugins_};
   running.channel = &channel;
-  running.web_context = webkit_web_context_new();
-  register_asset_scheme(running.web_context, server);
-  running.content_manager = webkit_user_content_manager_new();
-  attach_bridge(running.content_manager, channel, plugins_);
+  running.web_context.reset(webkit_web_context_new());
+  register_asset_scheme(running.web_context.get(), server);
+  running.content_manager.reset(webkit_user_content_manager_new());
+  attach_bridge(running.content_manager.get(), channel, plugins_);
 
   if (options.allow_automation) {
-    webkit_web_context_set_automation_allowed(running.web_context, TRUE);
-    g_signal_connect(running.web_context, "automation-started", G_CALLBACK(on_automation_started), &running);
+    webkit_web_context_set_automation_allowed(running.web_context.get(), TRUE);
+    g_signal_connect(running.web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+                     &running);
   } else {
     open_main_window(running, false);
   }
@@ -124,9 +126,6 @@ Status<std::string> Application::run(StartupContext context, const RunOptions& o
     std::fflush(nullptr);
     _exit(0);
   }
-
-  g_object_unref(running.content_manager);
-  g_object_unref(running.web_context);
   return Unit{};
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/content_security_policy.hpp"
+#include "shell/glib_owner.hpp"
 #include "shell/media_type.hpp"
 
 namespace tavrenok::shell {
@@ -13,9 +14,8 @@ namespace tavrenok::shell {
 namespace {
 
 void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
-  GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset answers %s", path);
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  const GOwned<GError> error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset answers %s", path));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void serve(WebKitURISchemeRequest* request, const AssetServer& server) {
@@ -37,12 +37,12 @@ void serve(WebKitURISchemeRequest* request, const AssetServer& server) {
   }
 
   const std::string& bytes = content.value();
-  GBytes* body = g_bytes_new(bytes.data(), bytes.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes.size()));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, media_type_for(asset->path, bytes).c_str());
+  const GOwned<GBytes> body(g_bytes_new(bytes.data(), bytes.size()));
+  const GOwned<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
+  const GOwned<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(bytes.size())));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), media_type_for(asset->path, bytes).c_str());
 
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   if (asset->path.ends_with(".html")) {
@@ -50,21 +50,17 @@ void serve(WebKitURISchemeRequest* request, const AssetServer& server) {
                                                   page_script_hashes(server.assets, asset->path));
     soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   }
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
 
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(body);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   try {
     serve(request, *static_cast<const AssetServer*>(data));
   } catch (const std::exception& e) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "%s", e.what());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const GOwned<GError> error(g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "%s", e.what()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
   }
 }
 

@@ -10,79 +10,72 @@
 #include "base/secret_wipe.hpp"
 #include "models/json_io.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/glib_owner.hpp"
 
 namespace tavrenok::shell {
 
 namespace {
 
-using GCharPtr = std::unique_ptr<char, decltype(&g_free)>;
-
 // The page's message and the means to answer it, held until the answer reaches the main loop.
 struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  GOwned<WebKitScriptMessageReply> reply;
+  GOwned<JSCContext> context;
 };
 
 struct ReplyJob {
-  PendingReply* pending;
+  std::unique_ptr<PendingReply> pending;
   Reply reply;
 };
 
-JSCValue* reply_value(JSCContext* context, const Reply& reply) {
-  JSCValue* answer = jsc_value_new_object(context, nullptr, nullptr);
-  JSCValue* ok = jsc_value_new_boolean(context, reply.ok);
-  jsc_value_object_set_property(answer, "ok", ok);
-  g_object_unref(ok);
+GOwned<JSCValue> reply_value(JSCContext* context, const Reply& reply) {
+  GOwned<JSCValue> answer(jsc_value_new_object(context, nullptr, nullptr));
+  const GOwned<JSCValue> ok(jsc_value_new_boolean(context, reply.ok));
+  jsc_value_object_set_property(answer.get(), "ok", ok.get());
   if (const auto* json = std::get_if<std::string>(&reply.value)) {
-    JSCValue* text = jsc_value_new_string(context, json->c_str());
-    jsc_value_object_set_property(answer, "json", text);
-    g_object_unref(text);
+    const GOwned<JSCValue> text(jsc_value_new_string(context, json->c_str()));
+    jsc_value_object_set_property(answer.get(), "json", text.get());
   } else {
     const auto& bytes = std::get<std::vector<std::uint8_t>>(reply.value);
-    GCharPtr base64(g_base64_encode(bytes.data(), bytes.size()), &g_free);
-    JSCValue* text = jsc_value_new_string(context, base64.get());
+    const GCharPtr base64(g_base64_encode(bytes.data(), bytes.size()));
+    const GOwned<JSCValue> text(jsc_value_new_string(context, base64.get()));
     base::wipe(std::span<char>(base64.get(), std::strlen(base64.get())));
-    jsc_value_object_set_property(answer, "bytes", text);
-    g_object_unref(text);
+    jsc_value_object_set_property(answer.get(), "bytes", text.get());
   }
   return answer;
 }
 
 gboolean deliver_reply(gpointer data) {
-  std::unique_ptr<ReplyJob> job(static_cast<ReplyJob*>(data));
-  JSCValue* value = reply_value(job->pending->context, job->reply);
-  webkit_script_message_reply_return_value(job->pending->reply, value);
-  g_object_unref(value);
-  webkit_script_message_reply_unref(job->pending->reply);
-  g_object_unref(job->pending->context);
-  delete job->pending;
+  const std::unique_ptr<ReplyJob> job(static_cast<ReplyJob*>(data));
+  const GOwned<JSCValue> value = reply_value(job->pending->context.get(), job->reply);
+  webkit_script_message_reply_return_value(job->pending->reply.get(), value.get());
   return G_SOURCE_REMOVE;
 }
 
 // Called exactly once by the call's responder, on whichever thread answers.
 Responder::Sink sink_for(WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto* pending =
-      new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
+  // Owned by the one reply job the sink queues; only released on the main thread.
+  auto* pending = new PendingReply{GOwned<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply)),
+                                   GOwned<JSCContext>(JSC_CONTEXT(g_object_ref(context)))};
   return [pending](Reply answer) {
     // Always queued, never run in place: the command worker may answer after the main loop
     // has ended, and WebKit is touched on the main thread only. Replies queued at one priority
     // reach the page in the order they were given.
-    g_idle_add_full(G_PRIORITY_DEFAULT, deliver_reply, new ReplyJob{pending, std::move(answer)}, nullptr);
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliver_reply,
+                    new ReplyJob{std::unique_ptr<PendingReply>(pending), std::move(answer)}, nullptr);
   };
 }
 
 std::string property_text(JSCValue* message, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(message, name);
+  const GOwned<JSCValue> value(jsc_value_object_get_property(message, name));
   std::string text;
-  if (jsc_value_is_string(value)) {
-    GCharPtr chars(jsc_value_to_string(value), &g_free);
+  if (jsc_value_is_string(value.get())) {
+    const GCharPtr chars(jsc_value_to_string(value.get()));
     if (chars) {
       text = chars.get();
       // The text may carry a passphrase; clear the engine's copy before it is freed.
       base::wipe(std::span<char>(chars.get(), text.size()));
     }
   }
-  g_object_unref(value);
   return text;
 }
 
@@ -108,7 +101,7 @@ Result<base::CallBody, Malformed> body_of(JSCValue* message) {
   if (has_property(message, "bytes")) {
     std::string base64 = property_text(message, "bytes");
     gsize length = 0;
-    std::unique_ptr<guchar, decltype(&g_free)> data(g_base64_decode(base64.c_str(), &length), &g_free);
+    const GOwned<guchar> data(g_base64_decode(base64.c_str(), &length));
     base::wipe(base64);
     base::CallBody body(std::vector<std::uint8_t>(data.get(), data.get() + length));
     base::wipe(std::span<std::uint8_t>(data.get(), length));
@@ -126,16 +119,17 @@ Result<base::CallBody, Malformed> body_of(JSCValue* message) {
 // send JSON text instead. Either way every value must be a text.
 Result<CallHeaders, Malformed> headers_of(JSCValue* message) {
   CallHeaders headers;
-  JSCValue* value = jsc_value_object_get_property(message, "headers");
   std::string text;
-  if (jsc_value_is_string(value)) {
-    GCharPtr chars(jsc_value_to_string(value), &g_free);
-    text = chars ? chars.get() : "";
-  } else if (jsc_value_is_object(value)) {
-    GCharPtr chars(jsc_value_to_json(value, 0), &g_free);
-    text = chars ? chars.get() : "";
+  {
+    const GOwned<JSCValue> value(jsc_value_object_get_property(message, "headers"));
+    if (jsc_value_is_string(value.get())) {
+      const GCharPtr chars(jsc_value_to_string(value.get()));
+      text = chars ? chars.get() : "";
+    } else if (jsc_value_is_object(value.get())) {
+      const GCharPtr chars(jsc_value_to_json(value.get(), 0));
+      text = chars ? chars.get() : "";
+    }
   }
-  g_object_unref(value);
   if (text.empty()) return headers;
   auto json = parse_bounded(text, "headers");
   if (!json) return pass_up(json);
@@ -213,11 +207,10 @@ void attach_bridge(WebKitUserContentManager* manager, BridgeChannel& channel,
 
   auto add_script = [manager](std::string_view source) {
     const std::string text(source);
-    WebKitUserScript* script =
+    const GOwned<WebKitUserScript> script(
         webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
   };
   add_script(bridge_script());
   for (const Plugin& plugin : plugins) {

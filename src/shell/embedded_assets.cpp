@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "shell/glib_owner.hpp"
+
 namespace tavrenok::shell {
 
 namespace {
 
 std::string percent_decoded(std::string_view text, bool& valid) {
-  std::unique_ptr<char, decltype(&g_free)> decoded(
-      g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr), &g_free);
+  const GCharPtr decoded(g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr));
   valid = decoded != nullptr;
   return valid ? std::string(decoded.get()) : std::string();
 }

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/asset_scheme.hpp"
+#include "shell/glib_owner.hpp"
 
 namespace tavrenok::shell {
 
@@ -17,11 +18,10 @@ constexpr GdkRGBA kPageBackground{10 / 255.0, 25 / 255.0, 41 / 255.0, 1.0};
 constexpr const char* kWindowStyle = "window { background-color: rgb(10, 25, 41); }";
 
 void apply_page_background(GtkWindow* window) {
-  GtkCssProvider* style = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(style, kWindowStyle, -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(style),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(style);
+  const GOwned<GtkCssProvider> style(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(style.get(), kWindowStyle, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void apply_size_limits(GtkWindow* window, const WindowConfig& config) {
@@ -43,23 +43,20 @@ void apply_size_limits(GtkWindow* window, const WindowConfig& config) {
 
 void apply_icon(GtkWindow* window, const WindowIcon& icon) {
   if (icon.rgba.empty()) return;
-  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
-  gtk_window_set_icon(window, pixbuf);
-  g_object_unref(pixbuf);
-  g_bytes_unref(bytes);
+  const GOwned<GBytes> bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+  const GOwned<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                           icon.width, icon.height, icon.width * 4));
+  gtk_window_set_icon(window, pixbuf.get());
 }
 
 }  // namespace
 
 WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* manager,
                                bool controlled_by_automation) {
-  WebKitSettings* settings = webkit_settings_new();
+  const GOwned<WebKitSettings> settings(webkit_settings_new());
   auto* web_view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, "settings",
-                   settings, "is-controlled-by-automation", controlled_by_automation, nullptr));
-  g_object_unref(settings);
+                   settings.get(), "is-controlled-by-automation", controlled_by_automation, nullptr));
   // No page reaches the clipboard through the engine, neither to read nor to write: the
   // application's own page writes through the window's clipboard handler instead. Set once
   // the view exists, since a view under automation turns the engine's access on as it is made.

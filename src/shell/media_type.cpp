@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "shell/glib_owner.hpp"
+
 namespace tavrenok::shell {
 
 namespace {
@@ -34,12 +36,9 @@ std::string media_type_for(std::string_view path, std::string_view content) {
   }
   const std::string name(path);
   gboolean uncertain = FALSE;
-  std::unique_ptr<char, decltype(&g_free)> guessed(
-      g_content_type_guess(name.c_str(), reinterpret_cast<const guchar*>(content.data()), content.size(),
-                           &uncertain),
-      &g_free);
-  std::unique_ptr<char, decltype(&g_free)> mime(
-      guessed ? g_content_type_get_mime_type(guessed.get()) : nullptr, &g_free);
+  const GCharPtr guessed(g_content_type_guess(name.c_str(), reinterpret_cast<const guchar*>(content.data()),
+                                              content.size(), &uncertain));
+  const GCharPtr mime(guessed ? g_content_type_get_mime_type(guessed.get()) : nullptr);
   return mime ? std::string(mime.get()) : std::string("application/octet-stream");
 }
 

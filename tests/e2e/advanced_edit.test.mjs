@@ -81,3 +81,30 @@ describe('numbers beyond a double', () => {
     assert.equal(dataOf(await storedReplyText()), STORED);
   });
 });
+
+describe('a whole-document save against a configuration changed since it was shown', () => {
+  const REFUSAL =
+    'This configuration was changed by someone else since you opened it. Refresh to see the change; your text is kept.';
+
+  test('is refused with the typed text kept; after a refresh the same text saves', async () => {
+    await page.click('Advanced');
+    const area = await page.waitFor(By.css('textarea'));
+    await area.clear();
+    await area.sendKeys('{"mine": 1}');
+    // A teammate's save, straight through the back end: the page still shows the older one.
+    await call('update_config_raw', { project: 'numbers', environment: 'dev', jsonContent: '{"theirs": 2}' });
+
+    await page.click('Save');
+    assert.equal(await page.alert(), REFUSAL);
+    assert.equal(await area.getAttribute('value'), '{"mine": 1}');
+    assert.equal(dataOf(await storedReplyText()), '{"theirs":2}');
+
+    await page.clickTitled('Refresh');
+    await page.waitFor(By.xpath('//*[normalize-space()="1 properties"]'), 'the refresh did not bring the teammate\'s document');
+    const kept = await page.waitFor(By.css('textarea'));
+    assert.equal(await kept.getAttribute('value'), '{"mine": 1}');
+    await page.click('Save');
+    await page.waitUntil(async () => (await driver.findElements(By.css('textarea'))).length === 0, 'the panel stayed open');
+    assert.equal(dataOf(await storedReplyText()), '{"mine":1}');
+  });
+});

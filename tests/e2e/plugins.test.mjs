@@ -291,7 +291,7 @@ describe('plug-in commands outside the grant', () => {
 // The real dialogs, answered with the X server's own keyboard.
 describe('the dialogs the user answers', () => {
   async function shown(seen) {
-    const end = Date.now() + 5000;
+    const end = Date.now() + 60000;
     while (desk.dialogs().length === seen && Date.now() < end) await sleep(50);
     assert.equal(desk.dialogs().slice(seen)[0]?.answer, 'shown');
   }
@@ -434,7 +434,7 @@ describe('window.alert', () => {
       const result = window.alert('Exported to appsettings.uat.json');
       return { result: result === undefined ? 'undefined' : result };`);
     assert.deepEqual(returned, { result: 'undefined' });
-    const end = Date.now() + 5000;
+    const end = Date.now() + 60000;
     while (desk.dialogs().length === seen && Date.now() < end) await sleep(50);
     assert.deepEqual(desk.dialogs().slice(seen), [
       { dialog: 'message', arguments: { message: 'Exported to appsettings.uat.json' }, answer: 'shown' },

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/secret_wipe.hpp"
+#include "shell/glib_owner.hpp"
 
 namespace tavrenok::shell::plugins {
 
@@ -46,14 +47,13 @@ void put_text(ClipboardState& state, std::string text) {
   auto* copied = new Copied{&state, std::move(text)};
   // Set first: replacing our own earlier text hands that one to clear_copied during the call.
   state.current = copied;
-  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
-  gtk_target_list_add_text_targets(list, 0);
+  const GOwned<GtkTargetList> list(gtk_target_list_new(nullptr, 0));
+  gtk_target_list_add_text_targets(list.get(), 0);
   gint count = 0;
-  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list.get(), &count);
   const bool taken = gtk_clipboard_set_with_data(desktop_clipboard(), targets, static_cast<guint>(count),
                                                  serve_copied, clear_copied, copied);
   gtk_target_table_free(targets, count);
-  gtk_target_list_unref(list);
   // Refused without handing the text back: it is still ours to drop.
   if (!taken && state.current == copied) clear_copied(nullptr, copied);
 }
@@ -72,7 +72,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   if (jsc_value_is_string(message)) {
-    std::unique_ptr<char, decltype(&g_free)> chars(jsc_value_to_string(message), g_free);
+    const GCharPtr chars(jsc_value_to_string(message));
     if (chars) {
       const std::span<char> bytes(chars.get(), std::strlen(chars.get()));
       put_text(state, std::string(bytes.data(), bytes.size()));
@@ -82,9 +82,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   } else if (jsc_value_is_null(message)) {
     clear_own_text(state);
   }
-  JSCValue* nothing = jsc_value_new_null(jsc_value_get_context(message));
-  webkit_script_message_reply_return_value(reply, nothing);
-  g_object_unref(nothing);
+  const GOwned<JSCValue> nothing(jsc_value_new_null(jsc_value_get_context(message)));
+  webkit_script_message_reply_return_value(reply, nothing.get());
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "shell/glib_owner.hpp"
 #include "shell/plugins/call_arguments.hpp"
 #include "shell/plugins/dialog_options.hpp"
 
@@ -41,22 +42,22 @@ std::string default_title() {
 }
 
 void on_file_response(GtkNativeDialog* dialog, gint response, gpointer) {
+  // The reference taken when the dialog was shown goes with this answer; an unanswered
+  // responder rejects the call as the dialog goes.
+  const GOwned<GtkNativeDialog> shown(dialog);
   PendingDialog& pending = pending_of(dialog);
   try {
     std::vector<std::string> paths;
     if (response == GTK_RESPONSE_ACCEPT) {
-      GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-      for (GSList* item = files; item != nullptr; item = item->next) {
+      const GOwned<GSList> files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
+      for (GSList* item = files.get(); item != nullptr; item = item->next) {
         paths.emplace_back(static_cast<const char*>(item->data));
       }
-      g_slist_free_full(files, g_free);
     }
     pending.responder.respond(chosen_paths_reply(paths, pending.multiple));
   } catch (const std::exception& e) {
     g_critical("file dialog answer failed: %s", e.what());
   }
-  // An unanswered responder rejects the call as the dialog goes.
-  g_object_unref(dialog);
 }
 
 void set_default_path(GtkFileChooser* chooser, const std::string& text, bool saving) {

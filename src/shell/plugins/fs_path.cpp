@@ -4,19 +4,21 @@
 
 #include <memory>
 
+#include "shell/glib_owner.hpp"
+
 namespace tavrenok::shell::plugins {
 
 Result<std::filesystem::path, std::string> resolve_fs_path(std::string_view text) {
   std::filesystem::path path;
   if (text.starts_with("file:")) {
     const std::string uri(text);
-    GError* error = nullptr;
-    char* host = nullptr;
-    std::unique_ptr<char, decltype(&g_free)> local(g_filename_from_uri(uri.c_str(), &host, &error), g_free);
+    GError* failure = nullptr;
+    char* host_name = nullptr;
+    const GCharPtr local(g_filename_from_uri(uri.c_str(), &host_name, &failure));
+    const GCharPtr host(host_name);
+    const GOwned<GError> error(failure);
     // Another machine's file cannot be reached by a local path.
-    const bool remote = host != nullptr && std::string_view(host) != "localhost";
-    g_free(host);
-    g_clear_error(&error);
+    const bool remote = host && std::string_view(host.get()) != "localhost";
     if (!local || remote) {
       return Err{"Invalid file URL: " + uri};
     }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/secret_wipe.hpp"
+#include "shell/glib_owner.hpp"
 #include "shell/plugins/background_work.hpp"
 #include "shell/plugins/call_arguments.hpp"
 #include "shell/plugins/fs_operations.hpp"
@@ -93,7 +94,7 @@ void write_text_file(PluginCall call, Responder responder) {
   if (!encoded) {
     return responder.reject(encoded.error());
   }
-  std::unique_ptr<char, decltype(&g_free)> decoded(g_uri_unescape_string(encoded->c_str(), nullptr), g_free);
+  const GCharPtr decoded(g_uri_unescape_string(encoded->c_str(), nullptr));
   if (!decoded) {
     return responder.reject("Invalid header \"path\" of " + call.key + ": not a URI-encoded path");
   }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "shell/glib_owner.hpp"
 #include "shell/plugins/call_arguments.hpp"
 #include "shell/plugins/fs_path.hpp"
 
@@ -15,35 +16,32 @@ namespace tavrenok::shell::plugins {
 
 namespace {
 
-using GCharPtr = std::unique_ptr<char, decltype(&g_free)>;
-
 struct PendingOpen {
   Responder responder;
   std::string what;  // the address or path, for the error text
 };
 
-GAppLaunchContext* launch_context() {
+GOwned<GAppLaunchContext> launch_context() {
   GdkDisplay* display = gdk_display_get_default();
-  return display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr;
+  return GOwned<GAppLaunchContext>(
+      display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr);
 }
 
 void on_launched(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingOpen> pending(static_cast<PendingOpen*>(data));
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+  GError* failure = nullptr;
+  const bool launched = g_app_info_launch_default_for_uri_finish(result, &failure);
+  const GOwned<GError> error(failure);
+  if (launched) {
     pending->responder.resolve_json("null");
   } else {
     pending->responder.reject("Cannot open " + pending->what + ": " + error->message);
-    g_error_free(error);
   }
 }
 
 void launch_default(const std::string& uri, PendingOpen* pending) {
-  GAppLaunchContext* context = launch_context();
-  g_app_info_launch_default_for_uri_async(uri.c_str(), context, nullptr, on_launched, pending);
-  if (context != nullptr) {
-    g_object_unref(context);
-  }
+  const GOwned<GAppLaunchContext> context = launch_context();
+  g_app_info_launch_default_for_uri_async(uri.c_str(), context.get(), nullptr, on_launched, pending);
 }
 
 // The scope's patterns and the address parser both let these through, and the handler the
@@ -79,19 +77,18 @@ void open_url(PluginCall call, Responder responder) {
 // Without a file manager that can select the item, the folder that holds it is opened.
 void open_holding_folder(PendingOpen* pending) {
   const std::filesystem::path folder = std::filesystem::path(pending->what).parent_path();
-  GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr), g_free);
+  const GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
   launch_default(uri ? uri.get() : "", pending);
 }
 
 void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data) {
   auto* pending = static_cast<PendingOpen*>(data);
-  GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-  if (answer == nullptr) {
-    g_error_free(error);
+  GError* failure = nullptr;
+  const GOwned<GVariant> answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &failure));
+  const GOwned<GError> error(failure);
+  if (!answer) {
     return open_holding_folder(pending);
   }
-  g_variant_unref(answer);
   pending->responder.resolve_json("null");
   delete pending;
 }
@@ -109,17 +106,16 @@ void reveal_item_in_dir(PluginCall call, Responder responder) {
   if (!std::filesystem::exists(*path, ec)) {
     return responder.reject("Cannot reveal " + path->string() + ": No such file or directory");
   }
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  GCharPtr uri(g_filename_to_uri(path->c_str(), nullptr, nullptr), g_free);
+  const GOwned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  const GCharPtr uri(g_filename_to_uri(path->c_str(), nullptr, nullptr));
   auto* pending = new PendingOpen{std::move(responder), path->string()};
   if (bus == nullptr || !uri) {
     return open_holding_folder(pending);
   }
   const char* uris[] = {uri.get(), nullptr};
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
                          nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_items_shown, pending);
-  g_object_unref(bus);
 }
 
 }  // namespace

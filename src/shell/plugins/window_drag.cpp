@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "shell/glib_owner.hpp"
+
 namespace tavrenok::shell::plugins {
 
 namespace {
@@ -46,7 +48,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   const ExecutionContext origin = context_of_message(*state.channel);
   std::string request;
   if (origin == ExecutionContext::Local && jsc_value_is_string(message)) {
-    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(message), g_free);
+    const GCharPtr text(jsc_value_to_string(message));
     if (text) request = text.get();
   }
   switch (drag_action(request, origin, state.held && state.button == GDK_BUTTON_PRIMARY)) {
@@ -69,9 +71,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     case DragAction::None:
       break;
   }
-  JSCValue* nothing = jsc_value_new_null(jsc_value_get_context(message));
-  webkit_script_message_reply_return_value(reply, nothing);
-  g_object_unref(nothing);
+  const GOwned<JSCValue> nothing(jsc_value_new_null(jsc_value_get_context(message)));
+  webkit_script_message_reply_return_value(reply, nothing.get());
   return TRUE;
 }
 
@@ -99,11 +100,10 @@ void enable_window_drag(const PluginWindow& window, const BridgeChannel& channel
                    G_CALLBACK(on_message), state);
 
   const std::string source(window_drag_page_script());
-  WebKitUserScript* script =
+  const GOwned<WebKitUserScript> script(
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
 }
 
 }  // namespace tavrenok::shell::plugins

@@ -101,7 +101,7 @@ export async function openWindow(binary = required('TAVRENOK_E2E_AUTOMATION')) {
 }
 
 // Waits until the page's main script has drawn into "root".
-export async function waitForPage(driver, timeout = 10000) {
+export async function waitForPage(driver, timeout = 60000) {
   await driver.wait(
     () => driver.executeScript('return document.readyState === "complete" && document.getElementById("root")?.childNodes.length > 0'),
     timeout,

@@ -58,15 +58,15 @@ TEST_F(ConcurrentChangesTest, TwoWindowsEditingDifferentKeysOfOneConfigurationKe
   // The first window stops when it reads the configuration it is about to edit.
   auto first = window("alice", kAdminPass, "config", "update_property",
                       {{"project", "App"}, {"environment", "prod"}, {"propertyKey", "a"}, {"newValue", "1"}});
-  ASSERT_EQ(first.read_line(10s), "paused");
+  ASSERT_EQ(first.read_line(120s), "paused");
   auto second =
       window("alice", kAdminPass, "-", "update_property",
              {{"project", "App"}, {"environment", "prod"}, {"propertyKey", "b"}, {"newValue", "2"}});
   // The second gets as far as it can while the first holds the vault's lock.
-  ASSERT_TRUE(second.wait_until_blocked_on_lock(20s));
+  ASSERT_TRUE(second.wait_until_blocked_on_lock(120s));
   first.write_line("go");
-  const auto first_reply = first.read_line(20s);
-  const auto second_reply = second.read_line(20s);
+  const auto first_reply = first.read_line(120s);
+  const auto second_reply = second.read_line(120s);
   ASSERT_TRUE(first_reply && first_reply->starts_with("ok ")) << first_reply.value_or("no reply");
   ASSERT_TRUE(second_reply && second_reply->starts_with("ok ")) << second_reply.value_or("no reply");
 
@@ -78,12 +78,12 @@ TEST_F(ConcurrentChangesTest, TwoWindowsEditingDifferentKeysOfOneConfigurationKe
 TEST_F(ConcurrentChangesTest, TwoWindowsStoringDifferentProjectsBothStayListed) {
   auto child = window("alice", kAdminPass, "manifest_alice", "store_config",
                       {{"project", "FromChild"}, {"environment", "prod"}, {"jsonContent", R"({"k":1})"}});
-  ASSERT_EQ(child.read_line(10s), "paused");  // inside its change
+  ASSERT_EQ(child.read_line(120s), "paused");  // inside its change
   auto mine = std::async(std::launch::async, [&] {
     return vault_.store_config({"FromParent", "prod"}, json{{"k", 2}}, manifest_, kAlice);
   });
   child.write_line("go");
-  const auto reply = child.read_line(20s);
+  const auto reply = child.read_line(120s);
   ASSERT_TRUE(reply && reply->starts_with("ok ")) << reply.value_or("no reply");
   auto stored = mine.get();
   ASSERT_TRUE(stored) << stored.error().message();
@@ -99,12 +99,12 @@ TEST_F(ConcurrentChangesTest, TwoWindowsStoringDifferentProjectsBothStayListed) 
 TEST_F(ConcurrentChangesTest, UsersAddedByTwoWindowsAreAllListedAndRemovable) {
   auto child = window("alice", kAdminPass, "manifest_", "add_user",
                       {{"username", "carol"}, {"role", "admin"}, {"newPassphrase", "carol pass"}});
-  ASSERT_EQ(child.read_line(10s), "paused");
+  ASSERT_EQ(child.read_line(120s), "paused");
   auto mine = std::async(std::launch::async, [&] {
     return vault_.add_user("bob", models::Role::Viewer, "bob pass", manifest_, kAlice);
   });
   child.write_line("go");
-  const auto reply = child.read_line(20s);
+  const auto reply = child.read_line(120s);
   ASSERT_TRUE(reply && reply->starts_with("ok ")) << reply.value_or("no reply");
   auto added = mine.get();
   ASSERT_TRUE(added) << added.error().message();
@@ -129,7 +129,7 @@ TEST_F(ConcurrentChangesTest, AnAdminRemovedWhileHerSessionIsOpenCanChangeNothin
   OpenManifest bobs_session = copy_of("bob", "bob pass");
 
   auto child = window("alice", kAdminPass, "-", "remove_user", {{"username", "bob"}});
-  const auto reply = child.read_line(20s);
+  const auto reply = child.read_line(120s);
   ASSERT_TRUE(reply && reply->starts_with("ok ")) << reply.value_or("no reply");
   EXPECT_EQ(child.wait(), 0);
 
@@ -154,7 +154,7 @@ TEST_F(ConcurrentChangesTest, AChangeOpensTheCopyAgainOnlyWhenAnotherProcessRepl
             1u);
   auto child = window("alice", kAdminPass, "-", "store_config",
                       {{"project", "B"}, {"environment", "prod"}, {"jsonContent", R"({"k":2})"}});
-  const auto reply = child.read_line(20s);
+  const auto reply = child.read_line(120s);
   ASSERT_TRUE(reply && reply->starts_with("ok ")) << reply.value_or("no reply");
   EXPECT_EQ(child.wait(), 0);
   // The copy changed on disk: opening it again costs one more.

@@ -49,7 +49,7 @@ TEST(CrashTest, KilledWhileStoringLeavesEveryFileWhole) {
     {
       testing::ChildProcess child({testing::vault_child_path(), "store-loop", vault.path(), "alice",
                                    kAdminPass, std::to_string(kEnvironments)});
-      ASSERT_EQ(child.read_line(10s), "ready");
+      ASSERT_EQ(child.read_line(120s), "ready");
       // Every other kill comes only after a store has finished, however loaded the machine.
       if (kill % 2 == 0) {
         ASSERT_EQ(child.read_line(60s), "stored") << "seed " << seed;

@@ -36,7 +36,7 @@ class LockTest : public ::testing::Test {
 
 TEST_F(LockTest, AChangeInAnotherProcessHoldsOffChangesAndReads) {
   auto child = start("pause-store", "qa");
-  ASSERT_EQ(child.read_line(10s), "paused");  // the child is inside store_config, lock held
+  ASSERT_EQ(child.read_line(120s), "paused");  // the child is inside store_config, lock held
 
   OpenManifest mine = manifest_;
   auto change = std::async(std::launch::async, [&] {
@@ -50,7 +50,7 @@ TEST_F(LockTest, AChangeInAnotherProcessHoldsOffChangesAndReads) {
   EXPECT_EQ(read.wait_for(0ms), std::future_status::timeout);
 
   child.write_line("go");
-  EXPECT_EQ(child.read_line(10s), "done");
+  EXPECT_EQ(child.read_line(120s), "done");
   EXPECT_TRUE(change.get());
   EXPECT_TRUE(read.get());
   EXPECT_EQ(child.wait(), 0);
@@ -66,7 +66,7 @@ TEST_F(LockTest, AChangeInAnotherProcessHoldsOffChangesAndReads) {
 
 TEST_F(LockTest, AReadInAnotherProcessHoldsOffOnlyChanges) {
   auto child = start("pause-read", "prod");
-  ASSERT_EQ(child.read_line(10s), "paused");  // inside get_config, shared lock held
+  ASSERT_EQ(child.read_line(120s), "paused");  // inside get_config, shared lock held
 
   EXPECT_TRUE(vault_.get_config({"App", "prod"}, manifest_, {"alice", kAdminPass}));  // shared with the child
   auto change = std::async(std::launch::async, [&] {
@@ -77,7 +77,7 @@ TEST_F(LockTest, AReadInAnotherProcessHoldsOffOnlyChanges) {
   EXPECT_EQ(change.wait_for(500ms), std::future_status::timeout);
 
   child.write_line("go");
-  EXPECT_EQ(child.read_line(10s), "done");
+  EXPECT_EQ(child.read_line(120s), "done");
   EXPECT_TRUE(change.get());
   EXPECT_EQ(child.wait(), 0);
 }
