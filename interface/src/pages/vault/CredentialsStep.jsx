@@ -46,10 +46,14 @@ export function CredentialsStep({
 
   // An empty user name takes the focus; with one filled in, the unlock step goes
   // straight to the passphrase.
+  // The name as the step was drawn decides: the effect may run after typing has begun in
+  // the name field, and must not move the focus away from it then.
+  const hadName = Boolean(fields.username);
   useEffect(() => {
-    // The field holds the typed name; reading it here keeps this to step changes.
-    if (!usernameInput.current?.value) usernameInput.current?.focus();
+    if (!hadName) usernameInput.current?.focus();
     else if (mode === 'unlock') passphraseInput.current?.focus();
+    // Only a change of step moves the focus.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [mode]);
 
   const inputType = showPassphrase ? 'text' : 'password';
