@@ -223,6 +223,27 @@ std::optional<VaultError> refuse_link(const Place& place) {
   return std::nullopt;
 }
 
+// Both ends of a rename or a second name, each in its opened folder; the source may not be a link.
+template <typename OnOpen>
+Result<std::pair<Place, Place>, VaultError> open_ends(const std::string& from, const std::string& to,
+                                                      OnOpen&& on_open) {
+  if (has_nul(from) || has_nul(to)) {
+    return Err{VaultError::io_failed(kNulInPath)};
+  }
+  auto source = open_place(from, on_open);
+  if (!source) {
+    return pass_up(source);
+  }
+  if (auto refused = refuse_link(*source)) {
+    return Err{std::move(*refused)};
+  }
+  auto target = open_place(to, on_open);
+  if (!target) {
+    return pass_up(target);
+  }
+  return std::pair<Place, Place>{std::move(*source), std::move(*target)};
+}
+
 }  // namespace
 
 bool PosixFileSystem::exists(const std::string& path) const {
@@ -400,45 +421,25 @@ Status<VaultError> PosixFileSystem::remove_file(const std::string& path) {
 }
 
 Status<VaultError> PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  if (has_nul(from) || has_nul(to)) {
-    return Err{VaultError::io_failed(kNulInPath)};
+  auto ends = open_ends(from, to, [this](const std::string& folder) { opened_folder(folder); });
+  if (!ends) {
+    return pass_up(ends);
   }
-  auto source = open_place(from, [this](const std::string& folder) { opened_folder(folder); });
-  if (!source) {
-    return pass_up(source);
-  }
-  if (auto refused = refuse_link(*source)) {
-    return Err{std::move(*refused)};
-  }
-  auto target = open_place(to, [this](const std::string& folder) { opened_folder(folder); });
-  if (!target) {
-    return pass_up(target);
-  }
-  if (::renameat(source->folder.get(), source->name.c_str(), target->folder.get(), target->name.c_str()) !=
-      0) {
+  auto& [source, target] = *ends;
+  if (::renameat(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str()) != 0) {
     return Err{last_os_error()};
   }
   return Unit{};
 }
 
 Status<VaultError> PosixFileSystem::link(const std::string& from, const std::string& to) {
-  if (has_nul(from) || has_nul(to)) {
-    return Err{VaultError::io_failed(kNulInPath)};
+  auto ends = open_ends(from, to, [this](const std::string& folder) { opened_folder(folder); });
+  if (!ends) {
+    return pass_up(ends);
   }
-  auto source = open_place(from, [this](const std::string& folder) { opened_folder(folder); });
-  if (!source) {
-    return pass_up(source);
-  }
-  if (auto refused = refuse_link(*source)) {
-    return Err{std::move(*refused)};
-  }
-  auto target = open_place(to, [this](const std::string& folder) { opened_folder(folder); });
-  if (!target) {
-    return pass_up(target);
-  }
+  auto& [source, target] = *ends;
   // No AT_SYMLINK_FOLLOW: the new name is for the entry itself.
-  if (::linkat(source->folder.get(), source->name.c_str(), target->folder.get(), target->name.c_str(), 0) !=
-      0) {
+  if (::linkat(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str(), 0) != 0) {
     return Err{last_os_error()};
   }
   return Unit{};
