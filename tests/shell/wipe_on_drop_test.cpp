@@ -37,6 +37,15 @@ void inspect(void* block) noexcept {
 
 }  // namespace
 
+// new is replaced too, so that every block handed to free came from malloc. An optimised build
+// inlines delete into callers it still takes to call the library's new, hence the pragma.
+void* operator new(std::size_t size) {
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept {
   inspect(block);
   std::free(block);
@@ -46,6 +55,7 @@ void operator delete(void* block, std::size_t) noexcept {
   inspect(block);
   std::free(block);
 }
+#pragma GCC diagnostic pop
 
 namespace tavrenok::shell {
 namespace {
