@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <iterator>
 
-#include "plugins/temp_folder.hpp"
+#include "support/file_contents.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tavrenok::shell::plugins {
 namespace {
@@ -135,7 +136,7 @@ TEST(WriteFileAtomically, CreateNewRefusesALinkAndLeavesBothAsTheyWere) {
   const auto result =
       write_file_atomically(folder / "link.json", bytes_of("secret"), with(&WriteOptions::create_new, true));
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "Cannot write file " + (folder / "link.json").string() + ": File exists");
+  EXPECT_EQ(result.error(), "Cannot write file " + folder / "link.json" + ": File exists");
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.json"));
   EXPECT_EQ(read_all(target), "theirs");
 }
@@ -160,8 +161,8 @@ TEST(WriteFileAtomically, RefusesAWriteThroughALinkedFolderOnTheWay) {
     const auto path = folder / c.file;
     const auto result = write_file_atomically(path, bytes_of("secret"));
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "Cannot write file " + path.string() + ": the folder " +
-                                  (folder / c.linked).string() + " is a link");
+    EXPECT_EQ(result.error(),
+              "Cannot write file " + path + ": the folder " + folder / c.linked + " is a link");
     EXPECT_EQ(read_all(existing), "theirs");
     EXPECT_EQ(mode_of(existing), 0604U);
     EXPECT_EQ(folder.names(), std::vector<std::string>{c.linked});
@@ -189,7 +190,7 @@ TEST_P(WriteRefusal, LeavesTheTargetAsItWas) {
   }
   const auto result = write_file_atomically(target, bytes_of("new"), c.options);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "Cannot write file " + target.string() + ": " + c.reason);
+  EXPECT_EQ(result.error(), "Cannot write file " + target + ": " + c.reason);
   if (c.existing != nullptr) {
     EXPECT_EQ(read_all(target), c.existing);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"target.json"});
@@ -210,9 +211,9 @@ TEST(WriteFileAtomically, RefusesAFolderAndAMissingParent) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "sub");
   EXPECT_EQ(write_file_atomically(folder / "sub", bytes_of("x")).error(),
-            "Cannot write file " + (folder / "sub").string() + ": not a regular file");
-  EXPECT_EQ(write_file_atomically(folder / "missing" / "x.json", bytes_of("x")).error(),
-            "Cannot write file " + (folder / "missing" / "x.json").string() + ": No such file or directory");
+            "Cannot write file " + folder / "sub" + ": not a regular file");
+  EXPECT_EQ(write_file_atomically(folder / "missing/x.json", bytes_of("x")).error(),
+            "Cannot write file " + folder / "missing/x.json" + ": No such file or directory");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"sub"});
 }
 

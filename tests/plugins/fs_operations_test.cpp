@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "plugins/temp_folder.hpp"
+#include "support/file_contents.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tavrenok::shell::plugins {
 namespace {
@@ -22,7 +23,7 @@ TEST(ReadTextFileBytes, ReturnsTheBytesOfTextAndRefusesOtherContent) {
   write_plain(folder / "latin1.json", "{\"k\": \"caf\xe9\"}");
   EXPECT_EQ(*read_text_file_bytes(folder / "ok.json"), bytes_of("{\"ключ\": \"значение\"}"));
   EXPECT_EQ(read_text_file_bytes(folder / "latin1.json").error(),
-            "Cannot read file " + (folder / "latin1.json").string() + ": not valid UTF-8 text");
+            "Cannot read file " + folder / "latin1.json" + ": not valid UTF-8 text");
   // The byte reader takes any content.
   EXPECT_EQ(*read_file_bytes(folder / "latin1.json"), bytes_of("{\"k\": \"caf\xe9\"}"));
 }
@@ -30,7 +31,7 @@ TEST(ReadTextFileBytes, ReturnsTheBytesOfTextAndRefusesOtherContent) {
 TEST(ReadFileBytes, ReportsMissingFilesFoldersAndDevices) {
   TempFolder folder;
   EXPECT_EQ(read_file_bytes(folder / "none").error(),
-            "Cannot read file " + (folder / "none").string() + ": No such file or directory");
+            "Cannot read file " + folder / "none" + ": No such file or directory");
   EXPECT_EQ(read_file_bytes(folder.path()).error(),
             "Cannot read file " + folder.path().string() + ": Is a directory");
   EXPECT_EQ(read_file_bytes("/dev/zero").error(), "Cannot read file /dev/zero: not a regular file");
@@ -52,18 +53,18 @@ TEST(ReadDirectory, ListsEntriesByNameWithTheirKinds) {
   EXPECT_EQ((*entries)[2].name, "c-link");
   EXPECT_TRUE((*entries)[2].is_symlink);
   EXPECT_EQ(read_directory(folder / "none").error(),
-            "Cannot read folder " + (folder / "none").string() + ": No such file or directory");
+            "Cannot read folder " + folder / "none" + ": No such file or directory");
 }
 
 TEST(MakeDirectory, CreatesMissingParentsOnlyWhenRecursive) {
   TempFolder folder;
-  const auto deep = folder / "x" / "y";
+  const auto deep = folder / "x/y";
   EXPECT_EQ(make_directory(deep, false).error(),
-            "Cannot create folder " + deep.string() + ": No such file or directory");
+            "Cannot create folder " + deep + ": No such file or directory");
   ASSERT_TRUE(make_directory(deep, true).ok());
   EXPECT_TRUE(std::filesystem::is_directory(deep));
   EXPECT_TRUE(make_directory(deep, true).ok());
-  EXPECT_EQ(make_directory(deep, false).error(), "Cannot create folder " + deep.string() + ": File exists");
+  EXPECT_EQ(make_directory(deep, false).error(), "Cannot create folder " + deep + ": File exists");
 }
 
 // Modes as octal text, so a failure reads as 755 against 711.
@@ -120,9 +121,9 @@ TEST(MakeDirectory, TheModeGoesToTheFoldersTheCallCreatesAndNoOther) {
 
 TEST(MakeDirectory, AModeWithoutTheOwnersWriteStillCreatesEveryLevel) {
   TempFolder folder;
-  ASSERT_TRUE(make_directory(folder / "a" / "b", true, 0500).ok());
+  ASSERT_TRUE(make_directory(folder / "a/b", true, 0500).ok());
   EXPECT_EQ(mode_of(folder / "a"), "500");
-  EXPECT_EQ(mode_of(folder / "a" / "b"), "500");
+  EXPECT_EQ(mode_of(folder / "a/b"), "500");
   std::filesystem::permissions(folder / "a", std::filesystem::perms::owner_all);  // so the folder can go
 }
 
@@ -131,19 +132,19 @@ TEST(MakeDirectory, AnExistingNonFolderFailsAndKeepsItsMode) {
   write_plain(folder / "file", "");
   std::filesystem::permissions(folder / "file", static_cast<std::filesystem::perms>(0644));
   EXPECT_EQ(make_directory(folder / "file", true, kAsked).error(),
-            "Cannot create folder " + (folder / "file").string() + ": Not a directory");
+            "Cannot create folder " + folder / "file" + ": Not a directory");
   EXPECT_EQ(mode_of(folder / "file"), "644");
 }
 
 TEST(RemovePath, RemovesAFolderWithContentOnlyWhenRecursive) {
   TempFolder folder;
-  std::filesystem::create_directories(folder / "d" / "e");
+  std::filesystem::create_directories(folder / "d/e");
   EXPECT_FALSE(remove_path(folder / "d", false).ok());
-  EXPECT_TRUE(path_exists(folder / "d" / "e"));
+  EXPECT_TRUE(path_exists(folder / "d/e"));
   ASSERT_TRUE(remove_path(folder / "d", true).ok());
   EXPECT_FALSE(path_exists(folder / "d"));
   EXPECT_EQ(remove_path(folder / "d", false).error(),
-            "Cannot remove " + (folder / "d").string() + ": No such file or directory");
+            "Cannot remove " + folder / "d" + ": No such file or directory");
 }
 
 TEST(PathExists, CountsADanglingLinkAsPresent) {

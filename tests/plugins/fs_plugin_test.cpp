@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <future>
 
-#include "plugins/temp_folder.hpp"
 #include "shell/permission_grant.hpp"
 #include "shell/plugins/fs_operations.hpp"
+#include "support/file_contents.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tavrenok::shell::plugins {
 namespace {
@@ -85,12 +86,11 @@ TEST(FsPluginRead, BothReadersRefuseAFileOverTheLimitNamingFileAndLimit) {
     const auto file = folder / "large.json";
     write_plain(file, "");
     std::filesystem::resize_file(file, c.size);
-    const Reply reply = call_fs(c.command, {{"path", file.string()}});
+    const Reply reply = call_fs(c.command, {{"path", file}});
     if (c.refused) {
       ASSERT_FALSE(reply.ok);
-      EXPECT_EQ(
-          std::get<std::string>(reply.value),
-          nlohmann::json("Cannot read file " + file.string() + ": larger than the limit of 16 MiB").dump());
+      EXPECT_EQ(std::get<std::string>(reply.value),
+                nlohmann::json("Cannot read file " + file + ": larger than the limit of 16 MiB").dump());
     } else {
       ASSERT_TRUE(reply.ok);
       EXPECT_EQ(std::get<std::vector<std::uint8_t>>(reply.value).size(), c.size);

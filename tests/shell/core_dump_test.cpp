@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.hpp"
+
 namespace {
 
 // An unprivileged user for the program when the test runs as root: the kernel shows root as the
@@ -31,24 +33,10 @@ constexpr uid_t kNobody = 65534;
 
 uid_t program_uid() { return ::geteuid() == 0 ? kNobody : ::geteuid(); }
 
-class TempFolder {
+// The program may run as another user and must be able to write a core here.
+class CoreFolder : public tavrenok::testing_support::TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavrenok-core-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    // The program may run as another user and must be able to write a core here.
-    ::chmod(path_.c_str(), 0777);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  CoreFolder() { ::chmod(path().c_str(), 0777); }
 };
 
 // A program started in `folder` with pipes on its standard input and output; killed and reaped
@@ -183,7 +171,7 @@ void expect_kept_to_itself(Program& program, const std::filesystem::path& folder
 
 TEST(CoreDumps, TheCommandDriverIsNotDumpableAndItsCrashWritesNoCore) {
   ASSERT_NE(program_uid(), 0U);
-  TempFolder folder;
+  CoreFolder folder;
   Program driver(std::string(TAVRENOK_BIN_DIR) + "/tavrenok-dispatch", {"PATH=/usr/bin:/bin"}, folder.path());
   ASSERT_TRUE(driver.started());
   // An answered line shows the driver is past its start-up, ready for a passphrase.
@@ -228,7 +216,7 @@ class SilentDisplay {
 
 TEST(CoreDumps, TheProductIsNotDumpableAndItsCrashWritesNoCore) {
   ASSERT_NE(program_uid(), 0U);
-  TempFolder folder;
+  CoreFolder folder;
   SilentDisplay display;
   ASSERT_FALSE(display.display().empty()) << "no free display port";
   Program product(std::string(TAVRENOK_BIN_DIR) + "/tavrenok",

@@ -15,12 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "plugins/temp_folder.hpp"
 #include "shell/call.hpp"
 #include "shell/command_worker.hpp"
 #include "shell/permission_grant.hpp"
 #include "shell/plugins/background_work.hpp"
 #include "shell/plugins/fs_plugin.hpp"
+#include "support/file_contents.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -60,9 +61,9 @@ void operator delete(void* block, std::size_t) noexcept {
 namespace tavrenok::shell {
 namespace {
 
-using plugins::testing_support::read_all;
-using plugins::testing_support::TempFolder;
-using plugins::testing_support::write_plain;
+using testing_support::read_all;
+using testing_support::TempFolder;
+using testing_support::write_plain;
 
 // How many freed blocks still held the marker while `drop` ran.
 int freed_copies_during(const std::function<void()>& drop) {
@@ -127,7 +128,7 @@ TEST(WipeOnDrop, AnExportWrittenByTheFsPluginLeavesNoCopyOfItsText) {
   std::vector<std::uint8_t> body(text.begin(), text.end());
   const auto path = folder / "appsettings.production.json";
   EXPECT_EQ(freed_copies_during([&] {
-              const Reply reply = call_fs("write_text_file", std::move(body), {{"path", path.string()}});
+              const Reply reply = call_fs("write_text_file", std::move(body), {{"path", path}});
               EXPECT_TRUE(reply.ok);
               wait_for_plugin_work();
             }),
@@ -140,7 +141,7 @@ TEST(WipeOnDrop, AFileReadForThePageLeavesNoCopyOnceItsReplyIsDropped) {
   const auto path = folder / "import.json";
   write_plain(path, secret_text());
   EXPECT_EQ(freed_copies_during([&] {
-              const Reply reply = call_fs("read_text_file", nlohmann::json{{"path", path.string()}}, {});
+              const Reply reply = call_fs("read_text_file", nlohmann::json{{"path", path}}, {});
               EXPECT_TRUE(reply.ok);
               wait_for_plugin_work();
             }),

@@ -36,7 +36,7 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
-  // The path of `name` inside the folder, as text.
+  // The path of `name` inside the folder, as text; `path() / name` where a filesystem path is wanted.
   std::string operator/(std::string_view name) const { return str() + "/" + std::string(name); }
 
   // Every name in the folder, sorted, to show that no temporary file was left behind.
