@@ -5,25 +5,9 @@ import {
   editTextOf,
   formatValue,
   isMarked,
-  keyPathOf,
+  keyPathsOf,
   markFilter,
 } from '../src/components/tree/treeModel.js';
-
-// Every key path the tree gives a document, in drawing order.
-function keyPaths(document) {
-  const paths = [];
-  const walk = (value, path) => {
-    if (value === null || typeof value !== 'object') return;
-    const children = Array.isArray(value) ? value.map((v, i) => [String(i), v]) : Object.entries(value);
-    for (const [key, child] of children) {
-      const own = keyPathOf(path, key);
-      paths.push(own);
-      walk(child, own);
-    }
-  };
-  walk(document, '');
-  return paths;
-}
 
 describe('key paths', () => {
   it.each([
@@ -43,20 +27,45 @@ describe('key paths', () => {
     ['an empty key below an empty key', { x: { '': { '': 2 } } }, ['x', 'x:', 'x::']],
     ['keys are joined without escaping', { 'a:b': { 'c d': 1, ü: 2 } }, ['a:b', 'a:b:c d', 'a:b:ü']],
   ])('%s', (_, document, expected) => {
-    expect(keyPaths(document)).toEqual(expected);
+    expect(keyPathsOf(document)).toEqual(expected);
   });
 
-  it('counts key paths shared by two members, leaves and nodes apart', () => {
-    const { leaves, nodes } = countKeyPaths({ '': { a: 1 }, a: 2, b: { c: 3 }, 'b:c': 4, d: { e: 5 } });
-    expect([leaves.get('a'), nodes.get('a')]).toEqual([2, 2]);
-    expect([leaves.get('b:c'), nodes.get('b:c')]).toEqual([2, 2]);
-    expect([leaves.get('d:e'), nodes.get('d'), leaves.get('d')]).toEqual([1, 1, undefined]);
-    expect(nodes.get('')).toBe(1);
+  // Counts are asked for existing paths only: a leaf's path for editing, any node's for removal.
+  it.each([
+    [
+      'shared by a colon key and a nested member, and by an empty top-level key',
+      { '': { a: 1 }, a: 2, b: { c: 3 }, 'b:c': 4, d: { e: 5 } },
+      { a: 2, 'b:c': 2, 'd:e': 1 },
+      { a: 2, 'b:c': 2, b: 1, d: 1, '': 1 },
+    ],
+    ['shared only through an empty top-level key', { '': { x: 1 }, x: { y: 2 } }, { x: 1, 'x:y': 1 }, { x: 2, '': 1 }],
+    [
+      'a colon key in an array that repeats nothing',
+      { l: [{ 'p:q': 1 }, { p: { q: 2 } }] },
+      { 'l:0:p:q': 1, 'l:1:p:q': 1 },
+      { 'l:1:p': 1 },
+    ],
+    [
+      'a colon key in an array making the same path',
+      { s: [{ 'p:q': 1, p: { q: 2 } }] },
+      { 's:0:p:q': 2 },
+      { 's:0:p:q': 2, 's:0:p': 1 },
+    ],
+    [
+      'no key that can repeat',
+      { a: { b: [1, { c: 2 }] }, 'd e': 3 },
+      { 'a:b:0': 1, 'a:b:1:c': 1, 'd e': 1 },
+      { a: 1, 'a:b:1': 1 },
+    ],
+  ])('counts leaves and nodes per key path: %s', (_, document, leaves, nodes) => {
+    const counts = countKeyPaths(document);
+    expect(Object.fromEntries(Object.keys(leaves).map((path) => [path, counts.leafCount(path)]))).toEqual(leaves);
+    expect(Object.fromEntries(Object.keys(nodes).map((path) => [path, counts.nodeCount(path)]))).toEqual(nodes);
   });
 
   it('a bare document has no key paths', () => {
-    for (const bare of [5, 'text', null, true]) expect(countKeyPaths(bare).nodes.size).toBe(0);
-    expect([...countKeyPaths([1, 2]).leaves.keys()]).toEqual(['0', '1']);
+    for (const bare of [5, 'text', null, true]) expect(keyPathsOf(bare)).toEqual([]);
+    expect(keyPathsOf([1, 2])).toEqual(['0', '1']);
   });
 });
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { MARGIN_ROWS, UNMEASURED_HEIGHT, rowWindow, scrollTopShowing } from '../src/components/tree/rowWindow.js';
-import { countKeyPaths, lowerKeyPaths, markFilter, markedKeyPaths } from '../src/components/tree/treeModel.js';
+import { lowerKeyPaths, markFilter, markedKeyPaths } from '../src/components/tree/treeModel.js';
 import { isBelow, nodeId, visibleRows, withoutBelow } from '../src/components/tree/visibleRows.js';
 
 const sample = { db: { host: 'localhost', pool: { max: 5 } }, debug: true };
@@ -123,7 +123,7 @@ describe('the visible rows', () => {
 
 describe('filter marks over the whole document', () => {
   const marksOf = (document, filter) => {
-    const marked = markedKeyPaths(lowerKeyPaths(countKeyPaths(document)), markFilter(filter));
+    const marked = markedKeyPaths(lowerKeyPaths(document), markFilter(filter));
     return marked && [...marked].sort();
   };
 

@@ -1,7 +1,8 @@
 // Advanced Edit in the real window on a configuration of 10,000 leaves (100 top-level objects
 // of 100 members each): the time one typed character takes, from the key to the next painted
 // frame. Typing must not hold the page for more than 200 ms at a time. Prints the median and
-// the longest of the keystrokes for the caret at the start, the middle and the end.
+// the longest of the keystrokes for the caret at the start, the middle and the end, beside the
+// same for a bare text area of the same text, to tell the page's cost from the engine's.
 
 import assert from 'node:assert/strict';
 import { mkdtempSync } from 'node:fs';
@@ -50,8 +51,21 @@ test('one typed character in Advanced Edit on 10,000 leaves', async () => {
     // Each character goes in through the editing machinery at the caret, as typing does (input
     // events included), timed until the next frame has its layout. The text area's own editing
     // grows with the text after the caret, so the caret is put at the start, middle and end.
-    const typeAt = (where) => driver.executeAsyncScript(`const [where, count, done] = arguments;
-      const area = document.querySelector('textarea');
+    // `bare` types into a text area made outside the page's components, with the same class,
+    // text and place: what the engine alone costs for the same keystroke.
+    const typeAt = (where, bare) => driver.executeAsyncScript(`const [where, count, bare, done] = arguments;
+      let area = document.querySelector('textarea');
+      if (bare) {
+        const own = area;
+        const place = own.getBoundingClientRect();
+        area = document.createElement('textarea');
+        area.className = own.className;
+        area.spellcheck = false;
+        area.style.cssText = 'position:fixed;z-index:100;left:' + place.left + 'px;top:' + place.top + 'px;width:' +
+          place.width + 'px;height:' + place.height + 'px';
+        area.value = own.value;
+        document.body.append(area);
+      }
       area.focus();
       const at = { start: 0, middle: area.value.length >> 1, end: area.value.length }[where];
       area.setSelectionRange(at, at);
@@ -65,16 +79,21 @@ test('one typed character in Advanced Edit on 10,000 leaves', async () => {
           await settle();
           times.push(performance.now() - start);
         }
+        if (bare) area.remove();
         return times;
-      })().then(done, (error) => done(String(error)));`, where, KEYSTROKES);
+      })().then(done, (error) => done(String(error)));`, where, KEYSTROKES, bare);
     const length = await driver.executeScript('return document.querySelector("textarea").value.split("\\n").length');
     for (const where of ['start', 'middle', 'end']) {
-      const times = await typeAt(where);
+      const times = await typeAt(where, false);
+      const bareTimes = await typeAt(where, true);
       assert.ok(Array.isArray(times), `typing failed in the page: ${times}`);
+      assert.ok(Array.isArray(bareTimes), `typing failed in the bare text area: ${bareTimes}`);
       const longest = Math.max(...times);
       console.log(`Advanced Edit of 10,000 leaves (${length} lines), caret at the ${where}: keystroke median ` +
         `${median(times).toFixed(1)} ms, longest ${longest.toFixed(1)} ms ` +
-        `(bound ${BOUND_MS} ms: ${longest <= BOUND_MS ? 'met' : 'NOT met'}); ${KEYSTROKES} keystrokes`);
+        `(bound ${BOUND_MS} ms: ${longest <= BOUND_MS ? 'met' : 'NOT met'}); ${KEYSTROKES} keystrokes; ` +
+        `a bare text area of the same text: median ${median(bareTimes).toFixed(1)} ms, ` +
+        `longest ${Math.max(...bareTimes).toFixed(1)} ms`);
     }
   } finally {
     await driver.quit();

@@ -4,10 +4,11 @@
 // - one filter keystroke on 100,000 leaves to the next painted frame (bound: 1× the
 //   100-leaf first draw);
 // - frames while scrolling the fully opened 100,000-leaf tree against idle frames of the
-//   same run (bound: median 2× idle);
+//   same run (bound: median 2× idle), and against a bare box of the same size and as many
+//   plain rows scrolled the same way, to tell the tree's cost from the engine's;
 // - the results of a 20,000-hit search, from the press of Enter to the first painted group;
-// - for each, the longest time the page's script was blocked (bound: 200 ms), seen as the
-//   longest gap of a 10 ms heartbeat.
+// - for each, the longest time the page's script was blocked, seen as the longest gap of a
+//   10 ms heartbeat (bound for scrolling, filtering and the search: 200 ms).
 // Prints every figure and ratio; a bound not met is printed, not thrown: this is no test.
 
 import assert from 'node:assert/strict';
@@ -143,8 +144,19 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
     console.log(`first draw of 100,000 leaves / 100 leaves: ${bound(large.ms / small.ms, 4)}`);
     console.log(`first draw of 10,000 leaves / 100 leaves: ${(medium.ms / small.ms).toFixed(2)}`);
 
-    // The 100,000-leaf tree stays shown: a filter keystroke alternates between two texts.
-    const keystrokes = [];
+    // The 100,000-leaf tree stays shown. Its first filter keystroke lowers the key paths;
+    // the ones after alternate between two texts.
+    const firstKeystroke = await inPage(driver, `
+      const field = document.querySelector('[placeholder="Filter properties..."]');
+      const stop = heartbeat();
+      const start = performance.now();
+      field.value = 's';
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      const end = await painted();
+      return { ms: end - start, blocked: stop() };`);
+    console.log(`first filter keystroke on 100,000 leaves to the next painted frame: ${ms(firstKeystroke.ms)}; ` +
+      `/ 100-leaf first draw: ${bound(firstKeystroke.ms / small.ms, 1)}`);
+    const keystrokes = [firstKeystroke];
     for (let round = 0; round < KEYSTROKE_ROUNDS; round += 1) {
       keystrokes.push(await inPage(driver, `
         const [text] = args;
@@ -158,8 +170,8 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
         const end = await painted();
         return { ms: end - start, blocked: stop() };`, round % 2 ? 'key-42' : 'section-5'));
     }
-    const keystroke = median(keystrokes.map((run) => run.ms));
-    console.log(`filter keystroke on 100,000 leaves to the next painted frame: ${ms(keystroke)} (median of ${KEYSTROKE_ROUNDS}); ` +
+    const keystroke = median(keystrokes.slice(1).map((run) => run.ms));
+    console.log(`later filter keystrokes on 100,000 leaves to the next painted frame: ${ms(keystroke)} (median of ${KEYSTROKE_ROUNDS}); ` +
       `/ 100-leaf first draw: ${bound(keystroke / small.ms, 1)}`);
     await inPage(driver, `
       const field = document.querySelector('[placeholder="Filter properties..."]');
@@ -188,11 +200,43 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
       const idle = await gaps(() => {});
       const stop = heartbeat();
       const scrolled = await gaps(() => { box.scrollTop += 240; });
-      return { rows, idle, scrolled, blocked: stop(), at: box.scrollTop };`, FRAMES);
+      const blocked = stop();
+
+      // The same box drawn bare over the tree: as many rows of the same height, the ones in
+      // view written anew as plain text at each scroll, the least a list drawn by window does.
+      const rowHeight = document.querySelector('[data-row]').offsetHeight;
+      const place = box.getBoundingClientRect();
+      const bare = document.createElement('div');
+      bare.style.cssText = 'position:fixed;overflow:auto;z-index:100;background:inherit;left:' + place.left + 'px;top:' +
+        place.top + 'px;width:' + place.width + 'px;height:' + place.height + 'px';
+      bare.className = 'bg-vault-950 font-mono text-sm';
+      const content = document.createElement('div');
+      content.style.cssText = 'position:relative;height:' + rows * rowHeight + 'px';
+      const shown = Math.ceil(place.height / rowHeight) + 1;
+      const drawBare = () => {
+        const first = Math.floor(bare.scrollTop / rowHeight);
+        content.replaceChildren(...Array.from({ length: shown }, (_, i) => {
+          const row = document.createElement('div');
+          row.textContent = 'key-' + (first + i) + ': "value ' + (first + i) + '"';
+          row.style.cssText = 'position:absolute;left:0;right:0;height:' + rowHeight + 'px;top:' + (first + i) * rowHeight + 'px';
+          return row;
+        }));
+      };
+      bare.append(content);
+      document.body.append(bare);
+      drawBare();
+      bare.addEventListener('scroll', drawBare);
+      await gaps(() => {});
+      const bareScrolled = await gaps(() => { bare.scrollTop += 240; });
+      bare.remove();
+      return { rows, idle, scrolled, blocked, bareScrolled };`, FRAMES);
     const idleFrame = median(frames.idle);
     const scrollFrame = median(frames.scrolled);
+    const bareFrame = median(frames.bareScrolled);
     console.log(`scrolling ${frames.rows} open rows: median frame ${ms(scrollFrame)}, idle frame ${ms(idleFrame)}, ` +
       `longest scrolling frame ${ms(Math.max(...frames.scrolled))}; ratio ${bound(scrollFrame / idleFrame, 2)}`);
+    console.log(`scrolling a bare box of as many plain rows the same way: median frame ${ms(bareFrame)}, ` +
+      `${(bareFrame / idleFrame).toFixed(2)}× idle; the tree's median frame / the bare box's: ${(scrollFrame / bareFrame).toFixed(2)}`);
 
     // The Search page: Enter in the field to the first painted group of 20,000 hits.
     await page.click('Search');
@@ -223,8 +267,9 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
       ['the 20,000-hit search', search.blocked],
     ];
     for (const [what, blocked] of blocks) {
-      console.log(`longest block of the page during ${what}: ${ms(blocked)} ` +
-        `(bound ${BLOCK_BOUND_MS} ms: ${blocked <= BLOCK_BOUND_MS ? 'met' : 'NOT met'})`);
+      const bounded = !what.startsWith('first draws');
+      console.log(`longest block of the page during ${what}: ${ms(blocked)}` + (bounded
+        ? ` (bound ${BLOCK_BOUND_MS} ms: ${blocked <= BLOCK_BOUND_MS ? 'met' : 'NOT met'})` : ''));
     }
   } finally {
     await driver.quit();

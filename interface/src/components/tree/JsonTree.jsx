@@ -22,9 +22,13 @@ const sameWindow = (a, b) => a.start === b.start && a.end === b.end;
  */
 export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighlight, class: boxClass }) {
   const counts = useMemo(() => countKeyPaths(data), [data]);
-  const lowerPaths = useMemo(() => lowerKeyPaths(counts), [counts]);
+  // Lowered once per document, and only once a filter asks for marks.
+  const lowerPaths = useMemo(() => {
+    let lowered;
+    return () => (lowered ??= lowerKeyPaths(data));
+  }, [data]);
   const marking = markFilter(searchHighlight);
-  const marks = useMemo(() => markedKeyPaths(lowerPaths, marking), [lowerPaths, marking]);
+  const marks = useMemo(() => (marking === null ? null : markedKeyPaths(lowerPaths(), marking)), [lowerPaths, marking]);
 
   const [states] = useState(createNodeStates);
   const [, redraw] = useReducer((n) => n + 1, 0);

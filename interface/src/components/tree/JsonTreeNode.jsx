@@ -76,9 +76,9 @@ function Leaf({ row, editing }) {
   const { text, colour } = formatValue(value);
   // A whole document that is a bare value has no key path to edit; a key path shared
   // with another member would change that member too.
-  const addressable = !(isBare && depth === 0) && counts.leaves.get(keyPath) === 1;
+  const addressable = !(isBare && depth === 0) && counts.leafCount(keyPath) === 1;
   const canEdit = editable && addressable;
-  const canRemove = editable && onDelete && keyPath !== '' && counts.nodes.get(keyPath) === 1;
+  const canRemove = editable && onDelete && keyPath !== '' && counts.nodeCount(keyPath) === 1;
 
   const copy = () =>
     copyText(copyTextOf(value)).then(
@@ -150,7 +150,7 @@ function Container({ row }) {
   const tree = useTree();
   const { editable, onDelete, counts } = tree;
   const sizeText = Array.isArray(value) ? `[${size}]` : `{${size}}`;
-  const canRemove = editable && onDelete && keyPath !== '' && counts.nodes.get(keyPath) === 1;
+  const canRemove = editable && onDelete && keyPath !== '' && counts.nodeCount(keyPath) === 1;
   const toggle = () => tree.toggle(row);
   const onKeyDown = (event) => {
     if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {

@@ -16,12 +16,42 @@ export function childrenOf(value) {
   return Array.isArray(value) ? value.map((element, index) => [String(index), element]) : Object.entries(value);
 }
 
+/** Every key path of the document's nodes below the root, in drawing order. */
+export function keyPathsOf(document) {
+  const paths = [];
+  const visit = (value, path) => {
+    if (!isContainer(value)) return;
+    for (const [key, child] of childrenOf(value)) {
+      const own = keyPathOf(path, key);
+      paths.push(own);
+      visit(child, own);
+    }
+  };
+  visit(document, '');
+  return paths;
+}
+
+// Without a key holding a colon and without an empty key at the top (whose members get
+// the top level's paths), joining key names cannot make two key paths alike.
+function keyPathsMayRepeat(document) {
+  if (!isContainer(document)) return false;
+  const anyColon = (value) => {
+    if (!isContainer(value)) return false;
+    if (Array.isArray(value)) return value.some(anyColon);
+    for (const key in value) if (key.includes(':') || anyColon(value[key])) return true;
+    return false;
+  };
+  return (!Array.isArray(document) && Object.hasOwn(document, '')) || anyColon(document);
+}
+
 /**
- * How many leaves and how many nodes of the document carry each key path. Keys are
- * joined without escaping, so two members can share one key path; an edit or removal
- * of a shared key path would reach a member other than the one clicked.
+ * How many leaves and how many nodes of the document carry a key path. Keys are joined
+ * without escaping, so two members can share one key path; an edit or removal of a shared
+ * key path would reach a member other than the one clicked. The counting itself is left
+ * out for the usual document, where no two paths can be alike.
  */
 export function countKeyPaths(document) {
+  if (!keyPathsMayRepeat(document)) return { leafCount: () => 1, nodeCount: () => 1 };
   const leaves = new Map();
   const nodes = new Map();
   const bump = (map, path) => map.set(path, (map.get(path) ?? 0) + 1);
@@ -36,7 +66,7 @@ export function countKeyPaths(document) {
   if (isContainer(document)) {
     for (const [key, child] of childrenOf(document)) visit(child, keyPathOf('', key));
   }
-  return { leaves, nodes };
+  return { leafCount: (path) => leaves.get(path) ?? 0, nodeCount: (path) => nodes.get(path) ?? 0 };
 }
 
 const valueColours = {
@@ -73,14 +103,19 @@ export const markFilter = (text) => (text ? text.toLowerCase() : null);
 
 export const isMarked = (lowerKeyPath, marking) => marking !== null && lowerKeyPath.includes(marking);
 
-/** Each key path of the document beside its lower-cased form, worked out once per document. */
-export const lowerKeyPaths = (counts) => [...counts.nodes.keys()].map((path) => [path, path.toLowerCase()]);
+/** Every key path of the document, and beside it (same index) its lower-cased form. */
+export function lowerKeyPaths(document) {
+  const paths = keyPathsOf(document);
+  return { paths, lowered: paths.map((path) => path.toLowerCase()) };
+}
 
 /** The set of key paths that `marking` marks, or null for no marks. */
-export function markedKeyPaths(lowerPaths, marking) {
+export function markedKeyPaths({ paths, lowered }, marking) {
   if (marking === null) return null;
   const marked = new Set();
-  for (const [path, lower] of lowerPaths) if (isMarked(lower, marking)) marked.add(path);
+  for (let index = 0; index < paths.length; index += 1) {
+    if (isMarked(lowered[index], marking)) marked.add(paths[index]);
+  }
   return marked;
 }
 
