@@ -97,9 +97,6 @@ const row = (key) =>
 
 // A row's actions show while the focus is in the row, wherever the pointer is.
 async function rowAction(key, title) {
-  // A notice stands above the tree for a few seconds and the rows move up when it goes: a
-  // click aimed while it goes lands on another row.
-  await page.waitUntil(async () => (await driver.findElements(By.css('[role=status]'))).length === 0, 'a notice stays shown');
   const target = await row(key);
   await driver.executeScript('arguments[0].focus()', target);
   const action = await target.findElement(By.css(`[title=${JSON.stringify(title)}]`));
