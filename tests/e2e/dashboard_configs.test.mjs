@@ -133,7 +133,14 @@ function vaultState() {
 }
 
 async function waitForClipboard(expected) {
-  await page.waitUntil(async () => xClipboard() === expected, `the X clipboard does not hold ${JSON.stringify(expected.slice(0, 60))}`);
+  let held;
+  try {
+    await page.waitUntil(async () => (held = xClipboard()) === expected, 'the X clipboard');
+  } catch (failure) {
+    // What it held tells a copy that never came from one that came and was replaced.
+    const shown = (text) => (text === null ? 'nothing' : JSON.stringify(text.slice(0, 60)));
+    throw new Error(`the X clipboard does not hold ${shown(expected)}; it holds ${shown(held)}`, { cause: failure });
+  }
 }
 
 const notice = () => page.status();
