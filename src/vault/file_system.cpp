@@ -215,6 +215,32 @@ Result<Place, VaultError> open_place(const std::string& path, OnOpen&& on_open) 
   return Place{std::move(folder), split.below.back(), path};
 }
 
+// The folder at `path` itself, opened for reading: as given up to the vault, walked without
+// following below it, where a link is refused. A descriptor below 0 leaves errno as its open set it.
+template <typename OnOpen>
+Result<Fd, VaultError> open_folder(const std::string& path, OnOpen&& on_open) {
+  if (has_nul(path)) {
+    return Err{VaultError::io_failed(kNulInPath)};
+  }
+  if (split_at_vault(path).below.empty()) {
+    return Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  auto place = open_place(path, on_open);
+  if (!place) {
+    return pass_up(place);
+  }
+  Fd folder(
+      ::openat(place->folder.get(), place->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.get() < 0) {
+    const int error = errno;
+    if ((error == ELOOP || error == ENOTDIR) && is_link_at(place->folder.get(), place->name)) {
+      return Err{link_refused(path)};
+    }
+    errno = error;
+  }
+  return folder;
+}
+
 // The entry must not be a link when it lies below .vault.
 std::optional<VaultError> refuse_link(const Place& place) {
   if (is_link_at(place.folder.get(), place.name) && !split_at_vault(place.path).below.empty()) {
@@ -446,24 +472,11 @@ Status<VaultError> PosixFileSystem::link(const std::string& from, const std::str
 }
 
 Result<std::vector<FolderEntry>, VaultError> PosixFileSystem::list_folder(const std::string& path) const {
-  if (has_nul(path)) {
-    return Err{VaultError::io_failed(kNulInPath)};
+  auto opened = open_folder(path, [this](const std::string& folder) { opened_folder(folder); });
+  if (!opened) {
+    return pass_up(opened);
   }
-  Fd folder;
-  if (split_at_vault(path).below.empty()) {
-    folder = Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  } else {
-    auto place = open_place(path, [this](const std::string& opened) { opened_folder(opened); });
-    if (!place) {
-      return pass_up(place);
-    }
-    folder = Fd(
-        ::openat(place->folder.get(), place->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.get() < 0 && (errno == ELOOP || errno == ENOTDIR) &&
-        is_link_at(place->folder.get(), place->name)) {
-      return Err{link_refused(path)};
-    }
-  }
+  const Fd folder = std::move(*opened);
   if (folder.get() < 0) {
     return Err{last_os_error()};
   }
@@ -532,20 +545,11 @@ Status<VaultError> PosixFileSystem::remove_empty_directory(const std::string& pa
 }
 
 Result<FolderLock, VaultError> PosixFileSystem::lock_folder(const std::string& path, LockMode mode) {
-  if (has_nul(path)) {
-    return Err{VaultError::io_failed(kNulInPath)};
+  auto opened = open_folder(path, [this](const std::string& folder) { opened_folder(folder); });
+  if (!opened) {
+    return pass_up(opened);
   }
-  Fd fd;
-  if (split_at_vault(path).below.empty()) {
-    fd = Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  } else {
-    auto place = open_place(path, [this](const std::string& folder) { opened_folder(folder); });
-    if (!place) {
-      return pass_up(place);
-    }
-    fd = Fd(
-        ::openat(place->folder.get(), place->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  }
+  Fd fd = std::move(*opened);
   if (fd.get() < 0) {
     // The lock is the first step of every operation, so this is where a vault folder that is gone,
     // unreadable or no folder at all shows.
