@@ -345,8 +345,13 @@ describe('the Configs page', () => {
     await page.screenshot('23-notice');
     const text = exportText;
     assert.equal(readFileSync(target, 'utf8'), text);
+    assert.equal(statSync(target).mode & 0o7777, 0o600, 'an export is its owner\'s alone');
     const asked = desk.dialogs().at(-1);
-    assert.deepEqual(asked.arguments.options, { defaultPath: 'appsettings.dev.json', filters: [{ name: 'JSON', extensions: ['json'] }] });
+    assert.deepEqual(asked.arguments.options, {
+      defaultPath: 'appsettings.dev.json',
+      filters: [{ name: 'JSON', extensions: ['json'] }],
+      theme: 'dark',
+    });
     assert.deepEqual(JSON.parse(await driver.executeScript('return localStorage.getItem("tavrenok:export-paths")')), { api: exports });
 
     const dialogsBefore = desk.dialogs().length;

@@ -55,19 +55,20 @@ describe('the file-system plug-in', () => {
     assert.deepEqual(await callBinding(driver, 'fs', 'readFile', path), { ok: true, value: [...bytes] });
   });
 
-  test('a write replaces the file whole: a new file renamed over the old, its mode kept, nothing left beside it', async () => {
+  test('a write replaces the file whole: a new file renamed over the old, its owner\'s alone, nothing left beside it', async () => {
     await freshPage();
     const folder = join(desk.files, 'replace');
     const path = join(folder, 'config.json');
     assert.equal((await callBinding(driver, 'fs', 'mkdir', folder, {})).ok, true);
+    // A file someone planted for all to read and write lends the export none of its mode.
     writeFileSync(path, 'an old content that is longer than the new one');
-    chmodSync(path, 0o640);
+    chmodSync(path, 0o666);
     const before = statSync(path);
     assert.deepEqual(await callBinding(driver, 'fs', 'writeTextFile', path, 'new'), { ok: true, value: null });
     const after = statSync(path);
     assert.equal(readFileSync(path, 'utf8'), 'new');
     assert.notEqual(after.ino, before.ino, 'the old file was rewritten in place');
-    assert.equal(after.mode & 0o7777, 0o640);
+    assert.equal(after.mode & 0o7777, 0o600);
     assert.deepEqual(readdirSync(folder), ['config.json']);
   });
 
@@ -129,7 +130,7 @@ describe('the dialog plug-in', () => {
     const [asked] = desk.dialogs().slice(seen);
     assert.deepEqual(asked, {
       dialog: 'open',
-      arguments: { options: { directory: true, multiple: false } },
+      arguments: { options: { directory: true, multiple: false, theme: 'dark' } },
       answer: 'scripted',
     });
   });

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <optional>
 
 #include "support/file_contents.hpp"
 #include "support/temp_folder.hpp"
@@ -48,14 +49,68 @@ TEST(WriteFileAtomically, WritesAFileWhoseNameIsAsLongAsAllowed) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{name});
 }
 
-TEST(WriteFileAtomically, ReplacesTheWholeFileAndKeepsItsMode) {
+TEST(WriteFileAtomically, ReplacesTheWholeFile) {
   TempFolder folder;
   const auto target = folder / "config.json";
   write_plain(target, "a much longer old content than the new one");
-  ::chmod(target.c_str(), 0640);
   ASSERT_TRUE(write_file_atomically(target, bytes_of("new")).ok());
   EXPECT_EQ(read_all(target), "new");
-  EXPECT_EQ(mode_of(target), 0640U);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"config.json"});
+}
+
+// Sets the process's umask for one test and gives the old one back.
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskScope() { ::umask(old_); }
+  UmaskScope(const UmaskScope&) = delete;
+  UmaskScope& operator=(const UmaskScope&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// An export holds decrypted secrets: it is its owner's alone whatever the umask, and a file
+// someone planted at the path lends it neither its mode nor anything else.
+TEST(WriteFileAtomically, WritesAFileItsOwnerAloneMayReadUnlessAModeIsAsked) {
+  struct Case {
+    const char* name;
+    std::optional<unsigned> planted;  // the mode of a file already at the path; none: no file
+    mode_t umask;
+    WriteOptions options;
+    const char* written;
+    unsigned mode;
+  };
+  WriteOptions asked;
+  asked.mode = 0640;
+  const Case cases[] = {
+      {"no file, the usual umask", std::nullopt, 022, {}, "secret", 0600},
+      {"no file, no umask", std::nullopt, 0, {}, "secret", 0600},
+      {"no file, a strict umask", std::nullopt, 077, {}, "secret", 0600},
+      {"a planted world-writable file", 0666, 022, {}, "secret", 0600},
+      {"a planted world-writable file, no umask", 0666, 0, {}, "secret", 0600},
+      {"a planted world-readable file", 0644, 022, {}, "secret", 0600},
+      {"a planted file appended to", 0666, 0, with(&WriteOptions::append, true), "plantedsecret", 0600},
+      {"an asked mode over a planted file", 0666, 0, asked, "secret", 0640},
+      {"an asked mode, no file", std::nullopt, 077, asked, "secret", 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto target = folder / "appsettings.production.json";
+    if (c.planted) {
+      write_plain(target, "planted");
+      ASSERT_EQ(::chmod(target.c_str(), *c.planted), 0);
+    }
+    {
+      const UmaskScope mask(c.umask);
+      const auto written = write_file_atomically(target, bytes_of("secret"), c.options);
+      ASSERT_TRUE(written.ok()) << written.error();
+    }
+    EXPECT_EQ(read_all(target), c.written);
+    EXPECT_EQ(mode_of(target), c.mode);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"appsettings.production.json"});
+  }
 }
 
 TEST(WriteFileAtomically, AppendsByReplacingWithOldAndNewContent) {
@@ -73,12 +128,6 @@ TEST(WriteFileAtomically, AppliesTheRequestedMode) {
   options.mode = 0600;
   ASSERT_TRUE(write_file_atomically(target, bytes_of("x"), options).ok());
   EXPECT_EQ(mode_of(target), 0600U);
-}
-
-unsigned fresh_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666U & ~mask;
 }
 
 // A planted link must neither receive the bytes nor lend the new file its target's mode.
@@ -108,7 +157,7 @@ TEST_P(WriteOverLink, ReplacesTheLinkAndLeavesItsTargetAlone) {
 
   EXPECT_FALSE(std::filesystem::is_symlink(path));
   EXPECT_EQ(read_all(path), c.written);
-  EXPECT_EQ(mode_of(path), fresh_file_mode());
+  EXPECT_EQ(mode_of(path), kPrivateFileMode);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"appsettings.production.json"});
   if (c.target_content != nullptr) {
     EXPECT_EQ(read_all(target), c.target_content);

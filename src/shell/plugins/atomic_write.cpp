@@ -99,7 +99,7 @@ Status<std::string> write_file_atomically(const std::filesystem::path& requested
     return fail(reason_of(ENOENT));
   }
 
-  // A link is replaced, so neither its target's content nor its mode carries over.
+  // A link is replaced, so its target's content does not carry over.
   const bool keeps_old = exists && !is_link;
   std::vector<std::uint8_t> previous;
   if (keeps_old && options.append) {
@@ -110,9 +110,10 @@ Status<std::string> write_file_atomically(const std::filesystem::path& requested
     previous = std::move(*old);
   }
 
-  const std::optional<unsigned> mode = options.mode ? options.mode
-                                       : keeps_old  ? std::optional<unsigned>(existing.st_mode & 07777)
-                                                    : std::nullopt;
+  // What the page writes is an export of decrypted secrets: it is its owner's alone unless a
+  // mode is asked for, whatever the umask, and never takes the mode of a file someone else
+  // may have planted at the path.
+  const unsigned mode = options.mode.value_or(kPrivateFileMode);
   const std::string_view pieces[] = {
       {reinterpret_cast<const char*>(previous.data()), previous.size()},
       {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
