@@ -1,6 +1,9 @@
 // Reads {"cmd": NAME, "args": VALUE} or {"cmd": NAME, "bytes": BASE64} lines and
 // answers each with exactly one {"ok": REPLY} or {"err": ERROR} line, holding one
-// AppState for the whole run, exactly as the window would.
+// AppState for the whole run, exactly as the window would. Lines go in and out through
+// buffers the driver wipes, never through the standard streams' own.
+
+#include <unistd.h>
 
 #include <iostream>
 #include <string>
@@ -10,6 +13,7 @@
 #include "commands/dispatcher.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/secure_memory.hpp"
+#include "dispatch_driver/wiped_lines.hpp"
 #include "models/json_io.hpp"
 
 namespace {
@@ -63,10 +67,10 @@ int main() {
   if (!tavrenok::base::disable_core_dumps()) {
     std::cerr << "warning: core dumps could not be turned off" << std::endl;
   }
-  std::ios::sync_with_stdio(false);
   tavrenok::commands::AppState state;
+  tavrenok::dispatch_driver::WipedLineReader input(STDIN_FILENO);
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (input.next(line)) {
     std::string out;
     try {
       out = answer(state, line);
@@ -75,8 +79,7 @@ int main() {
       out = error_line(std::string("internal error: ") + e.what());
     }
     tavrenok::crypto::wipe(line);
-    std::cout << out << '\n' << std::flush;
-    tavrenok::crypto::wipe(out);
+    if (!tavrenok::dispatch_driver::write_wiped_line(STDOUT_FILENO, out)) return 1;
   }
   return 0;
 }
