@@ -9,6 +9,7 @@
 #include "base/result.hpp"
 #include "base/secret_wipe.hpp"
 #include "models/json_io.hpp"
+#include "shell/asset_scheme.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/glib_owner.hpp"
 
@@ -205,11 +206,15 @@ void attach_bridge(WebKitUserContentManager* manager, BridgeChannel& channel,
   const std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), &channel);
 
-  auto add_script = [manager](std::string_view source) {
+  // The scripts go into the application's own page only: a page of any other address, were
+  // one ever shown, gets neither the bridge nor a plug-in's script.
+  const std::string own_pages = std::string(kAppOrigin) + "/*";
+  const char* const allowed[] = {own_pages.c_str(), nullptr};
+  auto add_script = [manager, &allowed](std::string_view source) {
     const std::string text(source);
     const GOwned<WebKitUserScript> script(
         webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr));
     webkit_user_content_manager_add_script(manager, script.get());
   };
   add_script(bridge_script());
