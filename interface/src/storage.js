@@ -90,6 +90,11 @@ export function applyTheme(theme) {
   root.classList.toggle('light', theme === 'light');
 }
 
+/** The theme the page is drawn in now: "light" or "dark". */
+export function shownTheme() {
+  return globalThis.document?.documentElement.classList.contains('light') ? 'light' : 'dark';
+}
+
 // Transitions are held off until the page has drawn the switch and whatever it redraws for
 // it, so that every colour changes at once instead of fading.
 function switchTheme(theme) {

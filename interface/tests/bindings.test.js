@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import * as dialog from '../src/bindings/dialog.js';
 import * as fs from '../src/bindings/fs.js';
 import * as opener from '../src/bindings/opener.js';
@@ -14,8 +14,32 @@ describe('dialog binding', () => {
     const calls = installBridge(() => '/picked');
     const options = { directory: true, multiple: false };
     await expect(dialog[name](options)).resolves.toBe('/picked');
-    expect(calls).toEqual([{ command, args: { options }, options: undefined }]);
+    expect(calls).toEqual([{ command, args: { options: { ...options, theme: 'dark' } }, options: undefined }]);
     expect(Object.isFrozen(calls[0].args.options)).toBe(true);
+  });
+
+  describe('on a page drawn light', () => {
+    beforeEach(() => document.documentElement.classList.add('light'));
+    afterEach(() => document.documentElement.classList.remove('light'));
+
+    it.each([
+      ['open', () => dialog.open({ directory: true }), { options: { directory: true, theme: 'light' } }],
+      ['save', () => dialog.save(), { options: { theme: 'light' } }],
+      [
+        'message',
+        () => dialog.message('Saved'),
+        { message: 'Saved', title: null, kind: null, buttons: null, theme: 'light' },
+      ],
+      [
+        'ask',
+        () => dialog.ask('Remove it?'),
+        { message: 'Remove it?', title: null, kind: null, buttons: ['Yes', 'No'], theme: 'light' },
+      ],
+    ])('%s asks for a light dialog', async (_, show, sent) => {
+      const calls = installBridge(() => null);
+      await show();
+      expect(calls[0].args).toEqual(sent);
+    });
   });
 
   it('open resolves null when the picker is cancelled', async () => {
@@ -24,11 +48,11 @@ describe('dialog binding', () => {
   });
 
   it.each([
-    [['Saved'], { message: 'Saved', title: null, kind: null, buttons: null }],
-    [['Saved', 'Export'], { message: 'Saved', title: 'Export', kind: null, buttons: null }],
+    [['Saved'], { message: 'Saved', title: null, kind: null, buttons: null, theme: 'dark' }],
+    [['Saved', 'Export'], { message: 'Saved', title: 'Export', kind: null, buttons: null, theme: 'dark' }],
     [
       ['Oops', { title: 'T', kind: 'error', buttons: ['Close'] }],
-      { message: 'Oops', title: 'T', kind: 'error', buttons: ['Close'] },
+      { message: 'Oops', title: 'T', kind: 'error', buttons: ['Close'], theme: 'dark' },
     ],
   ])('message%j sends %j', async (args, sent) => {
     const calls = installBridge(() => 'Ok');

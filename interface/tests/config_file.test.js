@@ -60,6 +60,7 @@ describe('Export', () => {
     expect(calls[0].args.options).toEqual({
       defaultPath: 'appsettings.uat.json',
       filters: [{ name: 'JSON', extensions: ['json'] }],
+      theme: 'dark',
     });
     expect(writtenPath(calls[1])).toBe('/home/me/out/appsettings.uat.json');
     expect(new TextDecoder().decode(calls[1].args)).toBe(text);

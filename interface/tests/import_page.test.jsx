@@ -81,7 +81,10 @@ describe('the file pick', () => {
     const calls = installBridge(answers({ ...dialogAnswer, 'plugin:fs|read_text_file': bytes('{"a":1}') }));
     expect(await pickJsonFile()).toEqual({ text: '{"a":1}', fileName: 'payment.json' });
     expect(calls.map((c) => [c.command, c.args])).toEqual([
-      ['plugin:dialog|open', { options: { multiple: false, filters: [{ name: 'JSON', extensions: ['json'] }] } }],
+      [
+        'plugin:dialog|open',
+        { options: { multiple: false, filters: [{ name: 'JSON', extensions: ['json'] }], theme: 'dark' } },
+      ],
       ['plugin:fs|read_text_file', { path: '/home/me/configs/payment.json', options: {} }],
     ]);
   });

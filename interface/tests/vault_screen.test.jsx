@@ -151,7 +151,7 @@ describe('Browse', () => {
     expect(screen.getByText(picked)).toBeTruthy();
     expect(calls[0]).toEqual({
       command: 'plugin:dialog|open',
-      args: { options: { directory: true, multiple: false } },
+      args: { options: { directory: true, multiple: false, theme: 'dark' } },
       options: undefined,
     });
     expect(calls[1].args).toEqual({ vaultPath: picked });

@@ -183,7 +183,7 @@ describe('the Import page', () => {
     await screen.waitForText('orders.json');
     assert.deepEqual(desk.dialogs().at(-1), {
       dialog: 'open',
-      arguments: { options: { multiple: false, filters: [{ name: 'JSON', extensions: ['json'] }] } },
+      arguments: { options: { multiple: false, filters: [{ name: 'JSON', extensions: ['json'] }], theme: 'dark' } },
       answer: 'scripted',
     });
     assert.equal(await (await textArea()).getAttribute('value'), JSON.stringify({ Orders: { Queue: 'orders', Workers: 4 } }, null, 2));

@@ -226,7 +226,7 @@ describe('the vault screen', () => {
     await waitForText(fresh);
     await screenshot('08-create');
     assert.deepEqual(desk.dialogs().at(-1),
-      { dialog: 'open', arguments: { options: { directory: true, multiple: false } }, answer: 'scripted' });
+      { dialog: 'open', arguments: { options: { directory: true, multiple: false, theme: 'dark' } }, answer: 'scripted' });
 
     await click('Back');
     desk.answerNext({ dialog: 'open', reply: teamVault });

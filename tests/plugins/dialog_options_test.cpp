@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tavrenok::shell::plugins {
 namespace {
 
@@ -96,6 +98,42 @@ TEST(ParseFileDialogOptions, RefusesMembersOfTheWrongKind) {
             "Invalid dialog options: a filter needs a \"name\" and a list of \"extensions\"");
   EXPECT_EQ(parse_file_dialog_options(Json::array()).error(),
             "Invalid dialog options: \"options\" must be an object");
+}
+
+// The page names its theme; a dialog of a page that names none is drawn dark, as the page
+// starts.
+TEST(DialogTheme, IsThePagesOwnAndDarkWhenNotGiven) {
+  struct Case {
+    const char* theme;  // JSON text of the member; nullptr: no member
+    std::optional<DialogTheme> parsed;
+  };
+  const Case cases[] = {
+      {nullptr, DialogTheme::Dark},     {"null", DialogTheme::Dark},
+      {R"("dark")", DialogTheme::Dark}, {R"("light")", DialogTheme::Light},
+      {R"("Light")", std::nullopt},     {R"("")", std::nullopt},
+      {"true", std::nullopt},           {R"(["light"])", std::nullopt},
+  };
+  const std::string refusal = "Invalid dialog options: \"theme\" must be \"dark\" or \"light\"";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.theme ? c.theme : "no theme");
+    Json file = Json::object();
+    Json message{{"message", "Remove it?"}, {"buttons", "YesNo"}};
+    if (c.theme != nullptr) {
+      file["theme"] = Json::parse(c.theme);
+      message["theme"] = Json::parse(c.theme);
+    }
+    const auto file_options = parse_file_dialog_options(file);
+    const auto message_options = parse_message_options(message);
+    if (c.parsed) {
+      ASSERT_TRUE(file_options.ok()) << file_options.error();
+      ASSERT_TRUE(message_options.ok()) << message_options.error();
+      EXPECT_EQ(file_options->theme, *c.parsed);
+      EXPECT_EQ(message_options->theme, *c.parsed);
+    } else {
+      EXPECT_EQ(file_options.error(), refusal);
+      EXPECT_EQ(message_options.error(), refusal);
+    }
+  }
 }
 
 TEST(ChosenPathsReply, AnswersNothingOnePathOrTheList) {

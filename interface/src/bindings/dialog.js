@@ -1,18 +1,20 @@
-// Binding of the native-dialog plug-in.
+// Binding of the native-dialog plug-in. Every dialog is drawn in the page's own theme.
 import { call } from '../api/bridge.js';
+import { shownTheme } from '../storage.js';
 
-function frozen(options) {
-  return options !== null && typeof options === 'object' ? Object.freeze(options) : options;
+function withTheme(options) {
+  const given = options !== null && typeof options === 'object' ? options : {};
+  return Object.freeze({ ...given, theme: shownTheme() });
 }
 
 /** Folder or file picker. Resolves with the chosen path, or null when cancelled. */
 export function open(options = {}) {
-  return call('plugin:dialog|open', { options: frozen(options) });
+  return call('plugin:dialog|open', { options: withTheme(options) });
 }
 
 /** Save dialog. Resolves with the chosen path, or null when cancelled. */
 export function save(options = {}) {
-  return call('plugin:dialog|save', { options: frozen(options) });
+  return call('plugin:dialog|save', { options: withTheme(options) });
 }
 
 /**
@@ -26,7 +28,7 @@ export function message(text, options = {}) {
     kind = null,
     buttons = null,
   } = typeof options === 'string' ? { title: options } : (options ?? {});
-  return call('plugin:dialog|message', { message: String(text), title, kind, buttons });
+  return call('plugin:dialog|message', { message: String(text), title, kind, buttons, theme: shownTheme() });
 }
 
 // The plug-in answers with the chosen button's label, and a dialog closed without a

@@ -71,6 +71,17 @@ Result<std::vector<FileFilter>, std::string> filters_of(const Json& object) {
   return filters;
 }
 
+Result<DialogTheme, std::string> theme_of(const Json& object) {
+  const Json* value = member(object, "theme");
+  if (value == nullptr || *value == "dark") {
+    return DialogTheme::Dark;
+  }
+  if (*value == "light") {
+    return DialogTheme::Light;
+  }
+  return invalid("\"theme\" must be \"dark\" or \"light\"");
+}
+
 struct ButtonSet {
   std::string_view name;
   std::array<std::string_view, 3> keys;  // lower-case roles, for the by-role form
@@ -172,8 +183,13 @@ Result<FileDialogOptions, std::string> parse_file_dialog_options(const Json& opt
   if (!filters) {
     return pass_up(filters);
   }
+  auto theme = theme_of(options);
+  if (!theme) {
+    return pass_up(theme);
+  }
   parsed.title = std::move(*title);
   parsed.default_path = std::move(*default_path);
+  parsed.theme = *theme;
   parsed.filters = std::move(*filters);
   for (auto [key, target] :
        {std::pair{"directory", &parsed.directory}, std::pair{"multiple", &parsed.multiple},
@@ -218,6 +234,11 @@ Result<MessageOptions, std::string> parse_message_options(const Json& args) {
     return pass_up(buttons);
   }
   parsed.buttons = std::move(*buttons);
+  auto theme = theme_of(args);
+  if (!theme) {
+    return pass_up(theme);
+  }
+  parsed.theme = *theme;
   return parsed;
 }
 

@@ -6,7 +6,10 @@
 // below (all optional); the reply is the chosen path, a list of paths when "multiple"
 // is set, or null when the user cancels.
 //
-// "plugin:dialog|message": {"message", "title", "kind", "buttons"}; "kind" is "info",
+// Every dialog takes "theme", "dark" (the default) or "light": the page's own, which the
+// dialog is drawn in; for a file dialog it is one of the options.
+//
+// "plugin:dialog|message": {"message", "title", "kind", "buttons", "theme"}; "kind" is "info",
 // "warning" or "error"; "buttons" is one of
 //   "Ok", "OkCancel", "YesNo", "YesNoCancel"           (the standard labels),
 //   {"OkCancel": ["Send", "Back"]} and the like          (the same sets, own labels),
@@ -25,6 +28,8 @@
 
 namespace tavrenok::shell::plugins {
 
+enum class DialogTheme { Dark, Light };
+
 struct FileFilter {
   std::string name;
   std::vector<std::string> extensions;  // without the dot; "*" for every file
@@ -37,6 +42,7 @@ struct FileDialogOptions {
   bool directory = false;  // open only: pick folders
   bool multiple = false;   // open only: the reply is a list
   bool can_create_directories = true;
+  DialogTheme theme = DialogTheme::Dark;
 };
 
 enum class MessageKind { Info, Warning, Error };
@@ -46,6 +52,7 @@ struct MessageOptions {
   std::optional<std::string> title;
   MessageKind kind = MessageKind::Info;
   std::vector<std::string> buttons;  // at least one; the first is the affirmative answer
+  DialogTheme theme = DialogTheme::Dark;
 };
 
 // `options` is the value under "options" (absent or null means every default).

@@ -41,6 +41,13 @@ std::string default_title() {
   return name != nullptr ? name : "";
 }
 
+// The page's theme for the dialog about to be shown. The dialogs are the window's only GTK
+// widgets drawn by the theme (the page draws itself), so the preference is the application's.
+void apply_theme(DialogTheme theme) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+               theme == DialogTheme::Dark ? TRUE : FALSE, nullptr);
+}
+
 void on_file_response(GtkNativeDialog* dialog, gint response, gpointer) {
   // The reference taken when the dialog was shown goes with this answer; an unanswered
   // responder rejects the call as the dialog goes.
@@ -95,6 +102,7 @@ void show_file_dialog(const DialogState& state, const FileDialogOptions& options
   const GtkFileChooserAction action = saving              ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
+  apply_theme(options.theme);
   const char* fallback_title = saving ? "Save File" : options.directory ? "Select Folder" : "Open File";
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(options.title.value_or(fallback_title).c_str(), state.parent, action,
@@ -134,6 +142,7 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer) {
 }
 
 void show_message_dialog(const DialogState& state, MessageOptions options, Responder responder) {
+  apply_theme(options.theme);
   const GtkMessageType type = options.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
                               : options.kind == MessageKind::Error ? GTK_MESSAGE_ERROR
                                                                    : GTK_MESSAGE_INFO;
