@@ -3,15 +3,16 @@ import { useLocation } from 'wouter-preact';
 import { PathText } from '../components/PathText.jsx';
 import { ProductMark } from '../components/ProductMark.jsx';
 import { RoleBadge } from '../components/RoleBadge.jsx';
+import { useShortcut, withShortcut } from '../lib/shortcuts.js';
 import { useSession } from '../session.jsx';
 import { navigationFor } from './navigation.js';
 import { useLockVault } from './useLockVault.js';
 
 const itemShape = 'w-full flex items-center gap-3 px-3 py-2 rounded-lg text-sm font-medium border transition-colors';
 
-function NavButton({ icon: Icon, label, onClick, tone }) {
+function NavButton({ icon: Icon, label, onClick, tone, title }) {
   return (
-    <button type="button" onClick={onClick} class={`${itemShape} ${tone}`}>
+    <button type="button" onClick={onClick} title={title} class={`${itemShape} ${tone}`}>
       <Icon size={18} aria-hidden="true" />
       <span class="truncate">{label}</span>
     </button>
@@ -22,6 +23,7 @@ export function Sidebar() {
   const { session } = useSession();
   const [location, navigate] = useLocation();
   const lock = useLockVault();
+  useShortcut('lock', () => session && lock());
   if (!session) return null;
   const { user, vaultPath } = session;
 
@@ -76,6 +78,7 @@ export function Sidebar() {
         <NavButton
           icon={Lock}
           label="Lock Vault"
+          title={withShortcut('Lock Vault', 'lock')}
           onClick={lock}
           tone="text-danger/80 border-transparent hover:text-danger hover:bg-danger/10"
         />

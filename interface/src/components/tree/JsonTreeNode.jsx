@@ -2,6 +2,7 @@ import { Check, ChevronRight, Copy, Pencil, Trash2 } from 'lucide-preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { copyText } from '../../lib/clipboard.js';
 import { saveOrCancel } from '../../lib/keys.js';
+import { useShortcut, withShortcut } from '../../lib/shortcuts.js';
 import { askYesNo } from '../../lib/questions.js';
 import { useTimedValue } from '../../lib/useTimedValue.js';
 import { skipUnchanged, useMarks, useTree } from './treeContext.js';
@@ -41,6 +42,7 @@ function Editor({ initial, focus, onText, onSave, onCancel }) {
   useEffect(() => {
     if (focus) field.current?.focus();
   }, [focus]);
+  useShortcut('save', () => onSave(text));
   return (
     <span class="flex flex-1 min-w-0 items-center gap-1.5">
       <input
@@ -56,7 +58,12 @@ function Editor({ initial, focus, onText, onSave, onCancel }) {
         aria-label="New value"
         class="flex-1 min-w-0 bg-vault-950 border border-accent rounded px-1.5 py-0 text-accent outline-none"
       />
-      <button type="button" onClick={() => onSave(text)} class="shrink-0 text-xs text-accent hover:text-accent-light">
+      <button
+        type="button"
+        onClick={() => onSave(text)}
+        title={withShortcut('Save', 'save')}
+        class="shrink-0 text-xs text-accent hover:text-accent-light"
+      >
         Save
       </button>
       <button type="button" onClick={onCancel} class="shrink-0 text-xs text-vault-400 hover:text-vault-100">

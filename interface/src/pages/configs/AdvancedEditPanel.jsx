@@ -1,5 +1,7 @@
 import { CodeXml, Save, X } from 'lucide-preact';
+import { useCallback, useEffect, useRef } from 'preact/hooks';
 import { neutralButtonClass, accentButtonClass } from '../../components/ui.js';
+import { useShortcut, withShortcut } from '../../lib/shortcuts.js';
 import { ErrorLine } from './StatusLines.jsx';
 
 const small = 'px-3 py-1.5 text-xs disabled:opacity-50 disabled:cursor-not-allowed';
@@ -9,6 +11,17 @@ const small = 'px-3 py-1.5 text-xs disabled:opacity-50 disabled:cursor-not-allow
  * reads the text area through `bindArea`; typing draws nothing.
  */
 export function AdvancedEditPanel({ bindArea, error, saving, project, environment, onCancel, onSave }) {
+  const areaRef = useRef(null);
+  const bind = useCallback(
+    (element) => {
+      areaRef.current = element;
+      bindArea(element);
+    },
+    [bindArea],
+  );
+  // The text area takes the focus as the panel opens.
+  useEffect(() => areaRef.current?.focus(), []);
+  useShortcut('save', () => !saving && onSave());
   return (
     <div class="flex flex-col gap-3">
       <div class="flex items-center justify-between gap-3">
@@ -24,7 +37,13 @@ export function AdvancedEditPanel({ bindArea, error, saving, project, environmen
             <X size={14} aria-hidden="true" />
             Cancel
           </button>
-          <button type="button" onClick={onSave} disabled={saving} class={`${accentButtonClass} ${small}`}>
+          <button
+            type="button"
+            onClick={onSave}
+            disabled={saving}
+            title={withShortcut('Save', 'save')}
+            class={`${accentButtonClass} ${small}`}
+          >
             <Save size={14} aria-hidden="true" />
             {saving ? 'Saving...' : 'Save'}
           </button>
@@ -32,7 +51,7 @@ export function AdvancedEditPanel({ bindArea, error, saving, project, environmen
       </div>
       {error && <ErrorLine mono>{error}</ErrorLine>}
       <textarea
-        ref={bindArea}
+        ref={bind}
         spellcheck={false}
         aria-label="Configuration JSON"
         class="w-full h-[max(300px,calc(100vh-380px))] resize-none bg-vault-950 border border-vault-700 rounded-xl p-3 font-mono text-xs text-vault-100 outline-none focus:border-accent/50"

@@ -1,8 +1,10 @@
 import { Check, CodeXml, Copy, Download, RefreshCw, Search, Share2, Trash2 } from 'lucide-preact';
+import { useRef } from 'preact/hooks';
 import { EnvBadge } from '../../components/EnvBadge.jsx';
 import { JsonTree } from '../../components/tree/JsonTree.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { canSeeEnvironment, sortByEnvironmentOrder } from '../../lib/environments.js';
+import { focusAndSelect, useShortcut, withShortcut } from '../../lib/shortcuts.js';
 import { AdvancedEditPanel } from './AdvancedEditPanel.jsx';
 import { ErrorLine, NoticeLine } from './StatusLines.jsx';
 import { useConfigPage } from './useConfigPage.js';
@@ -38,6 +40,8 @@ function ProjectButtons({ projects, selected, onSelect }) {
 export function ConfigsPage() {
   const page = useConfigPage();
   const { session, role, project, environment, config, advanced } = page;
+  const filter = useRef(null);
+  useShortcut('find', () => focusAndSelect(filter.current));
   if (!session) return null;
 
   return (
@@ -88,7 +92,9 @@ export function ConfigsPage() {
                   aria-hidden="true"
                 />
                 <input
+                  ref={filter}
                   type="text"
+                  title={withShortcut('Filter properties', 'find')}
                   value={page.filterText}
                   onInput={(event) => page.setFilterText(event.currentTarget.value)}
                   placeholder="Filter properties..."

@@ -4,6 +4,7 @@ import { searchConfigs } from '../../api/commands.js';
 import { EnvBadge } from '../../components/EnvBadge.jsx';
 import { accentButtonClass, fieldClass } from '../../components/ui.js';
 import { PageFrame } from '../../layout/PageFrame.jsx';
+import { focusAndSelect, useShortcut, withShortcut } from '../../lib/shortcuts.js';
 import { useSession } from '../../session.jsx';
 import { firstHits, groupResults, highlight, valueText } from './results.js';
 
@@ -81,6 +82,7 @@ export function SearchPage() {
   const field = useRef(null);
   const marker = useRef(null);
   useEffect(() => field.current?.focus(), []);
+  useShortcut('find', () => focusAndSelect(field.current));
   const groups = useMemo(() => groupResults(results), [results]);
   const shown = firstHits(groups, useDrawnHits(results, marker));
   if (!session) return null;
@@ -112,6 +114,7 @@ export function SearchPage() {
             type="text"
             class={`${fieldClass} pl-9`}
             placeholder="Search property names across all configs... (e.g. ConnectionString, ClientId)"
+            title={withShortcut('Search property names', 'find')}
             value={text}
             spellcheck={false}
             onInput={(event) => setText(event.currentTarget.value)}
