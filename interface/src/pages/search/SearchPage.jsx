@@ -27,7 +27,7 @@ function KeyPath({ path, content }) {
 
 function GroupHeading({ group }) {
   return (
-    <div class="flex h-full items-center gap-2">
+    <div role="heading" aria-level={2} class="flex h-full items-center gap-2">
       <FolderKey size={16} class="text-accent shrink-0" aria-hidden="true" />
       <span class="text-sm font-medium text-vault-100 truncate">{group.project}</span>
       <span class="text-vault-500">/</span>
