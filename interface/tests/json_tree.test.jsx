@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { JsonTree } from '../src/components/tree/JsonTree.jsx';
 import { installBridge, removeBridge, installClipboard } from './bridge_stub.js';
@@ -7,7 +7,7 @@ const sample = { db: { host: 'localhost', pool: { max: 5 } }, debug: true };
 
 // Rows as drawn: the key label and size or value of each row, top to bottom.
 const rows = (container) =>
-  [...container.querySelectorAll('[role=button], .group')].map((row) => row.textContent.replace(/\s+/g, ' ').trim());
+  [...container.querySelectorAll('[role=treeitem]')].map((row) => row.textContent.replace(/\s+/g, ' ').trim());
 
 const rowOf = (container, key) =>
   [...container.querySelectorAll('.group')].find(
@@ -208,6 +208,126 @@ describe('copy', () => {
   });
 });
 
+describe('the keyboard', () => {
+  const items = (container) => [...container.querySelectorAll('[role=treeitem]')];
+  const focusedKey = () => document.activeElement.querySelector('.text-\\[\\#93c5fd\\]')?.textContent ?? '';
+  const press = (key) => fireEvent.keyDown(document.activeElement, { key });
+
+  it('draws a tree of items with their levels and open states, the first row its one Tab stop', () => {
+    const { container } = render(<JsonTree data={sample} editable onEdit={() => {}} onDelete={() => {}} />);
+    expect(screen.getByRole('tree').getAttribute('aria-label')).toBe('Properties');
+    expect(
+      items(container).map((item) => [
+        item.getAttribute('aria-level'),
+        item.getAttribute('aria-expanded'),
+        item.getAttribute('tabindex'),
+      ]),
+    ).toEqual([
+      ['1', 'true', '0'],
+      ['2', 'true', '-1'],
+      ['3', null, '-1'],
+      ['3', 'false', '-1'],
+      ['2', null, '-1'],
+    ]);
+    // Only the active row's actions are in the Tab order.
+    const tabbable = [...container.querySelectorAll('button')].filter((button) => button.tabIndex === 0);
+    expect(tabbable).toHaveLength(0);
+  });
+
+  it('moves the Tab stop with the focus, and with it the row actions reachable by Tab', () => {
+    const { container } = render(<JsonTree data={sample} editable onEdit={() => {}} onDelete={() => {}} />);
+    items(container)[0].focus();
+    press('ArrowDown');
+    press('ArrowDown');
+    expect(focusedKey()).toBe('host');
+    const host = rowOf(container, 'host');
+    expect(items(container).filter((item) => item.tabIndex === 0)).toEqual([host]);
+    expect([...container.querySelectorAll('button')].filter((b) => b.tabIndex === 0).map((b) => b.title)).toEqual([
+      'Copy value',
+      'Edit value',
+      'Delete property',
+    ]);
+    // The focus on an action keeps its row the Tab stop.
+    host.querySelector('[title="Copy value"]').focus();
+    expect(host.tabIndex).toBe(0);
+    press('ArrowUp');
+    expect(host.tabIndex).toBe(0);
+  });
+
+  it('walks, opens and closes with the arrows, and goes to the ends with Home and End', () => {
+    const { container } = render(<JsonTree data={sample} />);
+    items(container)[0].focus();
+    const walk = [];
+    for (const key of ['ArrowDown', 'ArrowRight', 'ArrowDown', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowLeft']) {
+      press(key);
+      walk.push(focusedKey());
+    }
+    // db, its first child host, pool, pool opened, its child max, max stays, back to pool.
+    expect(walk).toEqual(['db', 'host', 'pool', 'pool', 'max', 'max', 'pool']);
+    expect(rows(container)).toEqual(['{2}', 'db{2}', 'host:"localhost"', 'pool{1}', 'max:5', 'debug:true']);
+    press('ArrowLeft');
+    expect(rows(container)).toEqual(['{2}', 'db{2}', 'host:"localhost"', 'pool{1}', 'debug:true']);
+    press('ArrowLeft');
+    expect(focusedKey()).toBe('db');
+    press('ArrowLeft');
+    expect(rows(container)).toEqual(['{2}', 'db{2}', 'debug:true']);
+    expect(focusedKey()).toBe('db');
+    press('End');
+    expect(focusedKey()).toBe('debug');
+    press('Home');
+    expect(document.activeElement).toBe(items(container)[0]);
+  });
+
+  it('Enter edits a focused leaf where editing is offered, and a closed editor gives the focus back to its row', () => {
+    const onEdit = vi.fn();
+    const { container } = render(<JsonTree data={sample} editable onEdit={onEdit} />);
+    const host = rowOf(container, 'host');
+    host.focus();
+    press('Enter');
+    const field = screen.getByLabelText('New value');
+    expect(document.activeElement).toBe(field);
+    expect(field.value).toBe('localhost');
+    fireEvent.input(field, { target: { value: 'db.local' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    expect(onEdit).toHaveBeenCalledWith('db:host', 'db.local');
+    expect(screen.queryByLabelText('New value')).toBeNull();
+    expect(document.activeElement).toBe(rowOf(container, 'host'));
+
+    for (const close of [
+      () => fireEvent.keyDown(screen.getByLabelText('New value'), { key: 'Escape' }),
+      () => fireEvent.click(screen.getByText('Esc')),
+      () => fireEvent.click(screen.getByText('Save')),
+    ]) {
+      press('Enter');
+      expect(document.activeElement).toBe(screen.getByLabelText('New value'));
+      close();
+      expect(screen.queryByLabelText('New value')).toBeNull();
+      expect(document.activeElement).toBe(rowOf(container, 'host'));
+    }
+    expect(onEdit).toHaveBeenCalledTimes(2);
+  });
+
+  it('Enter opens no editor where editing is not offered, and toggles a container', () => {
+    // Both members named "a" have the key path a: neither is offered an edit.
+    const shared = render(<JsonTree data={{ '': { a: 1 }, a: 2 }} editable onEdit={() => {}} />);
+    for (const row of [...shared.container.querySelectorAll('[role=treeitem]')].slice(2)) {
+      row.focus();
+      press('Enter');
+    }
+    expect(screen.queryByLabelText('New value')).toBeNull();
+    cleanup();
+
+    const viewOnly = render(<JsonTree data={sample} onEdit={() => {}} />);
+    rowOf(viewOnly.container, 'host').focus();
+    press('Enter');
+    expect(screen.queryByLabelText('New value')).toBeNull();
+    rowOf(viewOnly.container, 'db').focus();
+    press('Enter');
+    expect(rows(viewOnly.container)).toEqual(['{2}', 'db{2}', 'debug:true']);
+    expect(focusedKey()).toBe('db');
+  });
+});
+
 describe('a document larger than the box', () => {
   // 50 sections of 40 members: 2,051 rows open by the depth rule.
   const large = Object.fromEntries(
@@ -267,25 +387,54 @@ describe('a document larger than the box', () => {
     expect(marked(container)).toEqual(['k10', 'k11', 'k12', 'k13', 'k14', 'k15', 'k16', 'k17', 'k18', 'k19']);
   });
 
-  it('Tab past the last drawn row scrolls the next row in, draws it and focuses it; Shift+Tab goes back', () => {
+  it('Down past the last drawn row scrolls the next row in, draws it and focuses it; Up goes back', () => {
     const { container } = render(<JsonTree class="tree-box" data={large} />);
     const box = container.querySelector('.tree-box');
     scrollTo(box, 0);
     const last = drawnRows(container).at(-1);
-    const lastRow = container.querySelector(`[data-row="${last}"] .group`);
-    const buttons = lastRow.querySelectorAll('button');
-    fireEvent.keyDown(buttons[buttons.length - 1], { key: 'Tab' });
-    expect(document.activeElement).toBe(container.querySelector(`[data-row="${last + 1}"] .group`));
+    const item = (index) => container.querySelector(`[data-row="${index}"] [role=treeitem]`);
+    item(last).focus();
+    expect(fireEvent.keyDown(item(last), { key: 'ArrowDown' })).toBe(false);
+    expect(document.activeElement).toBe(item(last + 1));
     expect(box.scrollTop).toBe((last + 2) * ROW - HEIGHT);
-    // Tab from the row itself, before its actions, is the browser's own move.
-    const inner = container.querySelector(`[data-row="${last}"] .group`);
-    expect(fireEvent.keyDown(inner, { key: 'Tab' })).toBe(true);
 
     scrollTo(box, 1500 * ROW);
     const first = drawnRows(container)[0];
-    const firstRow = container.querySelector(`[data-row="${first}"] .group`);
-    expect(fireEvent.keyDown(firstRow, { key: 'Tab', shiftKey: true })).toBe(false);
-    expect(document.activeElement).toBe(container.querySelector(`[data-row="${first - 1}"] .group`));
+    item(first).focus();
+    fireEvent.keyDown(item(first), { key: 'ArrowUp' });
+    expect(document.activeElement).toBe(item(first - 1));
+    expect(box.scrollTop).toBe((first - 1) * ROW);
+  });
+
+  it('End and Home reach the ends of the list, scrolled into view', () => {
+    const { container } = render(<JsonTree class="tree-box" data={large} />);
+    const box = container.querySelector('.tree-box');
+    scrollTo(box, 0);
+    container.querySelector('[data-row="3"] [role=treeitem]').focus();
+    fireEvent.keyDown(document.activeElement, { key: 'End' });
+    expect(document.activeElement.closest('[data-row]').dataset.row).toBe('2050');
+    expect(keyOfRow(container, 2050)).toBe('k39');
+    expect(box.scrollTop).toBe(2051 * ROW - HEIGHT);
+    fireEvent.keyDown(document.activeElement, { key: 'Home' });
+    expect(document.activeElement).toBe(container.querySelector('[data-row="0"] [role=treeitem]'));
+    expect(box.scrollTop).toBe(0);
+  });
+
+  it('the tree stays one Tab stop while its active row is scrolled out of the window', () => {
+    const { container } = render(<JsonTree class="tree-box" data={large} />);
+    const box = container.querySelector('.tree-box');
+    const tree = screen.getByRole('tree');
+    scrollTo(box, 0);
+    container.querySelector('[data-row="5"] [role=treeitem]').focus();
+    expect(tree.hasAttribute('tabindex')).toBe(false);
+    document.body.focus();
+    scrollTo(box, 1000 * ROW);
+    expect(container.querySelectorAll('[role=treeitem][tabindex="0"]')).toHaveLength(0);
+    expect(tree.getAttribute('tabindex')).toBe('0');
+    // Tab reaching the list brings the active row back and focuses it.
+    act(() => tree.focus());
+    expect(document.activeElement).toBe(container.querySelector('[data-row="5"] [role=treeitem]'));
+    expect(box.scrollTop).toBe(5 * ROW);
   });
 
   it('an open editor keeps its text when scrolled out of the window and back, and does not take the focus then', () => {

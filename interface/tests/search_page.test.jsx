@@ -1,7 +1,6 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { HITS_PER_SLICE } from '../src/pages/search/SearchPage.jsx';
-import { firstHits, groupResults, highlight, valueText } from '../src/pages/search/results.js';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { groupResults, highlight, resultRows, valueText } from '../src/pages/search/results.js';
 import { type, unlockedAt } from './app_harness.jsx';
 import { removeBridge } from './bridge_stub.js';
 
@@ -30,33 +29,36 @@ describe('grouping', () => {
   });
 });
 
-describe('the first hits to draw', () => {
-  const groups = groupResults([
-    hit('api', 'dev', 'a'),
-    hit('api', 'dev', 'b'),
-    hit('api', 'dev', 'c'),
-    hit('web', 'dev', 'd'),
-    hit('web', 'prod', 'e'),
-  ]);
-  const keys = (shown) => [
-    shown.groups.map((group) => `${group.id} ${group.hits.map((h) => h.key).join('')}`),
-    shown.more,
-  ];
+describe('the rows of the results', () => {
+  // Each row as its kind and what it holds; a hit with "(" when it opens its group's box
+  // and ")" when it closes it.
+  const outline = (results) =>
+    resultRows(groupResults(results)).map((row) => {
+      if (row.kind === 'group') return `group ${row.group.id}`;
+      if (row.kind === 'hit') return `${row.first ? '(' : ''}${row.hit.key}${row.last ? ')' : ''}`;
+      return row.kind;
+    });
 
   it.each([
-    [0, [[], true]],
-    [1, [['api/dev a'], true]],
-    [3, [['api/dev abc'], true]],
-    [4, [['api/dev abc', 'web/dev d'], true]],
-    [5, [['api/dev abc', 'web/dev d', 'web/prod e'], false]],
-    [200, [['api/dev abc', 'web/dev d', 'web/prod e'], false]],
-  ])('%i hits: %j', (limit, expected) => {
-    expect(keys(firstHits(groups, limit))).toEqual(expected);
+    ['no results, no rows', [], []],
+    ['one hit: its heading and a box of one row', [hit('api', 'dev', 'a')], ['group api/dev', '(a)']],
+    [
+      'the hits of a pair under one heading, in reply order',
+      [hit('api', 'dev', 'a'), hit('api', 'dev', 'b'), hit('api', 'dev', 'c')],
+      ['group api/dev', '(a', 'b', 'c)'],
+    ],
+    [
+      'groups in the order their pairs first occur, a gap between two',
+      [hit('api', 'dev', 'a'), hit('web', 'dev', 'b'), hit('api', 'dev', 'c'), hit('api', 'prod', 'd')],
+      ['group api/dev', '(a', 'c)', 'gap', 'group web/dev', '(b)', 'gap', 'group api/prod', '(d)'],
+    ],
+  ])('%s', (_, results, expected) => {
+    expect(outline(results)).toEqual(expected);
   });
 
-  it('keeps whole groups as they are and no hits for no results', () => {
-    expect(firstHits(groups, 4).groups[0]).toBe(groups[0]);
-    expect(firstHits([], HITS_PER_SLICE)).toEqual({ groups: [], more: false });
+  it('holds the hits as the reply gave them', () => {
+    const results = [hit('api', 'dev', 'a', [1, 'x']), hit('api', 'dev', 'b', null)];
+    expect(resultRows(groupResults(results)).flatMap((row) => (row.kind === 'hit' ? [row.hit] : []))).toEqual(results);
   });
 });
 
@@ -115,58 +117,50 @@ describe('the Search page', () => {
     expect(screen.getByText('30')).toBeTruthy();
   });
 
-  it('draws a large reply a slice at a time as its end comes near the view, never with the no-result lines', async () => {
-    // The page's observer of its end marker, answered by hand as a scroll would.
-    const observers = [];
-    vi.stubGlobal(
-      'IntersectionObserver',
-      class {
-        constructor(report) {
-          this.report = report;
-          this.targets = [];
-          observers.push(this);
-        }
-        observe(target) {
-          this.targets.push(target);
-        }
-        disconnect() {
-          this.targets = [];
-        }
-      },
-    );
-    const watching = () => observers.filter((observer) => observer.targets.length > 0 && !observer.reported);
-    // Drawing hundreds of rows in the test's document takes long on a loaded machine.
-    const drawn = { timeout: 20000 };
-    const comeNear = async () => {
-      await waitFor(() => expect(watching()).toHaveLength(1), drawn);
-      const [observer] = watching();
-      observer.reported = true;
-      observer.report(observer.targets.map((target) => ({ target, isIntersecting: true })));
+  it('draws a large reply in a list of its full length, only the rows in view, the end when scrolled to', async () => {
+    const many = [
+      ...Array.from({ length: 450 }, (_, i) => hit('api', 'dev', `Key${i}`, i)),
+      ...Array.from({ length: 50 }, (_, i) => hit('web', 'prod', `Key${i}`, i)),
+    ];
+    let reply = many;
+    await unlockedAt('viewer', '/search', { table: { search_configs: () => [...reply] } });
+    type(field(), 'key');
+    fireEvent.click(searchButton());
+    const box = await screen.findByLabelText('Search results');
+    const drawn = () => [...box.querySelectorAll('[data-row]')];
+    const row = Number.parseFloat(drawn()[0].style.height) * 16;
+    // 2 headings, a gap and 500 hits.
+    expect(box.firstElementChild.style.height).toBe(`${503 * row}px`);
+    expect(drawn().length).toBeLessThan(60);
+    expect(screen.queryByText(/No properties matching/)).toBeNull();
+    expect(drawn()[0].textContent).toBe('api/Dev');
+
+    Object.defineProperty(box, 'clientHeight', { value: 10 * row, configurable: true });
+    const scrollTo = (index) => {
+      box.scrollTop = index * row;
+      fireEvent.scroll(box);
+      return drawn().map((element) => [Number(element.dataset.row), element.textContent]);
     };
-    try {
-      const many = [
-        ...Array.from({ length: 450 }, (_, i) => hit('api', 'dev', `Key${i}`, i)),
-        ...Array.from({ length: 50 }, (_, i) => hit('web', 'prod', `Key${i}`, i)),
-      ];
-      await unlockedAt('viewer', '/search', { table: { search_configs: () => [...many] } });
-      type(field(), 'key');
-      fireEvent.click(searchButton());
-      const hitRows = () => document.querySelectorAll('.font-mono > div').length;
-      await waitFor(() => expect(hitRows()).toBe(HITS_PER_SLICE), drawn);
-      expect(screen.queryByText(/No properties matching/)).toBeNull();
-      await comeNear();
-      await waitFor(() => expect(hitRows()).toBe(2 * HITS_PER_SLICE), drawn);
-      await comeNear();
-      await waitFor(() => expect(hitRows()).toBe(500), drawn);
-      expect(document.querySelectorAll('section')).toHaveLength(2);
-      await waitFor(() => expect(watching()).toHaveLength(0), drawn);
-      // A new search starts again from one slice.
-      fireEvent.click(searchButton());
-      await waitFor(() => expect(hitRows()).toBe(HITS_PER_SLICE), drawn);
-    } finally {
-      vi.unstubAllGlobals();
-    }
-  }, 60000);
+    // Rows 449 and 450 hold api's last hits, 451 the gap, 452 web's heading.
+    expect(scrollTo(450).slice(6, 12)).toEqual([
+      [448, 'Key447=447'],
+      [449, 'Key448=448'],
+      [450, 'Key449=449'],
+      [451, ''],
+      [452, 'web/Prod'],
+      [453, 'Key0=0'],
+    ]);
+    const end = scrollTo(493);
+    expect(end.at(-1)).toEqual([502, 'Key49=49']);
+    expect(end.length).toBeLessThan(30);
+
+    // A new reply replaces the list and is shown from its top.
+    reply = many.slice(0, 3);
+    fireEvent.click(searchButton());
+    await waitFor(() => expect(box.firstElementChild.style.height).toBe(`${4 * row}px`));
+    expect(box.scrollTop).toBe(0);
+    expect(drawn().map((element) => element.textContent)).toEqual(['api/Dev', 'Key0=0', 'Key1=1', 'Key2=2']);
+  });
 
   it('keeps the button disabled and Enter idle for a text of spaces', async () => {
     const calls = await unlockedAt('viewer', '/search', { table: { search_configs: [] } });

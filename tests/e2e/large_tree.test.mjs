@@ -1,8 +1,9 @@
 // The Configs page in the real window with a configuration of 100,000 leaves (1,000
 // sections of 100 members, all open by the depth rule): it opens drawing only the rows in
-// view, the filter marks, the keyboard walks past the drawn rows, the end can be scrolled
-// to and edited there; and at 900 × 600 the tree is the one scroll area, its last row
-// reachable inside the window. Every wait is bounded, and generous for a loaded machine.
+// view, the filter marks, the arrow keys walk past the drawn rows and reach both ends, the
+// end can be scrolled to and edited there; and at 900 × 600 the tree is the one scroll
+// area, its last row reachable inside the window. Every wait is bounded, and generous for
+// a loaded machine.
 
 import assert from 'node:assert/strict';
 import { mkdtempSync } from 'node:fs';
@@ -169,27 +170,40 @@ describe('a configuration of 100,000 leaves', () => {
     await page.fill('Filter properties...', '');
   });
 
-  test('Tab walks the rows past the drawn ones, scrolling each into view', async () => {
+  test('the arrow keys walk the rows past the drawn ones, and End and Home reach the ends, scrolled into view', async () => {
     await driver.executeScript(`const box = document.querySelector('[data-row]').closest('.overflow-auto');
       box.scrollTop = 0;`);
     await waitLong(() => driver.executeScript('return document.querySelector(\'[data-row="0"] [aria-expanded]\') !== null'),
       'the top row was not drawn again');
-    await driver.executeScript('document.querySelector(\'[data-row="0"] [aria-expanded]\').focus()');
-    // The root row (no removal), section-000 and its trash button, then each leaf and its
-    // three actions: the 200th Tab reaches the first action of row 51.
-    await driver.switchTo().activeElement().sendKeys(Key.TAB.repeat(200));
-    const focused = await waitLong(async () => {
+    await driver.executeScript('document.querySelector(\'[data-row="0"] [role=treeitem]\').focus()');
+    // Where the focus is: the row's index, its key, and whether it is inside the box.
+    const focusedRow = (index) => waitLong(async () => {
       const where = await driver.executeScript(`const active = document.activeElement;
         const row = active.closest('[data-row]');
         const box = row?.closest('.overflow-auto').getBoundingClientRect();
         const rect = active.getBoundingClientRect();
-        return row && { index: Number(row.dataset.row), title: active.title,
+        return row && { index: Number(row.dataset.row), role: active.getAttribute('role'),
+          key: active.querySelector('[class*="93c5fd"]')?.textContent ?? '',
           inside: rect.top >= box.top - 1 && rect.bottom <= box.bottom + 1 };`);
-      return where?.index === 51 && where.inside ? where : null;
-    }, 'the focus did not reach row 51 inside the box');
-    assert.deepEqual(focused, { index: 51, title: 'Copy value', inside: true });
-    const { drawn } = await treeState();
-    assert.ok(drawn[0] > 0, 'the rows at the top are no longer drawn');
+      return where?.index === index && where.inside ? where : null;
+    }, `the focus did not reach row ${index} inside the box`);
+    const press = (keys) => driver.actions().sendKeys(keys).perform();
+
+    // Row 0 the root, row 1 section-000, then its members: row 60 is its key-58.
+    await press(Key.ARROW_DOWN.repeat(60));
+    assert.deepEqual(await focusedRow(60), { index: 60, role: 'treeitem', key: memberName(58), inside: true });
+    assert.ok((await treeState()).drawn[0] > 0, 'the rows at the top are no longer drawn');
+
+    const last = SECTIONS * (MEMBERS + 1);
+    await press(Key.END);
+    assert.deepEqual(await focusedRow(last), { index: last, role: 'treeitem', key: memberName(MEMBERS - 1), inside: true });
+    // Left goes to the last section's row, out of the window drawn before.
+    await press(Key.ARROW_LEFT);
+    assert.deepEqual(await focusedRow(last - MEMBERS), {
+      index: last - MEMBERS, role: 'treeitem', key: sectionName(SECTIONS - 1), inside: true,
+    });
+    await press(Key.HOME);
+    assert.deepEqual(await focusedRow(0), { index: 0, role: 'treeitem', key: '', inside: true });
   });
 });
 

@@ -57,10 +57,14 @@ const searchField = () => screen.waitFor(By.css('input[placeholder^="Search prop
 const searchButton = inPage(`button[normalize-space()='Search']`);
 const marks = () => driver.executeScript('return [...document.querySelectorAll("mark")].map((m) => m.textContent)');
 // Each group as "project / environment" and its rows as "key = value".
-const groups = () => driver.executeScript(`return [...document.querySelectorAll('section.animate-slide-up')].map((s) => ({
-  heading: s.firstElementChild.innerText.replace(/\\s+/g, ' ').trim(),
-  rows: [...s.lastElementChild.children].map((row) => row.innerText.replace(/\\s+/g, ' ').trim()),
-}))`);
+// The drawn result rows read as groups: a heading row opens a group, a hit row joins it.
+const groups = () => driver.executeScript(`const found = [];
+  for (const row of document.querySelectorAll('[aria-label="Search results"] [data-row]')) {
+    const text = row.innerText.replace(/\\s+/g, ' ').trim();
+    if (row.querySelector('[role=heading]')) found.push({ heading: text, rows: [] });
+    else if (text !== '') found.at(-1).rows.push(text);
+  }
+  return found;`);
 
 describe('the Search page', () => {
   test('groups hits by project and environment, and the highlight follows the field as it is typed', async () => {

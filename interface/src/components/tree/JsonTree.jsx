@@ -1,19 +1,24 @@
-import { useCallback, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'preact/hooks';
+import { useMemo, useReducer, useRef, useState } from 'preact/hooks';
 import { JsonTreeNode, ROW_REM } from './JsonTreeNode.jsx';
 import { createNodeStates } from './nodeStates.js';
-import { rowWindow, scrollTopShowing } from './rowWindow.js';
 import { MarkContext, TreeContext } from './treeContext.js';
+import { treeKeyMove } from './treeKeys.js';
 import { countKeyPaths, lowerKeyPaths, markFilter, markedKeyPaths } from './treeModel.js';
+import { useRowWindow } from './useRowWindow.js';
 
-function rowHeightPx() {
-  const rootSize = parseFloat(globalThis.getComputedStyle?.(document.documentElement).fontSize ?? '');
-  return (rootSize > 0 ? rootSize : 16) * ROW_REM;
+const ROW_ITEM = '[role=treeitem]';
+
+// The row that takes the focus when the tree is entered: the one last focused while it
+// is still listed, else the row now at its place.
+function activeIndex(rows, active) {
+  if (active.id !== null) {
+    const at = active.index < rows.length && rows[active.index].id === active.id ? active.index : -1;
+    if (at !== -1) return at;
+    const found = rows.findIndex((row) => row.id === active.id);
+    if (found !== -1) return found;
+  }
+  return Math.min(active.index, rows.length - 1);
 }
-
-// What a row can take the focus on: the row itself, then its buttons and editor field.
-const focusablesOf = (row) => [row, ...row.querySelectorAll('button, input')];
-
-const sameWindow = (a, b) => a.start === b.start && a.end === b.end;
 
 /**
  * Draws one configuration document as a foldable tree inside its own scroll box (styled
@@ -33,42 +38,14 @@ export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighl
   const [states] = useState(createNodeStates);
   const [, redraw] = useReducer((n) => n + 1, 0);
   const rows = states.rows(data);
+  const { boxRef, follow, start, end, listStyle, focusRow } = useRowWindow(rows.length, ROW_REM);
 
-  const boxRef = useRef(null);
-  const pendingFocusRef = useRef(null);
-  const rowHeight = useMemo(rowHeightPx, []);
-  const [view, setView] = useState({ top: 0, height: 0 });
-  const { start, end } = rowWindow(rows.length, rowHeight, view.top, view.height);
-
-  // Redraws only when the scroll or a resize moves the window of drawn rows.
-  const follow = useCallback(() => {
-    const element = boxRef.current;
-    if (!element) return;
-    const next = { top: element.scrollTop, height: element.clientHeight };
-    setView((last) => {
-      const count = states.rows(data).length;
-      return sameWindow(
-        rowWindow(count, rowHeight, last.top, last.height),
-        rowWindow(count, rowHeight, next.top, next.height),
-      )
-        ? last
-        : next;
-    });
-  }, [states, data, rowHeight]);
-  useLayoutEffect(() => {
-    follow();
-    if (typeof ResizeObserver === 'undefined' || !boxRef.current) return undefined;
-    const observer = new ResizeObserver(follow);
-    observer.observe(boxRef.current);
-    return () => observer.disconnect();
-  }, [follow]);
-
-  useLayoutEffect(() => {
-    if (pendingFocusRef.current === null) return;
-    const row = boxRef.current?.querySelector(`[data-row="${pendingFocusRef.current}"] .group`);
-    pendingFocusRef.current = null;
-    row?.focus();
-  });
+  // One row at a time is the tree's Tab stop.
+  const [active, setActive] = useState({ id: null, index: 0 });
+  const focused = activeIndex(rows, active);
+  const activeDrawn = focused >= start && focused < end;
+  // A click on the list around the rows focuses it too, and must not scroll it.
+  const pointerRef = useRef(false);
 
   const tree = useMemo(
     () => ({
@@ -95,41 +72,54 @@ export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighl
     [editable, onEdit, onDelete, counts, data, states],
   );
 
-  // The focus moving past the first or last drawn row brings the next row into view and
-  // draws it, so that the keyboard walks the whole tree.
-  const onKeyDown = (event) => {
-    if (event.key !== 'Tab') return;
+  const onFocus = (event) => {
     const row = event.target.closest?.('[data-row]');
-    const element = boxRef.current;
-    if (!row || !element) return;
-    const index = Number(row.dataset.row);
-    const target = event.shiftKey ? index - 1 : index + 1;
-    const own = focusablesOf(row.querySelector('.group'));
-    const leaving = event.shiftKey
-      ? index === start && event.target === own[0] && target >= 0
-      : index === end - 1 && event.target === own.at(-1) && target < rows.length;
-    if (!leaving) return;
+    if (row) {
+      const index = Number(row.dataset.row);
+      if (rows[index]) setActive((last) => (last.id === rows[index].id ? last : { id: rows[index].id, index }));
+    } else if (!pointerRef.current && rows.length > 0) {
+      // Tab reached the list itself, its active row being out of the drawn window.
+      focusRow(focused, ROW_ITEM);
+    }
+    pointerRef.current = false;
+  };
+
+  const onKeyDown = (event) => {
+    if (event.target.getAttribute?.('role') !== 'treeitem' || event.altKey || event.ctrlKey || event.metaKey) return;
+    const index = Number(event.target.closest('[data-row]').dataset.row);
+    const move = treeKeyMove(rows, index, event.key);
+    if (!move) return;
     event.preventDefault();
-    element.scrollTop = scrollTopShowing(target, rowHeight, element.scrollTop, element.clientHeight);
-    pendingFocusRef.current = target;
-    setView({ top: element.scrollTop, height: element.clientHeight });
+    if (move.toggle !== undefined) tree.toggle(rows[move.toggle]);
+    else focusRow(move.focus, ROW_ITEM);
   };
 
   const drawn = [];
   for (let index = start; index < end; index += 1) {
     const row = rows[index];
-    drawn.push(<JsonTreeNode key={row.id} row={row} index={index} editing={states.editorText(row.id)} />);
+    drawn.push(
+      <JsonTreeNode
+        key={row.id}
+        row={row}
+        index={index}
+        active={index === focused}
+        editing={states.editorText(row.id)}
+      />,
+    );
   }
   return (
     <div ref={boxRef} onScroll={follow} class={boxClass}>
       <div
-        class="font-mono text-sm"
+        role="tree"
+        aria-label="Properties"
+        tabIndex={activeDrawn ? undefined : 0}
+        class="font-mono text-sm outline-none"
         onKeyDown={onKeyDown}
-        style={{
-          boxSizing: 'border-box',
-          height: `${rows.length * rowHeight}px`,
-          paddingTop: `${start * rowHeight}px`,
+        onFocusCapture={onFocus}
+        onMouseDown={() => {
+          pointerRef.current = true;
         }}
+        style={listStyle}
       >
         <TreeContext.Provider value={tree}>
           <MarkContext.Provider value={marks}>{drawn}</MarkContext.Provider>

@@ -36,7 +36,7 @@ async function confirmRemoval(keyPath, onDelete) {
 }
 
 // `focus` is set when the user opened the editor, not when a scroll draws it again.
-function Editor({ initial, focus, onText, onSave, onCancel }) {
+function Editor({ initial, focus, tabIndex, onText, onSave, onCancel }) {
   const [text, setText] = useState(initial);
   const field = useRef(null);
   useEffect(() => {
@@ -55,26 +55,42 @@ function Editor({ initial, focus, onText, onSave, onCancel }) {
         }}
         onKeyDown={saveOrCancel(() => onSave(text), onCancel)}
         spellcheck={false}
+        tabIndex={tabIndex}
         aria-label="New value"
         class="flex-1 min-w-0 bg-vault-950 border border-accent rounded px-1.5 py-0 text-accent outline-none"
       />
       <button
         type="button"
+        tabIndex={tabIndex}
         onClick={() => onSave(text)}
         title={withShortcut('Save', 'save')}
         class="shrink-0 text-xs text-accent hover:text-accent-light"
       >
         Save
       </button>
-      <button type="button" onClick={onCancel} class="shrink-0 text-xs text-vault-400 hover:text-vault-100">
+      <button
+        type="button"
+        tabIndex={tabIndex}
+        onClick={onCancel}
+        class="shrink-0 text-xs text-vault-400 hover:text-vault-100"
+      >
         Esc
       </button>
     </span>
   );
 }
 
-function Leaf({ row, editing }) {
+// What a row is to the tree's keyboard pattern: one tree item, the Tab stop only while
+// active, its actions reachable by Tab only from the active row.
+const itemProps = (row, active) => ({
+  role: 'treeitem',
+  'aria-level': row.depth + 1,
+  tabIndex: active ? 0 : -1,
+});
+
+function Leaf({ row, active, editing }) {
   const { keyName, value, keyPath, depth, id } = row;
+  const own = useRef(null);
   const tree = useTree();
   const { editable, onEdit, onDelete, counts, isBare } = tree;
   const [copied, showCopied] = useTimedValue(false, COPIED_MS);
@@ -96,13 +112,25 @@ function Leaf({ row, editing }) {
     setOpened(true);
     tree.openEditor(id, editTextOf(value));
   };
-  const save = (typed) => {
+  // A closed editor gives the focus back to its row.
+  const close = () => {
+    own.current?.focus();
     tree.closeEditor(id);
+  };
+  const save = (typed) => {
+    close();
     onEdit?.(keyPath, typed);
   };
+  const onKeyDown = (event) => {
+    if (event.target === event.currentTarget && event.key === 'Enter' && canEdit && editing === undefined) {
+      event.preventDefault();
+      startEditing();
+    }
+  };
+  const actionTab = active ? 0 : -1;
 
   return (
-    <div tabIndex={0} class={rowClass}>
+    <div ref={own} {...itemProps(row, active)} onKeyDown={onKeyDown} class={rowClass}>
       <span class="w-3 shrink-0" aria-hidden="true" />
       {keyName !== '' && <KeyLabel keyName={keyName} keyPath={keyPath} />}
       {(keyName !== '' || depth > 0) && <span class="shrink-0 -ml-1 text-vault-500">:</span>}
@@ -110,15 +138,22 @@ function Leaf({ row, editing }) {
         <Editor
           initial={editing}
           focus={opened}
+          tabIndex={actionTab}
           onText={(typed) => tree.keepEditorText(id, typed)}
           onSave={save}
-          onCancel={() => tree.closeEditor(id)}
+          onCancel={close}
         />
       ) : (
         <>
           <span class={`min-w-0 truncate whitespace-pre ${colour}`}>{text}</span>
           <span class={`flex shrink-0 items-center gap-1 ${actionsShown}`}>
-            <button type="button" title="Copy value" onClick={copy} class={`${actionClass} hover:text-vault-100`}>
+            <button
+              type="button"
+              title="Copy value"
+              tabIndex={actionTab}
+              onClick={copy}
+              class={`${actionClass} hover:text-vault-100`}
+            >
               {copied ? (
                 <Check size={12} class="text-success" aria-hidden="true" />
               ) : (
@@ -129,6 +164,7 @@ function Leaf({ row, editing }) {
               <button
                 type="button"
                 title="Edit value"
+                tabIndex={actionTab}
                 onClick={startEditing}
                 class={`${actionClass} hover:text-accent`}
               >
@@ -139,6 +175,7 @@ function Leaf({ row, editing }) {
               <button
                 type="button"
                 title="Delete property"
+                tabIndex={actionTab}
                 onClick={() => confirmRemoval(keyPath, onDelete)}
                 class={`${actionClass} hover:text-danger`}
               >
@@ -152,7 +189,7 @@ function Leaf({ row, editing }) {
   );
 }
 
-function Container({ row }) {
+function Container({ row, active }) {
   const { keyName, value, keyPath, expanded, size } = row;
   const tree = useTree();
   const { editable, onDelete, counts } = tree;
@@ -168,8 +205,7 @@ function Container({ row }) {
 
   return (
     <div
-      role="button"
-      tabIndex={0}
+      {...itemProps(row, active)}
       aria-expanded={expanded}
       onClick={toggle}
       onKeyDown={onKeyDown}
@@ -186,6 +222,7 @@ function Container({ row }) {
         <button
           type="button"
           title={`Remove ${keyName || 'node'} and all its children`}
+          tabIndex={active ? 0 : -1}
           onClick={(event) => {
             event.stopPropagation();
             confirmRemoval(keyPath, onDelete);
@@ -213,12 +250,12 @@ function Indent({ depth, children }) {
 }
 
 /** One drawn row of the tree's flat list: `index` is its place in that list. */
-export function JsonTreeNode({ row, index, editing }) {
+export function JsonTreeNode({ row, index, active, editing }) {
   this.shouldComponentUpdate = skipUnchanged;
   return (
     <div data-row={index}>
       <Indent depth={row.depth}>
-        {row.container ? <Container row={row} /> : <Leaf row={row} editing={editing} />}
+        {row.container ? <Container row={row} active={active} /> : <Leaf row={row} active={active} editing={editing} />}
       </Indent>
     </div>
   );

@@ -1,39 +1,18 @@
 import { FolderKey, LoaderCircle, Search } from 'lucide-preact';
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { searchConfigs } from '../../api/commands.js';
 import { EnvBadge } from '../../components/EnvBadge.jsx';
+import { useRowWindow } from '../../components/tree/useRowWindow.js';
 import { accentButtonClass, fieldClass } from '../../components/ui.js';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { focusAndSelect, useShortcut, withShortcut } from '../../lib/shortcuts.js';
 import { useSession } from '../../session.jsx';
-import { firstHits, groupResults, highlight, valueText } from './results.js';
+import { groupResults, highlight, resultRows, valueText } from './results.js';
 
-// Hits are drawn a slice at a time, the next slice when the end of the drawn ones comes
-// near the view, so that a reply of any size draws its first groups at once.
-export const HITS_PER_SLICE = 200;
-const NEAR_VIEW = '600px';
+/** Every row of the results is this high, so that only the rows in view need be drawn. */
+export const RESULT_ROW_REM = 2.25;
 
-// How many hits to draw: a slice more each time `marker` comes near the view, and one
-// slice again for new results.
-function useDrawnHits(results, marker) {
-  const [drawn, setDrawn] = useState({ results, count: HITS_PER_SLICE });
-  const count = drawn.results === results ? drawn.count : HITS_PER_SLICE;
-  useEffect(() => {
-    const element = marker.current;
-    if (!element || typeof IntersectionObserver === 'undefined') return undefined;
-    // A new observer each time reports at once whether the marker is still near the view.
-    const observer = new IntersectionObserver(
-      (entries) => {
-        if (!entries.some((entry) => entry.isIntersecting)) return;
-        setDrawn((last) => ({ results, count: (last.results === results ? last.count : count) + HITS_PER_SLICE }));
-      },
-      { rootMargin: NEAR_VIEW },
-    );
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [results, count, marker]);
-  return count;
-}
+const boxEdge = 'border-vault-800/60';
 
 function KeyPath({ path, content }) {
   const parts = highlight(path, content);
@@ -47,29 +26,61 @@ function KeyPath({ path, content }) {
   );
 }
 
-function ResultGroup({ group, content, index }) {
+function GroupHeading({ group }) {
   return (
-    <section class="animate-slide-up" style={{ animationDelay: `${Math.min(index, 10) * 40}ms` }}>
-      <div class="flex items-center gap-2 mb-2">
-        <FolderKey size={16} class="text-accent shrink-0" aria-hidden="true" />
-        <span class="text-sm font-medium text-vault-100 truncate">{group.project}</span>
-        <span class="text-vault-500">/</span>
-        <EnvBadge name={group.environment} />
-      </div>
-      <div class="border border-vault-800/60 rounded-lg divide-y divide-vault-800/60 bg-vault-900/30 font-mono text-xs">
-        {group.hits.map((hit, row) => (
-          <div key={row} class="flex items-baseline gap-2 px-3 py-2">
-            <span class="text-blue break-all min-w-0 max-w-[60%]">
-              <KeyPath path={hit.key} content={content} />
-            </span>
-            <span class="text-vault-500 shrink-0">=</span>
-            <span class="text-green truncate min-w-0 flex-1" title={valueText(hit.value)}>
-              {valueText(hit.value)}
-            </span>
-          </div>
-        ))}
-      </div>
-    </section>
+    <div role="heading" aria-level={2} class="flex h-full items-center gap-2">
+      <FolderKey size={16} class="text-accent shrink-0" aria-hidden="true" />
+      <span class="text-sm font-medium text-vault-100 truncate">{group.project}</span>
+      <span class="text-vault-500">/</span>
+      <EnvBadge name={group.environment} />
+    </div>
+  );
+}
+
+// A hit's row is one slice of the bordered box around its group's hits.
+function HitRow({ row, content }) {
+  const { hit, first, last } = row;
+  const edges = `${first ? 'border-t rounded-t-lg' : 'border-t'}${last ? ' border-b rounded-b-lg' : ''}`;
+  const value = valueText(hit.value);
+  return (
+    <div class={`flex h-full items-center gap-2 px-3 border-x ${edges} ${boxEdge} bg-vault-900/30 font-mono text-xs`}>
+      <span class="text-blue truncate min-w-0 max-w-[60%]" title={hit.key}>
+        <KeyPath path={hit.key} content={content} />
+      </span>
+      <span class="text-vault-500 shrink-0">=</span>
+      <span class="text-green truncate min-w-0 flex-1" title={value}>
+        {value}
+      </span>
+    </div>
+  );
+}
+
+// The results in a scroll box of their own, drawing only the rows in view.
+function Results({ results, content }) {
+  const rows = useMemo(() => resultRows(groupResults(results)), [results]);
+  const { boxRef, follow, start, end, listStyle, toTop } = useRowWindow(rows.length, RESULT_ROW_REM);
+  // A new reply is read from its first group.
+  useLayoutEffect(toTop, [results, toTop]);
+  const drawn = [];
+  for (let index = start; index < end; index += 1) {
+    const row = rows[index];
+    drawn.push(
+      <div key={index} data-row={index} style={{ height: `${RESULT_ROW_REM}rem` }}>
+        {row.kind === 'group' && <GroupHeading group={row.group} />}
+        {row.kind === 'hit' && <HitRow row={row} content={content} />}
+      </div>,
+    );
+  }
+  return (
+    <div
+      ref={boxRef}
+      onScroll={follow}
+      tabIndex={0}
+      aria-label="Search results"
+      class="flex-1 min-h-0 overflow-auto outline-none"
+    >
+      <div style={listStyle}>{drawn}</div>
+    </div>
   );
 }
 
@@ -80,11 +91,8 @@ export function SearchPage() {
   const [searching, setSearching] = useState(false);
   const [searched, setSearched] = useState(false);
   const field = useRef(null);
-  const marker = useRef(null);
   useEffect(() => field.current?.focus(), []);
   useShortcut('find', () => focusAndSelect(field.current));
-  const groups = useMemo(() => groupResults(results), [results]);
-  const shown = firstHits(groups, useDrawnHits(results, marker));
   if (!session) return null;
 
   const search = async () => {
@@ -101,7 +109,7 @@ export function SearchPage() {
   };
 
   return (
-    <PageFrame title="Search" maxWidth="56rem">
+    <PageFrame title="Search" maxWidth="56rem" fill>
       <div class="flex gap-3 mb-6">
         <div class="relative flex-1">
           <Search
@@ -139,12 +147,7 @@ export function SearchPage() {
         </div>
       )}
 
-      <div class="flex flex-col gap-5">
-        {shown.groups.map((group, index) => (
-          <ResultGroup key={group.id} group={group} content={text} index={index} />
-        ))}
-      </div>
-      {shown.more && <div ref={marker} class="h-px" aria-hidden="true" />}
+      {results.length > 0 && <Results results={results} content={text} />}
     </PageFrame>
   );
 }

@@ -12,18 +12,20 @@ export function groupResults(results) {
 }
 
 /**
- * The first `limit` hits of `groups`, in order, as groups: a group cut short keeps its
- * heading and the hits that fit. Returns the groups and whether any hit was left out.
+ * The rows the results are drawn in, top to bottom: each group's heading, then its hits,
+ * a gap between one group and the next. A hit knows whether it is its group's first or
+ * last, for the box drawn around the group's hits.
  */
-export function firstHits(groups, limit) {
-  const drawn = [];
-  let room = limit;
+export function resultRows(groups) {
+  const rows = [];
   for (const group of groups) {
-    if (room <= 0) return { groups: drawn, more: true };
-    drawn.push(group.hits.length <= room ? group : { ...group, hits: group.hits.slice(0, room) });
-    room -= group.hits.length;
+    if (rows.length > 0) rows.push({ kind: 'gap' });
+    rows.push({ kind: 'group', group });
+    group.hits.forEach((hit, index) => {
+      rows.push({ kind: 'hit', hit, first: index === 0, last: index === group.hits.length - 1 });
+    });
   }
-  return { groups: drawn, more: room < 0 };
+  return rows;
 }
 
 /**
