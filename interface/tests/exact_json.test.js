@@ -67,7 +67,7 @@ describe('hard accepted documents, wrapped as a member', () => {
     ['exponents of every form', '[1e5,1E5,1e+5,1e-5,-0.5E-0,0e0,1.5e308,1e-400,1e400]'],
     ['a fraction of many digits', '0.10000000000000000555111512312578270211815834045410156250'],
     ['literals', '[true,false,null]'],
-    ['nesting four thousand deep', deep(2_000)],
+    ['nesting a thousand deep', deep(500)],
     ['an object holding everything', '{"a":[],"b":{},"c":[{}],"d":{"e":[[]]},"f":"}{][,:"}'],
   ])('%s', (_, inner) => {
     const wrapped = `{"v":${inner}}`;

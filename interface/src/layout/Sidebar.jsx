@@ -76,7 +76,7 @@ export function Sidebar() {
         <NavButton
           icon={Lock}
           label="Lock Vault"
-          onClick={lock}
+          onClick={() => lock()}
           tone="text-danger/80 border-transparent hover:text-danger hover:bg-danger/10"
         />
       </div>

@@ -11,7 +11,9 @@ const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
 
 function fail(at) {
-  throw new SyntaxError(`Unexpected JSON text at position ${at}`);
+  const error = new SyntaxError(`Unexpected JSON text at position ${at}`);
+  error.position = at;
+  throw error;
 }
 
 function skipSpace(text, at) {
@@ -150,6 +152,17 @@ function rewrite(json, unit) {
   const end = skipSpace(json, scanValue(json, 0, unit, out));
   if (end !== json.length) fail(end);
   return out.join('');
+}
+
+/** The position of the first fault of the JSON text (in UTF-16 units), or -1 when it has none. */
+export function jsonFaultAt(json) {
+  try {
+    const end = skipSpace(json, scanValue(json, 0, '', null));
+    return end === json.length ? -1 : end;
+  } catch (failure) {
+    if (failure?.position === undefined) throw failure;
+    return failure.position;
+  }
 }
 
 /**

@@ -3,6 +3,8 @@ import { JsonTreeNode, ROW_REM } from './JsonTreeNode.jsx';
 import { createNodeStates } from './nodeStates.js';
 import { rowWindow, scrollTopShowing } from './rowWindow.js';
 import { MarkContext, TreeContext } from './treeContext.js';
+import { keyNamesOf } from './visibleRows.js';
+import { valueTextAt } from '../../lib/exactJson.js';
 import { countKeyPaths, lowerKeyPaths, markFilter, markedKeyPaths } from './treeModel.js';
 
 function rowHeightPx() {
@@ -18,9 +20,18 @@ const sameWindow = (a, b) => a.start === b.start && a.end === b.end;
 /**
  * Draws one configuration document as a foldable tree inside its own scroll box (styled
  * by `class`), drawing only the rows in view. It calls no command: edits and removals
- * go to the host as key paths.
+ * go to the host as key paths. `dataText`, when given, is the text `data` was parsed
+ * from: a value's copy and editor take their numbers from it.
  */
-export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighlight, class: boxClass }) {
+export function JsonTree({
+  data,
+  dataText = null,
+  editable = false,
+  onEdit,
+  onDelete,
+  searchHighlight,
+  class: boxClass,
+}) {
   const counts = useMemo(() => countKeyPaths(data), [data]);
   // Lowered once per document, and only once a filter asks for marks.
   const lowerPaths = useMemo(() => {
@@ -77,6 +88,7 @@ export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighl
       onDelete,
       counts,
       isBare: data === null || typeof data !== 'object',
+      exactTextOf: (id) => (dataText === null ? null : valueTextAt(dataText, keyNamesOf(id))),
       toggle: (row) => {
         states.toggle(row);
         redraw();
@@ -92,7 +104,7 @@ export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighl
         redraw();
       },
     }),
-    [editable, onEdit, onDelete, counts, data, states],
+    [editable, onEdit, onDelete, counts, data, dataText, states],
   );
 
   // The focus moving past the first or last drawn row brings the next row into view and

@@ -81,13 +81,13 @@ function Leaf({ row, editing }) {
   const canRemove = editable && onDelete && keyPath !== '' && counts.nodeCount(keyPath) === 1;
 
   const copy = () =>
-    copyText(copyTextOf(value)).then(
+    copyText(copyTextOf(value, tree.exactTextOf(id))).then(
       () => showCopied(true),
       () => {},
     );
   const startEditing = () => {
     setOpened(true);
-    tree.openEditor(id, editTextOf(value));
+    tree.openEditor(id, editTextOf(value, tree.exactTextOf(id)));
   };
   const save = (typed) => {
     tree.closeEditor(id);

@@ -1,5 +1,5 @@
 import { FileJson, FolderOpen, Upload } from 'lucide-preact';
-import { useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { getSession, storeConfig } from '../../api/commands.js';
 import { AdminOnlyNotice } from '../../components/AdminOnlyNotice.jsx';
 import { Notice } from '../../components/Notice.jsx';
@@ -7,9 +7,18 @@ import { fieldClass, labelClass, primaryButtonClass } from '../../components/ui.
 import { Field } from '../../components/Field.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { failureText } from '../../lib/failures.js';
+import { askYesNo } from '../../lib/questions.js';
 import { isAdmin } from '../../lib/roles.js';
 import { useSession } from '../../session.jsx';
-import { environmentSuggestions, pickJsonFile, projectSuggestions, storeCheck, typingError } from './importForm.js';
+import {
+  environmentSuggestions,
+  pickJsonFile,
+  projectSuggestions,
+  replaceQuestion,
+  replacedBy,
+  storeCheck,
+  typingError,
+} from './importForm.js';
 
 function Suggestions({ id, names }) {
   return (
@@ -30,6 +39,12 @@ export function ImportPage() {
   const [storing, setStoring] = useState(false);
   const [error, setError] = useState('');
   const [success, setSuccess] = useState('');
+  // The lines and the Store button below them are brought into view when a line changes,
+  // so that a short window shows what a click did.
+  const outcomeRef = useRef(null);
+  useEffect(() => {
+    if (error || success) outcomeRef.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [error, success]);
   if (!session) return null;
   if (!isAdmin(session.user.role)) return <AdminOnlyNotice detail="Only admins can import config files" />;
 
@@ -51,6 +66,8 @@ export function ImportPage() {
       setError(failed);
       return;
     }
+    const replaced = replacedBy(session.projects, project.trim(), environment.trim());
+    if (replaced && !(await askYesNo(replaceQuestion(replaced)))) return;
     setStoring(true);
     setError('');
     setSuccess('');
@@ -134,13 +151,15 @@ export function ImportPage() {
           />
         </div>
 
-        {error && <Notice tone="error">{error}</Notice>}
-        {success && <Notice tone="success">{success}</Notice>}
+        <div ref={outcomeRef} class="flex flex-col gap-5">
+          {error && <Notice tone="error">{error}</Notice>}
+          {success && <Notice tone="success">{success}</Notice>}
 
-        <button type="button" onClick={store} disabled={storing} class={primaryButtonClass(storing)}>
-          <Upload size={16} aria-hidden="true" />
-          {storing ? 'Encrypting & Storing...' : 'Store Config'}
-        </button>
+          <button type="button" onClick={store} disabled={storing} class={primaryButtonClass(storing)}>
+            <Upload size={16} aria-hidden="true" />
+            {storing ? 'Encrypting & Storing...' : 'Store Config'}
+          </button>
+        </div>
       </div>
     </PageFrame>
   );
