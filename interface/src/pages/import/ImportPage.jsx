@@ -6,9 +6,9 @@ import { Notice } from '../../components/Notice.jsx';
 import { fieldClass, labelClass, primaryButtonClass } from '../../components/ui.js';
 import { Field } from '../../components/Field.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
-import { failureText } from '../../lib/failures.js';
 import { askYesNo } from '../../lib/questions.js';
 import { isAdmin } from '../../lib/roles.js';
+import { useCall } from '../../lib/useCall.js';
 import { useSession } from '../../session.jsx';
 import {
   environmentSuggestions,
@@ -36,8 +36,8 @@ export function ImportPage() {
   const [environment, setEnvironment] = useState('');
   const [jsonText, setJsonText] = useState('');
   const [fileName, setFileName] = useState('');
-  const [storing, setStoring] = useState(false);
-  const [error, setError] = useState('');
+  const storing = useCall();
+  const { error, setError } = storing;
   const [success, setSuccess] = useState('');
   // The lines and the Store button below them are brought into view when a line changes,
   // so that a short window shows what a click did.
@@ -68,20 +68,15 @@ export function ImportPage() {
     }
     const replaced = replacedBy(session.projects, project.trim(), environment.trim());
     if (replaced && !(await askYesNo(replaceQuestion(replaced)))) return;
-    setStoring(true);
-    setError('');
     setSuccess('');
-    try {
+    await storing.run(async () => {
       const reply = await storeConfig(project.trim(), environment.trim(), jsonText);
       setSuccess(`Stored ${reply.property_count} properties for ${reply.project} / ${reply.environment}`);
       const fresh = await getSession();
       if (fresh) updateProjects(fresh.projects);
       setJsonText('');
       setFileName('');
-    } catch (failure) {
-      setError(failureText(failure, 'Failed to store config'));
-    }
-    setStoring(false);
+    }, 'Failed to store config');
   };
 
   const { projects } = session;
@@ -155,9 +150,9 @@ export function ImportPage() {
           {error && <Notice tone="error">{error}</Notice>}
           {success && <Notice tone="success">{success}</Notice>}
 
-          <button type="button" onClick={store} disabled={storing} class={primaryButtonClass(storing)}>
+          <button type="button" onClick={store} disabled={storing.busy} class={primaryButtonClass(storing.busy)}>
             <Upload size={16} aria-hidden="true" />
-            {storing ? 'Encrypting & Storing...' : 'Store Config'}
+            {storing.busy ? 'Encrypting & Storing...' : 'Store Config'}
           </button>
         </div>
       </div>
