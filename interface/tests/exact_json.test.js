@@ -101,7 +101,8 @@ describe('hard accepted documents, wrapped as a member', () => {
 });
 
 describe('the text of one value by its key names', () => {
-  const document = '{"id": 12345678901234567891, "list": [9007199254740993, {"x": -1.50}], "o": {"a:b": {"n": 1e400}}, "d": 1, "d": 2}';
+  const document =
+    '{"id": 12345678901234567891, "list": [9007199254740993, {"x": -1.50}], "o": {"a:b": {"n": 1e400}}, "d": 1, "d": 2}';
   it.each([
     [['id'], '12345678901234567891'],
     [['list'], '[9007199254740993, {"x": -1.50}]'],
