@@ -79,16 +79,16 @@ describe('the file pick', () => {
   const dialogAnswer = { 'plugin:dialog|open': '/home/me/configs/payment.json' };
 
   it('asks for one JSON file and gives its text and the last part of its path', async () => {
-    const calls = installBridge(answers({ ...dialogAnswer, 'plugin:fs|read_text_file': bytes('{"a":1}') }));
+    const calls = installBridge(answers({ ...dialogAnswer, 'plugin:fs|read_file': bytes('{"a":1}') }));
     expect(await pickJsonFile()).toEqual({ text: '{"a":1}', fileName: 'payment.json' });
     expect(calls.map((c) => [c.command, c.args])).toEqual([
       ['plugin:dialog|open', { options: { multiple: false, filters: [{ name: 'JSON', extensions: ['json'] }] } }],
-      ['plugin:fs|read_text_file', { path: '/home/me/configs/payment.json', options: {} }],
+      ['plugin:fs|read_file', { path: '/home/me/configs/payment.json', options: {} }],
     ]);
   });
 
   it('takes the name after a backslash too', async () => {
-    installBridge(answers({ 'plugin:dialog|open': 'C:\\configs\\app.json', 'plugin:fs|read_text_file': bytes('[]') }));
+    installBridge(answers({ 'plugin:dialog|open': 'C:\\configs\\app.json', 'plugin:fs|read_file': bytes('[]') }));
     expect(await pickJsonFile()).toEqual({ text: '[]', fileName: 'app.json' });
   });
 
@@ -101,7 +101,7 @@ describe('the file pick', () => {
     ],
   ])('reports a file that is %s, and logs nothing', async (_, content, error) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    installBridge(answers({ ...dialogAnswer, 'plugin:fs|read_text_file': content }));
+    installBridge(answers({ ...dialogAnswer, 'plugin:fs|read_file': content }));
     expect(await pickJsonFile()).toEqual({ error });
     expect(warn).not.toHaveBeenCalled();
   });
@@ -113,7 +113,7 @@ describe('the file pick', () => {
       'the file cannot be read',
       {
         ...dialogAnswer,
-        'plugin:fs|read_text_file': () => {
+        'plugin:fs|read_file': () => {
           throw 'Cannot read file';
         },
       },
@@ -274,7 +274,7 @@ describe('the Import page', () => {
     await unlockedAt('admin', '/import', {
       table: {
         'plugin:dialog|open': '/tmp/settings.json',
-        'plugin:fs|read_text_file': () => bytes(content),
+        'plugin:fs|read_file': () => bytes(content),
       },
     });
     fireEvent.click(screen.getByRole('button', { name: 'Click to select a JSON file' }));

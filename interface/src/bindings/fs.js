@@ -26,14 +26,9 @@ async function plain(command, path, options) {
   return call(`plugin:fs|${command}`, { path: toPath(path), options: options ?? null });
 }
 
-/** The bytes of a text file, undecoded, for a caller that tells bad text apart itself. */
-export async function readTextFileBytes(path, options = {}) {
-  return toBytes(await plain('read_text_file', path, options));
-}
-
 // Invalid UTF-8 fails the read with NotUtf8Error (lib/utf8Text.js).
 export async function readTextFile(path, options = {}) {
-  return decodeUtf8(await readTextFileBytes(path, options));
+  return decodeUtf8(toBytes(await plain('read_text_file', path, options)));
 }
 
 export async function writeTextFile(path, text, options = {}) {

@@ -2,10 +2,11 @@
 // 2^53, so a document written back out from the parsed value changes them. These work on
 // the text itself and keep every number exactly as written.
 //
-// The reading is a hand scanner, one pass over the text without patterns and without
-// recursion: a pattern for string tokens backtracks in the window's engine and takes
-// seconds (or throws) on a string of a megabyte, and a deep document would run out of
-// stack.
+// The reading is a hand scanner, one pass over the text without recursion: a pattern for
+// whole string tokens backtracks in the window's engine and takes seconds (or throws) on a
+// string of a megabyte, and a deep document would run out of stack. Only the runs of plain
+// characters inside a string are skipped by a pattern, a single character class that has
+// nothing to backtrack to and that the engine runs as a tight loop.
 
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
@@ -28,12 +29,17 @@ function skipSpace(text, at) {
 const isHex = (code) => (code >= 0x30 && code <= 0x39) || ((code | 0x20) >= 0x61 && (code | 0x20) <= 0x66);
 const isDigit = (code) => code >= 0x30 && code <= 0x39;
 const simpleEscapes = new Set(['"', '\\', '/', 'b', 'f', 'n', 'r', 't']);
+// eslint-disable-next-line no-control-regex
+const plainRun = /[^"\\\u0000-\u001f]*/y;
 
 /** The position after the string token that starts at `at` (its opening quote). */
 function stringEnd(text, at) {
   if (text.charCodeAt(at) !== QUOTE) fail(at);
   let next = at + 1;
   for (;;) {
+    plainRun.lastIndex = next;
+    plainRun.test(text);
+    next = plainRun.lastIndex;
     const code = text.charCodeAt(next);
     if (code === QUOTE) return next + 1;
     if (code === BACKSLASH) {
@@ -46,11 +52,9 @@ function stringEnd(text, at) {
       } else {
         fail(next);
       }
-    } else if (code < 0x20 || Number.isNaN(code)) {
+    } else {
       // A control character, or the end of the text inside the string.
       fail(next);
-    } else {
-      next += 1;
     }
   }
 }

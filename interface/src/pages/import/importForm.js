@@ -81,7 +81,8 @@ export async function pickJsonFile() {
     path = await dialog.open({ multiple: false, filters: [{ name: 'JSON', extensions: ['json'] }] });
     if (typeof path !== 'string') return null;
     const fs = await loadBinding('fs');
-    bytes = await fs.readTextFileBytes(path);
+    // Read as bytes: the page itself tells a file that is not UTF-8 from one it cannot read.
+    bytes = await fs.readFile(path);
   } catch {
     console.warn('File dialog not available');
     return null;
