@@ -29,5 +29,11 @@ export default [
     files: ['tests/**'],
     languageOptions: { globals: { ...globals.node } },
   },
+  // The window's own tests (tests/e2e, linted with this file as their config from their
+  // folder): node scripts that hand some functions to the window to run there.
+  {
+    files: ['**/*.mjs'],
+    languageOptions: { ecmaVersion: 'latest', sourceType: 'module', globals: { ...globals.node } },
+  },
   prettier,
 ];

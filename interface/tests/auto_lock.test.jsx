@@ -1,9 +1,10 @@
 import { fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { activityEvents, chooseAutoLock, minuteLength, onAutoLockChange, startIdleTimer } from '../src/lib/autoLock.js';
+import { lockReasonLines } from '../src/lib/lockReason.js';
 import { readAutoLockMinutes } from '../src/storage.js';
 import { commandsSent, unlockedAt } from './app_harness.jsx';
-import { installClipboard, removeBridge, removeClipboard } from './bridge_stub.js';
+import { installClipboard, removeBridge, removeClipboard, replyOf } from './bridge_stub.js';
 
 const MINUTE = 60_000;
 
@@ -145,5 +146,63 @@ describe('Auto-Lock in the unlocked page', () => {
     await vi.advanceTimersByTimeAsync(MINUTE);
     await screen.findByText('Unlock Vault');
     expect(commandsSent(calls)).toContain('lock_vault');
+  });
+
+  const configReply = () =>
+    replyOf(
+      '{"project":"Billing","environment":"prod","data":{"a":1},"property_count":1,"updated_at":"2026-12-01T10:00:00Z"}',
+    );
+  const reasonShown = () => screen.queryByRole('status')?.textContent ?? null;
+
+  it.each([
+    ['nothing typed', null, 'The vault was locked after 5 minutes without input.'],
+    ['Advanced Edit opened and left as it was', '', 'The vault was locked after 5 minutes without input.'],
+    [
+      'text typed in Advanced Edit',
+      '{"typed": 2}',
+      'The vault was locked after 5 minutes without input.The text typed in Advanced Edit was not saved.',
+    ],
+  ])('after Auto-Lock with %s, the vault screen says why', async (_, typed, reason) => {
+    localStorage.setItem('tavrenok:auto-lock', '5');
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    await unlockedAt('editor', '/configs?project=Billing&env=prod', {
+      projects: [{ name: 'Billing', environments: [{ name: 'prod', property_count: 1 }] }],
+      table: { lock_vault: null, get_config: configReply },
+    });
+    await screen.findByText('1 properties');
+    if (typed !== null) {
+      fireEvent.click(screen.getByRole('button', { name: 'Advanced' }));
+      if (typed) fireEvent.input(screen.getByLabelText('Configuration JSON'), { target: { value: typed } });
+    }
+    await vi.advanceTimersByTimeAsync(5 * MINUTE);
+    await screen.findByText('Unlock Vault');
+    expect(reasonShown()).toBe(reason);
+  });
+
+  it('"Lock Vault" gives no reason, also after an earlier Auto-Lock', async () => {
+    localStorage.setItem('tavrenok:auto-lock', '5');
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    await unlockedAt('viewer', '/settings', { table: { lock_vault: null } });
+    await vi.advanceTimersByTimeAsync(5 * MINUTE);
+    await screen.findByText('Unlock Vault');
+    vi.useRealTimers();
+    await unlockedAt('viewer', '/settings', { table: { lock_vault: null } });
+    fireEvent.click(screen.getByRole('button', { name: 'Lock Vault' }));
+    await screen.findByText('Unlock Vault');
+    expect(reasonShown()).toBeNull();
+  });
+});
+
+describe('the lock reason lines', () => {
+  it.each([
+    [null, []],
+    [{ minutes: 1, unsavedText: false }, ['The vault was locked after 1 minute without input.']],
+    [{ minutes: 30, unsavedText: false }, ['The vault was locked after 30 minutes without input.']],
+    [
+      { minutes: 60, unsavedText: true },
+      ['The vault was locked after 1 hour without input.', 'The text typed in Advanced Edit was not saved.'],
+    ],
+  ])('%j', (reason, lines) => {
+    expect(lockReasonLines(reason)).toEqual(lines);
   });
 });

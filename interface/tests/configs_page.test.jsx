@@ -55,6 +55,74 @@ describe('numbers written out exactly', () => {
   });
 });
 
+describe('a leaf as the back end sent it', () => {
+  const leafText =
+    '{"project":"Billing","environment":"prod","data":{"id":12345678901234567891,"list":[9007199254740993,1],"deep":{"n":-1.50E+300}},"property_count":3,"updated_at":"2026-12-01T10:00:00Z"}';
+  const leafPage = (table = {}) => shownPage({ get_config: () => replyOf(leafText), ...table });
+  const rowButton = (label, title) =>
+    screen
+      .getAllByText(label)
+      .map((key) => key.closest('[tabindex]').querySelector(`[title="${title}"]`))
+      .find(Boolean);
+
+  it.each([
+    ['id', '12345678901234567891'],
+    ['0', '9007199254740993'],
+  ])('Copy value of %s copies %s', async (key, expected) => {
+    await leafPage();
+    fireEvent.click(rowButton(key, 'Copy value'));
+    await waitFor(() => expect(clipboard.postMessage).toHaveBeenCalledWith(expected));
+  });
+
+  it.each([
+    ['id', 'id', '12345678901234567891'],
+    ['0', 'list:0', '9007199254740993'],
+  ])('Edit of %s starts with the number as sent, and saving it unchanged sends that', async (key, keyPath, text) => {
+    const calls = await leafPage({ update_property: () => replyOf(leafText) });
+    fireEvent.click(rowButton(key, 'Edit value'));
+    expect(screen.getByLabelText('New value').value).toBe(text);
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(calls.some((call) => call.command === 'update_property')).toBe(true));
+    expect(calls.find((call) => call.command === 'update_property').args).toEqual({
+      project: 'Billing',
+      environment: 'prod',
+      propertyKey: keyPath,
+      newValue: text,
+    });
+  });
+});
+
+describe('a document text that cannot be written out', () => {
+  // A reply whose kept text is cut short: the page cannot write the document out from it.
+  const brokenReply = () => {
+    const reply = JSON.parse(storedText());
+    Object.defineProperty(reply, Symbol.for('tavrenok.replyText'), { value: storedText().slice(0, 60) });
+    return reply;
+  };
+
+  it.each([
+    ['Advanced', () => screen.getByRole('button', { name: 'Advanced' })],
+    ['Copy all', () => screen.getByTitle('Copy all as JSON')],
+    ['Export', () => screen.getByTitle('Export — choose folder and filename')],
+    ['Download', () => screen.getByRole('button', { name: 'Download' })],
+  ])('%s says so in the error line', async (_, button) => {
+    await shownPage({ get_config: brokenReply });
+    fireEvent.click(button());
+    expect((await screen.findByRole('alert')).textContent).toBe("Unable to write out the config's JSON text");
+    expect(screen.queryByLabelText('Configuration JSON')).toBeNull();
+    expect(clipboard.postMessage).not.toHaveBeenCalled();
+  });
+
+  it('a clipboard that refuses Copy all says so', async () => {
+    clipboard = installClipboard(() => {
+      throw new Error('refused');
+    });
+    await shownPage();
+    fireEvent.click(screen.getByTitle('Copy all as JSON'));
+    expect((await screen.findByRole('alert')).textContent).toBe('Unable to copy to the clipboard');
+  });
+});
+
 describe('the Advanced Edit text as typed', () => {
   const typeInto = (field, text) => fireEvent.input(field, { target: { value: text } });
   const typed = '{"typed": 1}';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { indentJson, memberText } from '../src/lib/exactJson.js';
+import { compactJson, indentJson, memberText, valueTextAt } from '../src/lib/exactJson.js';
 import { exportTextOf } from '../src/pages/configs/configFile.js';
 import { replyOf } from './bridge_stub.js';
 
@@ -46,6 +46,77 @@ describe('two-space JSON from the text itself', () => {
     ['a bare word', '{"a":nope}'],
   ])('refuses %s', (_, text) => {
     expect(() => indentJson(text)).toThrow(SyntaxError);
+  });
+});
+
+describe('hard accepted documents, wrapped as a member', () => {
+  const deep = (depth) => `${'['.repeat(depth)}${'{"k":'.repeat(depth)}1${'}'.repeat(depth)}${']'.repeat(depth)}`;
+  // Each is compact and written as JSON.stringify writes its strings, so the compact text
+  // comes back byte for byte, and the parsed value is the value the engine reads.
+  it.each([
+    ['a string of a megabyte', JSON.stringify('QUJD'.repeat(262_144))],
+    ['a long string of escapes', JSON.stringify('"\\\n\t\u0001'.repeat(20_000))],
+    ['every short escape', '"\\"\\\\\\b\\f\\n\\r\\t"'],
+    ['control characters escaped', JSON.stringify('\u0000\u001f\u007f')],
+    ['a surrogate pair', '"😀𝄞"'],
+    ['an empty string and an empty key', '{"":""}'],
+    ['the largest unsigned integer', '18446744073709551615'],
+    ['an integer of forty digits', '-1234567890123456789012345678901234567890'],
+    ['2^53 + 1 in an array', '[9007199254740993,1]'],
+    ['minus zero', '-0'],
+    ['exponents of every form', '[1e5,1E5,1e+5,1e-5,-0.5E-0,0e0,1.5e308,1e-400,1e400]'],
+    ['a fraction of many digits', '0.10000000000000000555111512312578270211815834045410156250'],
+    ['literals', '[true,false,null]'],
+    ['nesting a thousand deep', deep(500)],
+    ['an object holding everything', '{"a":[],"b":{},"c":[{}],"d":{"e":[[]]},"f":"}{][,:"}'],
+  ])('%s', (_, inner) => {
+    const wrapped = `{"v":${inner}}`;
+    expect(compactJson(wrapped)).toBe(wrapped);
+    expect(memberText(wrapped, 'v')).toBe(inner);
+    const indented = indentJson(wrapped);
+    expect(compactJson(indented)).toBe(wrapped);
+    expect(JSON.stringify(JSON.parse(indented))).toBe(JSON.stringify(JSON.parse(wrapped)));
+  });
+
+  it('lays out spaced text with the numbers as written', () => {
+    expect(indentJson(' { "v" : [ 1E400 , -0 , { "x" : 12345678901234567891 } ] } ')).toBe(
+      '{\n  "v": [\n    1E400,\n    -0,\n    {\n      "x": 12345678901234567891\n    }\n  ]\n}',
+    );
+  });
+
+  it.each([
+    ['a string left open at the end', '{"v":"abc'],
+    ['a bad escape', '{"v":"\\x"}'],
+    ['a short unicode escape', '{"v":"\\u12G4"}'],
+    ['a number without digits', '{"v":-}'],
+    ['a fraction without digits', '{"v":1.}'],
+    ['an exponent without digits', '{"v":1e+}'],
+    ['a nesting left open', `{"v":${'['.repeat(5000)}`],
+    ['a missing colon', '{"v" 1}'],
+    ['a key that is no string', '{v:1}'],
+  ])('refuses %s', (_, text) => {
+    expect(() => compactJson(text)).toThrow(SyntaxError);
+    expect(() => JSON.parse(text)).toThrow(SyntaxError);
+  });
+});
+
+describe('the text of one value by its key names', () => {
+  const document =
+    '{"id": 12345678901234567891, "list": [9007199254740993, {"x": -1.50}], "o": {"a:b": {"n": 1e400}}, "d": 1, "d": 2}';
+  it.each([
+    [['id'], '12345678901234567891'],
+    [['list'], '[9007199254740993, {"x": -1.50}]'],
+    [['list', '0'], '9007199254740993'],
+    [['list', '1', 'x'], '-1.50'],
+    [['o', 'a:b', 'n'], '1e400'],
+    [['d'], '2'],
+    [[], document],
+    [['missing'], null],
+    [['list', '2'], null],
+    [['list', '01'], null],
+    [['id', 'x'], null],
+  ])('%j', (names, expected) => {
+    expect(valueTextAt(document, names)).toBe(expected);
   });
 });
 

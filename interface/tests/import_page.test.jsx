@@ -3,6 +3,7 @@ import { navigate } from 'wouter-preact/use-browser-location';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   environmentSuggestions,
+  fileDecision,
   pickJsonFile,
   projectSuggestions,
   storeCheck,
@@ -78,25 +79,34 @@ describe('the file pick', () => {
   const dialogAnswer = { 'plugin:dialog|open': '/home/me/configs/payment.json' };
 
   it('asks for one JSON file and gives its text and the last part of its path', async () => {
-    const calls = installBridge(answers({ ...dialogAnswer, 'plugin:fs|read_text_file': bytes('{"a":1}') }));
+    const calls = installBridge(answers({ ...dialogAnswer, 'plugin:fs|read_file': bytes('{"a":1}') }));
     expect(await pickJsonFile()).toEqual({ text: '{"a":1}', fileName: 'payment.json' });
     expect(calls.map((c) => [c.command, c.args])).toEqual([
       [
         'plugin:dialog|open',
         { options: { multiple: false, filters: [{ name: 'JSON', extensions: ['json'] }], theme: 'dark' } },
       ],
-      ['plugin:fs|read_text_file', { path: '/home/me/configs/payment.json', options: {} }],
+      ['plugin:fs|read_file', { path: '/home/me/configs/payment.json', options: {} }],
     ]);
   });
 
   it('takes the name after a backslash too', async () => {
-    installBridge(answers({ 'plugin:dialog|open': 'C:\\configs\\app.json', 'plugin:fs|read_text_file': bytes('[]') }));
+    installBridge(answers({ 'plugin:dialog|open': 'C:\\configs\\app.json', 'plugin:fs|read_file': bytes('[]') }));
     expect(await pickJsonFile()).toEqual({ text: '[]', fileName: 'app.json' });
   });
 
-  it('reports a file that is not JSON', async () => {
-    installBridge(answers({ ...dialogAnswer, 'plugin:fs|read_text_file': bytes('key = value') }));
-    expect(await pickJsonFile()).toEqual({ error: 'File is not valid JSON' });
+  it.each([
+    ['not JSON', bytes('key = value'), 'File is not valid JSON at line 1, column 1'],
+    [
+      'not UTF-8 (Latin-1)',
+      new Uint8Array([0x7b, 0x22, 0xe9, 0x22, 0x3a, 0x31, 0x7d]),
+      'File is not UTF-8 text: payment.json',
+    ],
+  ])('reports a file that is %s, and logs nothing', async (_, content, error) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    installBridge(answers({ ...dialogAnswer, 'plugin:fs|read_file': content }));
+    expect(await pickJsonFile()).toEqual({ error });
+    expect(warn).not.toHaveBeenCalled();
   });
 
   it.each([
@@ -106,15 +116,10 @@ describe('the file pick', () => {
       'the file cannot be read',
       {
         ...dialogAnswer,
-        'plugin:fs|read_text_file': () => {
+        'plugin:fs|read_file': () => {
           throw 'Cannot read file';
         },
       },
-      true,
-    ],
-    [
-      'the file is not UTF-8',
-      { ...dialogAnswer, 'plugin:fs|read_text_file': new Uint8Array([0x7b, 0xe9, 0x7d]) },
       true,
     ],
   ])('changes nothing when %s', async (_, table, logged) => {
@@ -122,6 +127,42 @@ describe('the file pick', () => {
     installBridge(answers(table));
     expect(await pickJsonFile()).toBeNull();
     expect(warn.mock.calls).toEqual(logged ? [['File dialog not available']] : []);
+  });
+});
+
+describe('what a chosen file gives the page', () => {
+  const utf16 = (text) => new Uint8Array([0xff, 0xfe, ...[...text].flatMap((c) => [c.charCodeAt(0), 0])]);
+  it.each([
+    ['UTF-8 JSON', bytes('{"ключ":"ü"}'), { text: '{"ключ":"ü"}', fileName: 'a.json' }],
+    [
+      'a byte-order mark, dropped',
+      new Uint8Array([0xef, 0xbb, 0xbf, ...bytes('{"a":1}')]),
+      { text: '{"a":1}', fileName: 'a.json' },
+    ],
+    ['Latin-1', new Uint8Array([0x22, 0xe9, 0x22]), { error: 'File is not UTF-8 text: a.json' }],
+    ['UTF-16 with its byte-order mark', utf16('{"a":1}'), { error: 'File is not UTF-8 text: a.json' }],
+    ['an overlong form', new Uint8Array([0x22, 0xc0, 0xaf, 0x22]), { error: 'File is not UTF-8 text: a.json' }],
+    [
+      'a lone surrogate encoded',
+      new Uint8Array([0x22, 0xed, 0xa0, 0x80, 0x22]),
+      { error: 'File is not UTF-8 text: a.json' },
+    ],
+    ['an empty file', bytes(''), { error: 'File is not valid JSON at line 1, column 1' }],
+    ['a trailing comma', bytes('{"a":1,}'), { error: 'File is not valid JSON at line 1, column 8' }],
+    [
+      'a fault after characters beyond one unit',
+      bytes('{"😀":1 "b"}'),
+      { error: 'File is not valid JSON at line 1, column 8' },
+    ],
+    [
+      'a fault on a later line',
+      bytes('{\r\n  "a": [1,\r\n  2\r\n  "b"]}'),
+      { error: 'File is not valid JSON at line 4, column 3' },
+    ],
+    ['text after the document', bytes('{}\n{}'), { error: 'File is not valid JSON at line 2, column 1' }],
+    ['a string left open', bytes('{"a":"x'), { error: 'File is not valid JSON at line 1, column 8' }],
+  ])('%s', (_, content, expected) => {
+    expect(fileDecision(content, 'a.json')).toEqual(expected);
   });
 });
 
@@ -159,6 +200,52 @@ describe('the Import page', () => {
     expect([...document.querySelectorAll('#project-suggestions option')].map((o) => o.value)).toEqual(['PaymentAPI']);
   });
 
+  it.each([
+    ['Yes', true],
+    ['No', false],
+  ])('asks before replacing a stored configuration, and %s decides', async (answer, stores) => {
+    const projects = [
+      { name: 'PaymentAPI', created_at: '', environments: [{ name: 'Production', property_count: 27 }] },
+    ];
+    const calls = await unlockedAt('admin', '/import', {
+      projects,
+      table: { store_config: stored, get_session: { user: {}, projects }, 'plugin:dialog|message': answer },
+    });
+    type(projectField(), 'paymentapi');
+    type(envField(), 'PRODUCTION');
+    type(textArea(), '{"a":1}');
+    fireEvent.click(storeButton());
+    await waitFor(() => expect(calls.some((c) => c.command === 'plugin:dialog|message')).toBe(true));
+    const asked = calls.find((c) => c.command === 'plugin:dialog|message');
+    expect(asked.args.message).toBe(
+      'Replace the "Production" config of "PaymentAPI"? It holds 27 properties, which the imported file will replace.',
+    );
+    if (stores) {
+      await screen.findByText('Stored 3 properties for PaymentAPI / Production');
+    } else {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect(textArea().value).toBe('{"a":1}');
+      expect(screen.queryByRole('alert')).toBeNull();
+    }
+    expect(calls.filter((c) => c.command === 'store_config')).toHaveLength(stores ? 1 : 0);
+  });
+
+  it('asks nothing for a new environment of a stored project', async () => {
+    const projects = [
+      { name: 'PaymentAPI', created_at: '', environments: [{ name: 'Production', property_count: 2 }] },
+    ];
+    const calls = await unlockedAt('admin', '/import', {
+      projects,
+      table: { store_config: stored, get_session: { user: {}, projects } },
+    });
+    type(projectField(), 'PaymentAPI');
+    type(envField(), 'Production2');
+    type(textArea(), '{"a":1}');
+    fireEvent.click(storeButton());
+    await screen.findByText('Stored 3 properties for PaymentAPI / Production');
+    expect(calls.some((c) => c.command === 'plugin:dialog|message')).toBe(false);
+  });
+
   it("shows each page check without a call, and the back end's refusal unchanged", async () => {
     const calls = await unlockedAt('admin', '/import', {
       table: {
@@ -190,15 +277,15 @@ describe('the Import page', () => {
     await unlockedAt('admin', '/import', {
       table: {
         'plugin:dialog|open': '/tmp/settings.json',
-        'plugin:fs|read_text_file': () => bytes(content),
+        'plugin:fs|read_file': () => bytes(content),
       },
     });
     fireEvent.click(screen.getByRole('button', { name: 'Click to select a JSON file' }));
     await screen.findByText('settings.json');
     expect(textArea().value).toBe('{"from":"file"}');
-    content = 'not json';
+    content = '{\n  "a": 1,\n  "b": tru\n}';
     fireEvent.click(screen.getByRole('button', { name: 'settings.json' }));
-    await screen.findByText('File is not valid JSON');
+    await screen.findByText('File is not valid JSON at line 3, column 8');
     expect(textArea().value).toBe('{"from":"file"}');
     expect(screen.getByText('settings.json')).toBeTruthy();
   });

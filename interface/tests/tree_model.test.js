@@ -98,6 +98,29 @@ describe('copy and edit texts', () => {
   });
 });
 
+describe("copy and edit texts from the value's own text", () => {
+  it.each([
+    ['an integer beyond 2^53', '12345678901234567891', '12345678901234567891', '12345678901234567891'],
+    ['an exponent form', '-1.50E+300', '-1.50E+300', '-1.50E+300'],
+    ['an array', ' [9007199254740993 , 1] ', '[\n  9007199254740993,\n  1\n]', '[9007199254740993,1]'],
+    [
+      'an object',
+      '{"id": 12345678901234567891, "s": "a\\u0041"}',
+      '{\n  "id": 12345678901234567891,\n  "s": "aA"\n}',
+      '{"id":12345678901234567891,"s":"aA"}',
+    ],
+  ])('%s', (_, exact, copied, edited) => {
+    const value = JSON.parse(exact);
+    expect(copyTextOf(value, exact)).toBe(copied);
+    expect(editTextOf(value, exact)).toBe(edited);
+  });
+
+  it('a string is its own text, whatever the JSON text holds', () => {
+    expect(copyTextOf('a"b', '"a\\"b"')).toBe('a"b');
+    expect(editTextOf('a"b', '"a\\"b"')).toBe('a"b');
+  });
+});
+
 describe('filter marks', () => {
   it.each([
     ['POOL', 'db:pool', true],

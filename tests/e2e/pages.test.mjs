@@ -169,7 +169,7 @@ describe('the Import page', () => {
     desk.answerNext({ dialog: 'open', reply: join(folder, 'notes.json') });
     await typeJson('{"kept": true}');
     await screen.click('Click to select a JSON file');
-    assert.equal(await screen.alert(), 'File is not valid JSON');
+    assert.equal(await screen.alert(), 'File is not valid JSON at line 1, column 1');
     assert.equal(await (await textArea()).getAttribute('value'), '{"kept": true}');
 
     // Saved with a byte-order mark, as some editors save JSON: read without it.

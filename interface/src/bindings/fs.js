@@ -1,5 +1,6 @@
 // Binding of the file-system plug-in.
 import { call } from '../api/bridge.js';
+import { decodeUtf8 } from '../lib/utf8Text.js';
 
 // Paths are plain strings; a URL object is accepted only for the file: scheme and
 // is sent as the file-system path it names.
@@ -21,16 +22,13 @@ function toBytes(reply) {
   throw new TypeError('Unexpected reply of the file-system plug-in');
 }
 
-// Invalid UTF-8 fails the read instead of turning into replacement characters; a leading
-// byte-order mark (as some editors save JSON) is dropped.
-const utf8 = new TextDecoder('utf-8', { fatal: true });
-
 async function plain(command, path, options) {
   return call(`plugin:fs|${command}`, { path: toPath(path), options: options ?? null });
 }
 
+// Invalid UTF-8 fails the read with NotUtf8Error (lib/utf8Text.js).
 export async function readTextFile(path, options = {}) {
-  return utf8.decode(toBytes(await plain('read_text_file', path, options)));
+  return decodeUtf8(toBytes(await plain('read_text_file', path, options)));
 }
 
 export async function writeTextFile(path, text, options = {}) {

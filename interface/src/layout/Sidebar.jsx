@@ -79,7 +79,7 @@ export function Sidebar() {
           icon={Lock}
           label="Lock Vault"
           title={withShortcut('Lock Vault', 'lock')}
-          onClick={lock}
+          onClick={() => lock()}
           tone="text-danger/80 border-transparent hover:text-danger hover:bg-danger/10"
         />
       </div>

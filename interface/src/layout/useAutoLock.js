@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { minuteLength, onAutoLockChange, startIdleTimer } from '../lib/autoLock.js';
+import { anyUnsavedText } from '../lib/unsavedText.js';
 import { readAutoLockMinutes } from '../storage.js';
 import { useLockVault } from './useLockVault.js';
 
@@ -8,5 +9,14 @@ export function useAutoLock() {
   const lock = useLockVault();
   const [minutes, setMinutes] = useState(readAutoLockMinutes);
   useEffect(() => onAutoLockChange(setMinutes), []);
-  useEffect(() => startIdleTimer({ minutes, minuteMs: minuteLength(), onLock: lock }), [minutes, lock]);
+  useEffect(
+    () =>
+      startIdleTimer({
+        minutes,
+        minuteMs: minuteLength(),
+        // Asked before the lock takes the pages away, and with them what they hold.
+        onLock: () => lock({ minutes, unsavedText: anyUnsavedText() }),
+      }),
+    [minutes, lock],
+  );
 }

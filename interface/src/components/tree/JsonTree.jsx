@@ -3,6 +3,8 @@ import { JsonTreeNode, ROW_REM } from './JsonTreeNode.jsx';
 import { createNodeStates } from './nodeStates.js';
 import { MarkContext, TreeContext } from './treeContext.js';
 import { treeKeyMove } from './treeKeys.js';
+import { keyNamesOf } from './visibleRows.js';
+import { valueTextAt } from '../../lib/exactJson.js';
 import { countKeyPaths, lowerKeyPaths, markFilter, markedKeyPaths } from './treeModel.js';
 import { useRowWindow } from './useRowWindow.js';
 
@@ -23,9 +25,18 @@ function activeIndex(rows, active) {
 /**
  * Draws one configuration document as a foldable tree inside its own scroll box (styled
  * by `class`), drawing only the rows in view. It calls no command: edits and removals
- * go to the host as key paths.
+ * go to the host as key paths. `dataText`, when given, is the text `data` was parsed
+ * from: a value's copy and editor take their numbers from it.
  */
-export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighlight, class: boxClass }) {
+export function JsonTree({
+  data,
+  dataText = null,
+  editable = false,
+  onEdit,
+  onDelete,
+  searchHighlight,
+  class: boxClass,
+}) {
   const counts = useMemo(() => countKeyPaths(data), [data]);
   // Lowered once per document, and only once a filter asks for marks.
   const lowerPaths = useMemo(() => {
@@ -54,6 +65,7 @@ export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighl
       onDelete,
       counts,
       isBare: data === null || typeof data !== 'object',
+      exactTextOf: (id) => (dataText === null ? null : valueTextAt(dataText, keyNamesOf(id))),
       toggle: (row) => {
         states.toggle(row);
         redraw();
@@ -69,7 +81,7 @@ export function JsonTree({ data, editable = false, onEdit, onDelete, searchHighl
         redraw();
       },
     }),
-    [editable, onEdit, onDelete, counts, data, states],
+    [editable, onEdit, onDelete, counts, data, dataText, states],
   );
 
   const onFocus = (event) => {

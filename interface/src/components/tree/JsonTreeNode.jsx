@@ -104,13 +104,13 @@ function Leaf({ row, active, editing }) {
   const canRemove = editable && onDelete && keyPath !== '' && counts.nodeCount(keyPath) === 1;
 
   const copy = () =>
-    copyText(copyTextOf(value)).then(
+    copyText(copyTextOf(value, tree.exactTextOf(id))).then(
       () => showCopied(true),
       () => {},
     );
   const startEditing = () => {
     setOpened(true);
-    tree.openEditor(id, editTextOf(value));
+    tree.openEditor(id, editTextOf(value, tree.exactTextOf(id)));
   };
   // A closed editor gives the focus back to its row.
   const close = () => {

@@ -1,3 +1,5 @@
+import { compactJson, indentJson } from '../../lib/exactJson.js';
+
 // Key paths and value texts of the configuration tree. A key path is formed as the
 // vault's flattened map forms it, so the back end's edit and removal of a key path
 // reach the node the tree drew for it.
@@ -92,11 +94,20 @@ export function formatValue(value) {
   }
 }
 
+// `exact` is the value's own JSON text as the back end sent it, or null when it is not
+// known: the parsed value holds integers beyond 2^53 rounded, its text does not.
+
 /** What "Copy value" puts on the clipboard. */
-export const copyTextOf = (value) => (typeof value === 'string' ? value : JSON.stringify(value, null, 2));
+export function copyTextOf(value, exact = null) {
+  if (typeof value === 'string') return value;
+  return exact === null ? JSON.stringify(value, null, 2) : indentJson(exact);
+}
 
 /** What the editor starts with. */
-export const editTextOf = (value) => (typeof value === 'string' ? value : JSON.stringify(value));
+export function editTextOf(value, exact = null) {
+  if (typeof value === 'string') return value;
+  return exact === null ? JSON.stringify(value) : compactJson(exact);
+}
 
 /** The marking text as marks compare it: lower-cased by the full Unicode rules, or null for no marks. */
 export const markFilter = (text) => (text ? text.toLowerCase() : null);

@@ -14,6 +14,18 @@ export const nodeId = (parentId, keyName) => `${parentId}${keyName.length}:${key
 
 export const ROOT_ID = '';
 
+/** The chain of key names a node id was made from, root first. */
+export function keyNamesOf(id) {
+  const names = [];
+  for (let at = 0; at < id.length;) {
+    const colon = id.indexOf(':', at);
+    const length = Number(id.slice(at, colon));
+    names.push(id.slice(colon + 1, colon + 1 + length));
+    at = colon + 1 + length;
+  }
+  return names;
+}
+
 /** Whether `id` names a node strictly below the node `containerId`. */
 export const isBelow = (id, containerId) => id.length > containerId.length && id.startsWith(containerId);
 

@@ -179,6 +179,7 @@ export function ConfigsPage() {
             <JsonTree
               class="min-h-24 overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in"
               data={config.data}
+              dataText={page.dataText}
               editable={page.mayEdit}
               onEdit={page.onEdit}
               onDelete={page.onDelete}

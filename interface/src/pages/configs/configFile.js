@@ -10,6 +10,18 @@ import { exportFolderOf, rememberExportFolder } from '../../storage.js';
 // { notice, copied } on success, { error } when nothing worked, {} when cancelled.
 
 const exportTexts = new WeakMap();
+const dataTexts = new WeakMap();
+
+/** The text of the configuration's "data" as the reply holds it, or null without the reply's text. */
+export function dataTextOf(config) {
+  let text = dataTexts.get(config);
+  if (text === undefined) {
+    const reply = replyTextOf(config);
+    text = reply === null ? null : memberText(reply, 'data');
+    dataTexts.set(config, text);
+  }
+  return text;
+}
 
 /**
  * The shown configuration's document as two-space JSON, written from the reply's own text so
@@ -19,13 +31,17 @@ const exportTexts = new WeakMap();
 export function exportTextOf(config) {
   let text = exportTexts.get(config);
   if (text === undefined) {
-    const reply = replyTextOf(config);
-    const data = reply === null ? null : memberText(reply, 'data');
+    const data = dataTextOf(config);
     text = data === null ? JSON.stringify(config.data, null, 2) : indentJson(data);
     exportTexts.set(config, text);
   }
   return text;
 }
+
+/** The error line when the document's text cannot be written out. */
+export const exactTextFailure = "Unable to write out the config's JSON text";
+
+export const clipboardRefusal = 'Unable to copy to the clipboard';
 
 export const fileNameOf = (environment) => `appsettings.${environment}.json`;
 

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
-import { deleteEnvironment, deleteProperty, getConfig, updateConfigRaw, updateProperty } from '../../api/commands.js';
+import { deleteEnvironment, deleteProperty, getConfig, updateProperty } from '../../api/commands.js';
 import { configsAddress } from '../../lib/addresses.js';
 import { copyText } from '../../lib/clipboard.js';
 import { failureText } from '../../lib/failures.js';
@@ -9,8 +9,15 @@ import { canWrite, isAdmin } from '../../lib/roles.js';
 import { useTimedValue } from '../../lib/useTimedValue.js';
 import { useSession } from '../../session.jsx';
 import { exportFolderOf } from '../../storage.js';
-import { downloadConfig, exportConfig, exportTextOf } from './configFile.js';
-import { rawTextRefusal } from './rawText.js';
+import {
+  clipboardRefusal,
+  dataTextOf,
+  downloadConfig,
+  exactTextFailure,
+  exportConfig,
+  exportTextOf,
+} from './configFile.js';
+import { useAdvancedEdit } from './useAdvancedEdit.js';
 
 const NOTICE_MS = 4000;
 const COPIED_MS = 2000;
@@ -20,9 +27,30 @@ function startingSelection() {
   return { project: query.get('project') ?? '', environment: query.get('env') ?? '' };
 }
 
+// The document's text for the tree's copies and editors; without it they fall back to
+// the parsed value.
+function treeTextOf(config) {
+  try {
+    return config ? dataTextOf(config) : null;
+  } catch {
+    return null;
+  }
+}
+
+/** The document's export text, or null after putting the failure in the error line. */
+function exportTextOr(config, setError) {
+  try {
+    return exportTextOf(config);
+  } catch {
+    setError(exactTextFailure);
+    return null;
+  }
+}
+
 /**
  * The Configs page's state and actions: the selection (mirrored in the address), the shown
- * configuration and its calls, the Advanced Edit panel, and the copy, file and notice marks.
+ * configuration and its calls, and the copy, file and notice marks. Advanced Edit has
+ * its own hook.
  */
 export function useConfigPage() {
   const { session, updateProjects } = useSession();
@@ -34,27 +62,8 @@ export function useConfigPage() {
   const [error, setError] = useState('');
   const [filterText, setFilterText] = useState('');
   const [copied, showCopied] = useTimedValue(false, COPIED_MS);
-  const [rawEditing, setRawEditing] = useState(false);
-  const [rawError, setRawError] = useState('');
-  const [rawSaving, setRawSaving] = useState(false);
   const [notice, showNotice] = useTimedValue('', NOTICE_MS);
   const [deleting, setDeleting] = useState(false);
-
-  // The panel's text area is left to itself while the user types (a large document would
-  // otherwise be drawn again on every key); its text is read on Save, and kept here while
-  // the panel is out of sight (a load, another selection).
-  const rawTextRef = useRef('');
-  const rawAreaRef = useRef(null);
-  const bindRawArea = useCallback((area) => {
-    if (area) {
-      area.value = rawTextRef.current;
-      rawAreaRef.current = area;
-    } else if (rawAreaRef.current) {
-      rawTextRef.current = rawAreaRef.current.value;
-      rawAreaRef.current = null;
-    }
-  }, []);
-  const typedRawText = () => (rawAreaRef.current ? rawAreaRef.current.value : rawTextRef.current);
 
   // The tree's operations stay the same functions across draws and read the
   // selection and document through this.
@@ -62,6 +71,8 @@ export function useConfigPage() {
   useLayoutEffect(() => {
     currentRef.current = { project, environment, config };
   });
+
+  const advanced = useAdvancedEdit({ current: () => currentRef.current, onSaved: setConfig, onFailure: setError });
 
   const load = useCallback(async () => {
     const { project: name, environment: env } = currentRef.current;
@@ -114,41 +125,13 @@ export function useConfigPage() {
     navigate(configsAddress(project, name));
   };
 
-  const openAdvanced = () => {
-    rawTextRef.current = exportTextOf(config);
-    setRawError('');
-    setRawEditing(true);
-  };
-
-  const cancelAdvanced = () => {
-    setRawEditing(false);
-    setRawError('');
-  };
-
-  const saveAdvanced = async () => {
-    setRawError('');
-    const text = typedRawText();
-    const refusal = rawTextRefusal(text);
-    if (refusal) {
-      setRawError(refusal);
-      return;
-    }
-    setRawSaving(true);
-    try {
-      setConfig(await updateConfigRaw(project, environment, text, config.updated_at));
-      setRawEditing(false);
-    } catch (failure) {
-      setRawError(failureText(failure, 'Failed to save config'));
-    } finally {
-      setRawSaving(false);
-    }
-  };
-
   const copyAll = () => {
     if (!config) return;
-    copyText(exportTextOf(config)).then(
+    const text = exportTextOr(config, setError);
+    if (text === null) return;
+    copyText(text).then(
       () => showCopied(true),
-      () => {},
+      () => setError(clipboardRefusal),
     );
   };
 
@@ -160,7 +143,9 @@ export function useConfigPage() {
 
   const saveFile = async (how) => {
     if (!config) return;
-    showOutcome(await how(project, environment, exportTextOf(config)));
+    const text = exportTextOr(config, setError);
+    if (text === null) return;
+    showOutcome(await how(project, environment, text));
   };
 
   const deleteWhole = async () => {
@@ -193,6 +178,7 @@ export function useConfigPage() {
     entry: session?.projects.find((candidate) => candidate.name === project),
     exportFolder: project ? exportFolderOf(project) : null,
     config,
+    dataText: treeTextOf(config),
     loading,
     shown: config !== null && !loading,
     error,
@@ -210,14 +196,6 @@ export function useConfigPage() {
     download: () => saveFile(downloadConfig),
     exportFile: () => saveFile(exportConfig),
     deleteWhole,
-    advanced: {
-      editing: rawEditing,
-      bindArea: bindRawArea,
-      error: rawError,
-      saving: rawSaving,
-      open: openAdvanced,
-      cancel: cancelAdvanced,
-      save: saveAdvanced,
-    },
+    advanced,
   };
 }

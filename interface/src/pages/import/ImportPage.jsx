@@ -1,15 +1,24 @@
 import { FileJson, FolderOpen, Upload } from 'lucide-preact';
-import { useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { getSession, storeConfig } from '../../api/commands.js';
 import { AdminOnlyNotice } from '../../components/AdminOnlyNotice.jsx';
 import { Notice } from '../../components/Notice.jsx';
 import { fieldClass, labelClass, primaryButtonClass } from '../../components/ui.js';
 import { Field } from '../../components/Field.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
-import { failureText } from '../../lib/failures.js';
+import { askYesNo } from '../../lib/questions.js';
 import { isAdmin } from '../../lib/roles.js';
+import { useCall } from '../../lib/useCall.js';
 import { useSession } from '../../session.jsx';
-import { environmentSuggestions, pickJsonFile, projectSuggestions, storeCheck, typingError } from './importForm.js';
+import {
+  environmentSuggestions,
+  pickJsonFile,
+  projectSuggestions,
+  replaceQuestion,
+  replacedBy,
+  storeCheck,
+  typingError,
+} from './importForm.js';
 
 function Suggestions({ id, names }) {
   return (
@@ -27,9 +36,15 @@ export function ImportPage() {
   const [environment, setEnvironment] = useState('');
   const [jsonText, setJsonText] = useState('');
   const [fileName, setFileName] = useState('');
-  const [storing, setStoring] = useState(false);
-  const [error, setError] = useState('');
+  const storing = useCall();
+  const { error, setError } = storing;
   const [success, setSuccess] = useState('');
+  // The lines and the Store button below them are brought into view when a line changes,
+  // so that a short window shows what a click did.
+  const outcomeRef = useRef(null);
+  useEffect(() => {
+    if (error || success) outcomeRef.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [error, success]);
   if (!session) return null;
   if (!isAdmin(session.user.role)) return <AdminOnlyNotice detail="Only admins can import config files" />;
 
@@ -51,20 +66,17 @@ export function ImportPage() {
       setError(failed);
       return;
     }
-    setStoring(true);
-    setError('');
+    const replaced = replacedBy(session.projects, project.trim(), environment.trim());
+    if (replaced && !(await askYesNo(replaceQuestion(replaced)))) return;
     setSuccess('');
-    try {
+    await storing.run(async () => {
       const reply = await storeConfig(project.trim(), environment.trim(), jsonText);
       setSuccess(`Stored ${reply.property_count} properties for ${reply.project} / ${reply.environment}`);
       const fresh = await getSession();
       if (fresh) updateProjects(fresh.projects);
       setJsonText('');
       setFileName('');
-    } catch (failure) {
-      setError(failureText(failure, 'Failed to store config'));
-    }
-    setStoring(false);
+    }, 'Failed to store config');
   };
 
   const { projects } = session;
@@ -134,13 +146,15 @@ export function ImportPage() {
           />
         </div>
 
-        {error && <Notice tone="error">{error}</Notice>}
-        {success && <Notice tone="success">{success}</Notice>}
+        <div ref={outcomeRef} class="flex flex-col gap-5">
+          {error && <Notice tone="error">{error}</Notice>}
+          {success && <Notice tone="success">{success}</Notice>}
 
-        <button type="button" onClick={store} disabled={storing} class={primaryButtonClass(storing)}>
-          <Upload size={16} aria-hidden="true" />
-          {storing ? 'Encrypting & Storing...' : 'Store Config'}
-        </button>
+          <button type="button" onClick={store} disabled={storing.busy} class={primaryButtonClass(storing.busy)}>
+            <Upload size={16} aria-hidden="true" />
+            {storing.busy ? 'Encrypting & Storing...' : 'Store Config'}
+          </button>
+        </div>
       </div>
     </PageFrame>
   );

@@ -1,4 +1,6 @@
 import { loadBinding } from '../../api/bindings.js';
+import { jsonFaultAt } from '../../lib/exactJson.js';
+import { decodeUtf8 } from '../../lib/utf8Text.js';
 
 // The Import page's checks, suggestion lists and file pick.
 
@@ -41,23 +43,63 @@ export function environmentSuggestions(projects) {
 
 export const fileNameOf = (path) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 
+/** Line and column (from 1, the column in characters) of the position `at` of `text`. */
+export function lineAndColumn(text, at) {
+  const lineStart = text.lastIndexOf('\n', at - 1) + 1;
+  let line = 1;
+  for (let next = text.indexOf('\n'); next !== -1 && next < lineStart; next = text.indexOf('\n', next + 1)) line += 1;
+  return { line, column: [...text.slice(lineStart, at)].length + 1 };
+}
+
+/**
+ * What a chosen file's bytes give the page: { text, fileName } for a JSON document in
+ * UTF-8 (a leading byte-order mark dropped), else { error } saying what is wrong.
+ */
+export function fileDecision(bytes, fileName) {
+  let text;
+  try {
+    text = decodeUtf8(bytes);
+  } catch {
+    return { error: `File is not UTF-8 text: ${fileName}` };
+  }
+  if (parsesAsJson(text)) return { text, fileName };
+  const at = jsonFaultAt(text);
+  if (at < 0) return { error: 'File is not valid JSON' };
+  const { line, column } = lineAndColumn(text, at);
+  return { error: `File is not valid JSON at line ${line}, column ${column}` };
+}
+
 /**
  * Lets the user choose a JSON file and reads it: { text, fileName }, { error } for a
- * file that is not JSON, or null when nothing is to change (cancelled, or no dialog).
+ * file that is not UTF-8 JSON, or null when nothing is to change (cancelled, or no dialog).
  */
 export async function pickJsonFile() {
   let path;
-  let text;
+  let bytes;
   try {
     const dialog = await loadBinding('dialog');
     path = await dialog.open({ multiple: false, filters: [{ name: 'JSON', extensions: ['json'] }] });
     if (typeof path !== 'string') return null;
     const fs = await loadBinding('fs');
-    text = await fs.readTextFile(path);
+    // Read as bytes: the page itself tells a file that is not UTF-8 from one it cannot read.
+    bytes = await fs.readFile(path);
   } catch {
     console.warn('File dialog not available');
     return null;
   }
-  if (!parsesAsJson(text)) return { error: 'File is not valid JSON' };
-  return { text, fileName: fileNameOf(path) };
+  return fileDecision(bytes, fileNameOf(path));
 }
+
+/** The stored configuration that a store of `project` / `environment` would replace, or null. */
+export function replacedBy(projects, project, environment) {
+  // Names match as the manifest matches them, folding only the letters A to Z.
+  const fold = (name) => name.replace(/[A-Z]/g, (letter) => letter.toLowerCase());
+  const entry = projects.find((candidate) => fold(candidate.name) === fold(project));
+  const stored = entry?.environments.find((candidate) => fold(candidate.name) === fold(environment));
+  return stored ? { project: entry.name, environment: stored.name, propertyCount: stored.property_count } : null;
+}
+
+export const replaceQuestion = ({ project, environment, propertyCount }) =>
+  `Replace the "${environment}" config of "${project}"? It holds ${propertyCount} ${
+    propertyCount === 1 ? 'property' : 'properties'
+  }, which the imported file will replace.`;

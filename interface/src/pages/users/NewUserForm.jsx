@@ -1,5 +1,6 @@
-import { Eye, EyeOff, LoaderCircle, UserPlus } from 'lucide-preact';
+import { LoaderCircle, UserPlus } from 'lucide-preact';
 import { Field } from '../../components/Field.jsx';
+import { PassphraseField } from '../../components/PassphraseField.jsx';
 import { Select } from '../../components/Select.jsx';
 import { accentButtonClass, fieldClass, neutralButtonClass } from '../../components/ui.js';
 import { passphraseHint } from '../../lib/passphrase.js';
@@ -7,16 +8,16 @@ import { roleChoices } from './userForm.js';
 
 /** The Users page's add form; the page's hook holds its fields. */
 export function NewUserForm({ fields, setters, shown, toggleShown, adding, secretRef, add, close }) {
-  const secret = (index, name, placeholder, id) => (
-    <input
+  const secret = (index, name, placeholder, id, onToggleShown) => (
+    <PassphraseField
       id={id}
-      ref={secretRef(index)}
-      type={shown ? 'text' : 'password'}
+      inputRef={secretRef(index)}
+      shown={shown}
+      onToggleShown={onToggleShown}
       autocomplete="new-password"
-      class={`${fieldClass}${index === 0 ? ' pr-10' : ''}`}
       placeholder={placeholder}
       value={fields[name]}
-      onInput={(event) => setters[name](event.currentTarget.value)}
+      onText={setters[name]}
     />
   );
 
@@ -52,18 +53,7 @@ export function NewUserForm({ fields, setters, shown, toggleShown, adding, secre
           </Select>
         </Field>
         <Field id="new-passphrase" label="Passphrase">
-          <div class="relative">
-            {secret(0, 'passphrase', passphraseHint, 'new-passphrase')}
-            <button
-              type="button"
-              onClick={toggleShown}
-              aria-label={shown ? 'Hide passphrase' : 'Show passphrase'}
-              title={shown ? 'Hide passphrase' : 'Show passphrase'}
-              class="absolute right-2 top-1/2 -translate-y-1/2 p-1 rounded text-vault-400 hover:text-vault-100 transition-colors"
-            >
-              {shown ? <EyeOff size={16} aria-hidden="true" /> : <Eye size={16} aria-hidden="true" />}
-            </button>
-          </div>
+          {secret(0, 'passphrase', passphraseHint, 'new-passphrase', toggleShown)}
         </Field>
         <Field id="new-confirmation" label="Confirm Passphrase">
           {secret(1, 'confirmation', 'Confirm', 'new-confirmation')}

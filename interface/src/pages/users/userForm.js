@@ -1,4 +1,4 @@
-import { MIN_PASSPHRASE_LENGTH, passphraseTooShortMessage } from '../../lib/passphrase.js';
+import { newPassphraseCheck } from '../../lib/passphrase.js';
 
 // The Users page's texts and the checks of its add form.
 
@@ -20,12 +20,10 @@ export const roleNote = (role) => roleNotes[role] ?? '';
 /** The first two characters of the name, in capitals. */
 export const initials = (username) => [...username].slice(0, 2).join('').toUpperCase();
 
-/** The first failing check of an add, or null. The passphrase length counts UTF-16 code units. */
+/** The first failing check of an add, or null. */
 export function addCheck(username, passphrase, confirmation) {
   if (!username.trim()) return 'Username is required';
-  if (passphrase.length < MIN_PASSPHRASE_LENGTH) return passphraseTooShortMessage;
-  if (passphrase !== confirmation) return 'Passphrases do not match';
-  return null;
+  return newPassphraseCheck(passphrase, confirmation);
 }
 
 export const addedLine = (username, role) => `User "${username.trim()}" added as ${role.toLowerCase()}`;

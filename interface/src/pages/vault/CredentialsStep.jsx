@@ -1,6 +1,7 @@
-import { Eye, EyeOff, X } from 'lucide-preact';
+import { X } from 'lucide-preact';
 import { useEffect, useRef } from 'preact/hooks';
 import { ErrorBox } from '../../components/ErrorBox.jsx';
+import { PassphraseField } from '../../components/PassphraseField.jsx';
 import { PathText } from '../../components/PathText.jsx';
 import { MIN_PASSPHRASE_LENGTH } from '../../lib/passphrase.js';
 import { fieldClass, labelClass, primaryButtonClass, textButtonClass } from '../../components/ui.js';
@@ -56,7 +57,6 @@ export function CredentialsStep({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [mode]);
 
-  const inputType = showPassphrase ? 'text' : 'password';
   const bind = (name) => ({
     value: fields[name],
     onInput: (event) => setters[name](event.currentTarget.value),
@@ -107,27 +107,17 @@ export function CredentialsStep({
         <label for="passphrase-input" class={labelClass}>
           Passphrase
         </label>
-        <div class="relative">
-          <input
-            id="passphrase-input"
-            ref={passphraseInput}
-            type={inputType}
-            class={`${fieldClass} pr-10`}
-            placeholder={text.passphrasePlaceholder}
-            autocomplete={mode === 'create' ? 'new-password' : 'current-password'}
-            onKeyDown={onEnter(mode === 'unlock' ? actions.submit : focusById('confirm-input'))}
-            {...bind('passphrase')}
-          />
-          <button
-            type="button"
-            onClick={onToggleShow}
-            aria-label={showPassphrase ? 'Hide passphrase' : 'Show passphrase'}
-            title={showPassphrase ? 'Hide passphrase' : 'Show passphrase'}
-            class="absolute right-2 top-1/2 -translate-y-1/2 p-1 rounded text-vault-400 hover:text-vault-100 transition-colors"
-          >
-            {showPassphrase ? <EyeOff size={16} aria-hidden="true" /> : <Eye size={16} aria-hidden="true" />}
-          </button>
-        </div>
+        <PassphraseField
+          id="passphrase-input"
+          inputRef={passphraseInput}
+          shown={showPassphrase}
+          onToggleShown={onToggleShow}
+          placeholder={text.passphrasePlaceholder}
+          autocomplete={mode === 'create' ? 'new-password' : 'current-password'}
+          onKeyDown={onEnter(mode === 'unlock' ? actions.submit : focusById('confirm-input'))}
+          value={fields.passphrase}
+          onText={setters.passphrase}
+        />
       </div>
 
       {mode === 'create' && (
@@ -135,14 +125,14 @@ export function CredentialsStep({
           <label for="confirm-input" class={labelClass}>
             Confirm Passphrase
           </label>
-          <input
+          <PassphraseField
             id="confirm-input"
-            type={inputType}
-            class={fieldClass}
+            shown={showPassphrase}
             placeholder="Confirm your passphrase"
             autocomplete="new-password"
             onKeyDown={onEnter(actions.submit)}
-            {...bind('confirmation')}
+            value={fields.confirmation}
+            onText={setters.confirmation}
           />
         </div>
       )}

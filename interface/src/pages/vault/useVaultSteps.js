@@ -1,17 +1,18 @@
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useState } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
 import { checkVault, initVault, unlockVault } from '../../api/commands.js';
 import { loadBinding } from '../../api/bindings.js';
 import { useSession } from '../../session.jsx';
-import { failureText } from '../../lib/failures.js';
-import { MIN_PASSPHRASE_LENGTH, passphraseTooShortMessage } from '../../lib/passphrase.js';
-import { forgetVault, readRecentVault, rememberVault } from '../../storage.js';
+import { newPassphraseCheck } from '../../lib/passphrase.js';
+import { useCall } from '../../lib/useCall.js';
+import { rememberVault } from '../../storage.js';
+import { useRememberedVault } from './useRememberedVault.js';
 
 const manualEntryNote = 'Dialog not available, using manual entry';
 
 /**
- * The vault screen's steps and their transitions: the fields, the error, the busy
- * mark and the remembered vault, with the actions each step offers.
+ * The vault screen's steps and their transitions: the fields, the error and the busy
+ * mark, with the actions each step offers. The remembered vault has its own hook.
  */
 export function useVaultSteps() {
   const { setSession } = useSession();
@@ -23,65 +24,29 @@ export function useVaultSteps() {
   const [passphrase, setPassphrase] = useState('');
   const [confirmation, setConfirmation] = useState('');
   const [showPassphrase, setShowPassphrase] = useState(false);
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [remembered, setRemembered] = useState(readRecentVault);
-  const mountedRef = useRef(true);
+  const call = useCall();
+  const { error, setError, busy } = call;
 
-  const goTo = useCallback((next) => {
-    setError('');
-    setStep(next);
-  }, []);
+  const goTo = useCallback(
+    (next) => {
+      setError('');
+      setStep(next);
+    },
+    [setError],
+  );
 
-  const openRemembered = useCallback(
-    (record) => {
+  const recent = useRememberedVault({
+    onOpen(record) {
       setPath(record.path);
       setUsername(record.username);
       goTo('unlock');
     },
-    [goTo],
-  );
-
-  const dropRemembered = useCallback(() => {
-    forgetVault();
-    setRemembered(null);
-  }, []);
-
-  useEffect(() => {
-    mountedRef.current = true;
-    return () => {
-      mountedRef.current = false;
-    };
-  }, []);
-
-  // The remembered vault is checked once (it only ever changes to none); its answer
-  // wins even if the user has started typing meanwhile.
-  useEffect(() => {
-    if (!remembered) return;
-    checkVault(remembered.path).then(
-      (found) => {
-        if (!mountedRef.current) return;
-        if (found) openRemembered(remembered);
-        else dropRemembered();
-      },
-      () => {},
-    );
-  }, [remembered, openRemembered, dropRemembered]);
+    onError: setError,
+  });
+  const { remembered } = recent;
 
   const selectActions = {
-    async openRecent() {
-      const record = remembered;
-      try {
-        if (await checkVault(record.path)) {
-          openRemembered(record);
-        } else {
-          dropRemembered();
-          setError('That vault folder no longer exists');
-        }
-      } catch {
-        setError('Unable to check vault');
-      }
-    },
+    openRecent: recent.openRecent,
 
     async browse() {
       let picked;
@@ -126,18 +91,11 @@ export function useVaultSteps() {
 
   const start = async (send, fallback) => {
     const name = username.trim();
-    setBusy(true);
-    setError('');
-    try {
-      const record = await send(path, name, passphrase);
-      rememberVault(path, name.toLowerCase());
-      setSession(record);
-      navigate('/dashboard');
-    } catch (failure) {
-      if (mountedRef.current) setError(failureText(failure, fallback));
-    } finally {
-      if (mountedRef.current) setBusy(false);
-    }
+    const sent = await call.run(() => send(path, name, passphrase), fallback);
+    if (!sent.ok) return;
+    rememberVault(path, name.toLowerCase());
+    setSession(sent.value);
+    navigate('/dashboard');
   };
 
   const submit = () => {
@@ -150,12 +108,9 @@ export function useVaultSteps() {
       start(unlockVault, 'Invalid passphrase or username');
       return;
     }
-    if (passphrase.length < MIN_PASSPHRASE_LENGTH) {
-      setError(passphraseTooShortMessage);
-      return;
-    }
-    if (passphrase !== confirmation) {
-      setError('Passphrases do not match');
+    const refusal = newPassphraseCheck(passphrase, confirmation);
+    if (refusal) {
+      setError(refusal);
       return;
     }
     start(initVault, 'Failed to create vault');
@@ -164,7 +119,7 @@ export function useVaultSteps() {
   const credentialActions = {
     back: () => goTo('select'),
     differentVault() {
-      dropRemembered();
+      recent.drop();
       setPath('');
       setUsername('');
       setPassphrase('');
