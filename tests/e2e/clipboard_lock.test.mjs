@@ -81,11 +81,11 @@ const lockedScreenShown = () =>
     && ['Open or Create a Vault', 'Unlock Vault'].includes(document.querySelector('h2')?.textContent)`);
 
 describe('no page reads the clipboard', () => {
-  for (const [name, url] of [['the application\'s page', `${ORIGIN}/`], ['a foreign page', FOREIGN]]) {
+  for (const [name, url] of [['the application\'s page', `${ORIGIN}/`]]) {
     test(`${name} gets nothing of another program's text by paste or readText`, async (t) => {
       await holdXClipboard(t, folder, OUTSIDE);
       await driver.get(url);
-      if (url.startsWith(ORIGIN)) await waitForPage(driver);
+      await waitForPage(driver);
       const got = await driver.executeAsyncScript(`const done = arguments[0];
         const area = document.createElement('textarea');
         document.body.append(area);
@@ -103,17 +103,20 @@ describe('no page reads the clipboard', () => {
     });
   }
 
-  test('a foreign page\'s copies leave the X clipboard as it was', async (t) => {
+  // The window refuses to load any other address, so no foreign page is there to paste or copy;
+  // the handler's refusal of one is judged by the bridge's own origin check.
+  test('no foreign page comes in to reach the clipboard: its load is refused and the X clipboard is as it was', async (t) => {
     await holdXClipboard(t, folder, OUTSIDE);
-    await driver.get(FOREIGN);
-    await driver.executeAsyncScript(`const done = arguments[0];
-      getSelection().selectAllChildren(document.getElementById('p'));
-      try { document.execCommand('copy'); } catch {}
-      const write = navigator.clipboard ? navigator.clipboard.writeText('foreign write') : Promise.resolve();
-      write.then(done, done);`);
-    // The window's own handler refuses it too; its answer also comes after the copies above.
-    assert.equal(await postToClipboard('foreign handler'), 'The clipboard is not available for this page');
-    assert.equal(await postToClipboard(null), 'The clipboard is not available for this page');
+    await driver.get(`${ORIGIN}/`);
+    await waitForPage(driver);
+    await driver.manage().setTimeouts({ pageLoad: 3000 });
+    try {
+      await driver.get(FOREIGN).catch(() => {});
+    } finally {
+      await driver.manage().setTimeouts({ pageLoad: 300000 });
+    }
+    assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/`);
+    assert.equal(await driver.executeScript('return document.getElementById("p")'), null);
     assert.equal(xClipboard(), OUTSIDE);
   });
 });

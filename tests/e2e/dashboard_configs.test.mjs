@@ -207,9 +207,14 @@ describe('the dashboard', () => {
     await page.waitFor(byText('currency'));
     assert.deepEqual(await selected(), { project: ['Billing & Payments'], env: ['Uat(3)'] });
 
-    // A reload is locked at the same address.
-    await driver.navigate().refresh();
-    await page.waitFor(By.css('h2'));
+    // A reload is refused: the page stays, unlocked, at the same address.
+    await driver.manage().setTimeouts({ pageLoad: 3000 });
+    try {
+      await driver.navigate().refresh().catch(() => {});
+    } finally {
+      await driver.manage().setTimeouts({ pageLoad: 300000 });
+    }
+    assert.deepEqual(await selected(), { project: ['Billing & Payments'], env: ['Uat(3)'] });
     assert.equal(await page.location(), '/configs?project=Billing%20%26%20Payments&env=uat');
   });
 });

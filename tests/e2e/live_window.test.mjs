@@ -71,7 +71,9 @@ async function holdVaultLock(vault) {
 
 test('where the page has not drawn, the window shows the page\'s dark background', { timeout: 60000 }, async () => {
   // A document with no background of its own leaves the web view's showing, as at start-up.
-  await driver.get('data:text/html,<!doctype html><title>empty</title>');
+  // The window loads no other page, so its own is emptied.
+  await freshPage();
+  await driver.executeScript('document.documentElement.replaceChildren()');
   try {
     let shown;
     await driver.wait(() => (shown = windowCentre()) === VAULT_950, TIMEOUT).catch(() => {

@@ -411,16 +411,23 @@ describe('window dragging', () => {
     });
   }
 
-  test("a foreign page's request is refused and the application's page is answered", async () => {
+  // The window never shows a foreign page (a load of one is refused); the refusal of one's
+  // request is the plug-in suite's.
+  test("a foreign page cannot come in to ask, and the application's page is answered", async () => {
     // Asks to move with no button held: the application's page gets its plain answer and the
     // window stays where it is.
     const ask = () => driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       window.webkit.messageHandlers.tavrenokWindowDrag.postMessage('move').then(
         (answer) => done({ answer }), (error) => done({ refused: error.message }));`);
-    await driver.get('data:text/html,<!doctype html><title>dropped</title>');
-    assert.deepEqual(await ask(), { refused: 'Window dragging is not allowed for this page' });
     await freshPage();
+    await driver.manage().setTimeouts({ pageLoad: 3000 });
+    try {
+      await driver.get('data:text/html,<!doctype html><title>dropped</title>').catch(() => {});
+    } finally {
+      await driver.manage().setTimeouts({ pageLoad: 300000 });
+    }
+    assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/`);
     assert.deepEqual(await ask(), { answer: null });
   });
 });

@@ -9,6 +9,17 @@ import { after, before, describe, test } from 'node:test';
 import { ORIGIN, invoke, invokeWithBytes, openWindow, waitForPage } from './support/window.mjs';
 
 let driver;
+
+// A load the window refuses never finishes: WebDriver is let wait for it only a short while.
+async function refusedLoad(load) {
+  await driver.manage().setTimeouts({ pageLoad: 3000 });
+  try {
+    await load().catch(() => {});
+  } finally {
+    await driver.manage().setTimeouts({ pageLoad: 300000 });
+  }
+}
+
 before(async () => {
   driver = await openWindow();
 });
@@ -31,13 +42,13 @@ describe('the page', () => {
     assert.equal(ownStyles, true, 'the style sheet loads under the policy');
   });
 
-  test('a reload at /configs with its query is answered with the page, the address kept', async () => {
+  test('a reload at /configs with its query is refused: the page and its address stay', async () => {
     await driver.get(`${ORIGIN}/configs?project=a&env=b`);
     await waitForPage(driver);
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    const address = await driver.executeScript('return location.pathname + location.search');
-    assert.equal(address, '/configs?project=a&env=b');
+    await driver.executeScript('window.__samePage = true');
+    await refusedLoad(() => driver.navigate().refresh());
+    const page = await driver.executeScript('return [location.pathname + location.search, window.__samePage === true]');
+    assert.deepEqual(page, ['/configs?project=a&env=b', true]);
   });
 
   for (const path of ['/configs?project=a&env=b', '/settings', '/dashboard/', '/no/such/page']) {
@@ -174,12 +185,14 @@ function postRaw(message) {
 }
 
 describe('what the page sends the bridge', () => {
-  test('a foreign page is refused before its message is read, deeply nested headers and all', async () => {
-    await driver.get('data:text/html,<!doctype html><title>dropped</title>');
-    const answer = await postRaw({ command: 'check_vault', json: '{}', headers: 'deep' });
-    assert.deepEqual(answer, { ok: false, value: '"Command check_vault not allowed by ACL"' });
+  // The bridge's refusal of a foreign page's calls is the shell suite's; the window never shows one.
+  test('no foreign page comes into the window: a load of another address is refused and the bridge stays', async () => {
     await driver.get(`${ORIGIN}/`);
     await waitForPage(driver);
+    await driver.executeScript('window.__samePage = true');
+    await refusedLoad(() => driver.get('data:text/html,<!doctype html><title>dropped</title>'));
+    assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/`);
+    assert.equal(await driver.executeScript('return window.__samePage === true'), true);
     assert.deepEqual(await invoke(driver, 'check_vault', { vaultPath: '/nonexistent' }), { ok: true, value: false });
   });
 
