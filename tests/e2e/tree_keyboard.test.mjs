@@ -45,25 +45,28 @@ async function stored() {
 
 // Keys go to whatever has the focus, as the keyboard's do.
 const press = (...keys) => driver.actions().sendKeys(...keys).perform();
+const SHIFT_TAB = 'Shift+Tab';
+const pressKey = (key) =>
+  key === SHIFT_TAB ? driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform() : press(key);
 
-// Where the focus is: in the tree or not, the tree item or button it is on, and that
-// item's key label.
+// Where the focus is: in the tree or not (Tab past the page's last element takes the focus
+// out of the page), the tree item or button it is on, and that item's key label.
 const focused = () =>
   driver.executeScript(`const active = document.activeElement;
     const item = active.closest('[role=treeitem]');
-    return { inTree: active.closest('[role=tree]') !== null, role: active.getAttribute('role'), title: active.title,
+    return { inTree: document.hasFocus() && active.closest('[role=tree]') !== null, role: active.getAttribute('role'), title: active.title,
       key: item?.querySelector('[class*="93c5fd"]')?.textContent ?? (item ? '' : null) };`);
 
 // Presses `key` and waits until the focus has moved: the web process takes the key after
 // the action returns. Returns where the focus went.
 async function step(key) {
   const before = JSON.stringify(await focused());
-  await press(key);
+  await pressKey(key);
   let where;
   await page.waitUntil(async () => {
     where = await focused();
     return JSON.stringify(where) !== before;
-  }, `${key} did not move the focus`);
+  }, `the key did not move the focus from ${before}`);
   return where;
 }
 
@@ -92,7 +95,8 @@ describe('the configuration tree by keyboard', () => {
   test('the arrow keys walk it from the first row to the last, open and close, and Home and End reach the ends', async () => {
     const walk = [];
     for (let count = 0; count < 8; count += 1) walk.push((await step(Key.ARROW_DOWN)).key);
-    assert.deepEqual(walk, ['db', 'host', 'port', 'pool', 'debug', 'servers', '0', '1']);
+    // The back end gives the members in key order.
+    assert.deepEqual(walk, ['db', 'host', 'pool', 'port', 'debug', 'servers', '0', '1']);
     // Down on the last row stays there: the Up after it comes from the last row.
     await press(Key.ARROW_DOWN);
     await pressTo(Key.ARROW_UP, '0');
@@ -103,6 +107,7 @@ describe('the configuration tree by keyboard', () => {
       'Left did not close servers',
     );
     await pressTo(Key.ARROW_UP, 'debug');
+    await pressTo(Key.ARROW_UP, 'port');
     await pressTo(Key.ARROW_UP, 'pool');
     await press(Key.ARROW_RIGHT);
     await pressTo(Key.ARROW_RIGHT, 'max');
@@ -115,9 +120,9 @@ describe('the configuration tree by keyboard', () => {
       ['1', 'true', ''],
       ['2', 'true', 'db'],
       ['3', null, 'host'],
-      ['3', null, 'port'],
       ['3', 'true', 'pool'],
       ['4', null, 'max'],
+      ['3', null, 'port'],
       ['2', null, 'debug'],
       ['2', 'false', 'servers'],
     ]);
@@ -128,22 +133,24 @@ describe('the configuration tree by keyboard', () => {
     await pressTo(Key.ARROW_DOWN, 'db');
     await pressTo(Key.ARROW_DOWN, 'host');
     const stops = [];
-    for (let count = 0; count < 4; count += 1) stops.push(await step(Key.TAB));
-    assert.deepEqual(stops.slice(0, 3), [
+    for (let count = 0; count < 3; count += 1) stops.push(await step(Key.TAB));
+    assert.deepEqual(stops, [
       { inTree: true, role: null, title: 'Copy value', key: 'host' },
       { inTree: true, role: null, title: 'Edit value', key: 'host' },
       { inTree: true, role: null, title: 'Delete property', key: 'host' },
     ]);
-    assert.equal(stops[3].inTree, false);
-    // Shift+Tab comes back to the last action of the same row, and again to the row.
+    // Shift+Tab comes back through the same row's actions to the row.
     const back = [];
-    for (let count = 0; count < 4; count += 1) back.push(await step(Key.chord(Key.SHIFT, Key.TAB)));
+    for (let count = 0; count < 3; count += 1) back.push(await step(SHIFT_TAB));
     assert.deepEqual(back, [
-      { inTree: true, role: null, title: 'Delete property', key: 'host' },
       { inTree: true, role: null, title: 'Edit value', key: 'host' },
       { inTree: true, role: null, title: 'Copy value', key: 'host' },
       { inTree: true, role: 'treeitem', title: '', key: 'host' },
     ]);
+    // The tree is the page's last control: the Tab after the row's last action leaves it,
+    // and the page.
+    for (let count = 0; count < 3; count += 1) await step(Key.TAB);
+    assert.equal((await step(Key.TAB)).inTree, false);
   });
 
   test('Enter edits the focused leaf; saving and cancelling give the focus back to the row', async () => {
@@ -161,6 +168,9 @@ describe('the configuration tree by keyboard', () => {
         return where.role === 'treeitem' && where.key === 'host';
       }, `the focus is not back on the row after ${what}`);
 
+    // A click on the row brings the focus back into the page, on that row.
+    await (await page.waitFor(By.xpath('//*[@role="treeitem"][./span[normalize-space()="host"]]'))).click();
+    await backOnHost('the click');
     await press(Key.ENTER);
     assert.equal(await (await field()).getAttribute('value'), 'localhost');
     await press(Key.END, '.internal', Key.ENTER);

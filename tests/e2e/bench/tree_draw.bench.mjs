@@ -6,7 +6,9 @@
 // - frames while scrolling the fully opened 100,000-leaf tree against idle frames of the
 //   same run (bound: median 2× idle), and against a bare box of the same size and as many
 //   plain rows scrolled the same way, to tell the tree's cost from the engine's;
-// - the results of a 20,000-hit search, from the press of Enter to the first painted group;
+// - the results of a 20,000-hit search, from the press of Enter to the first painted rows;
+//   End pressed in them to the painted last hit (bound 500 ms); a new search replacing the
+//   list, both ways between 20,000 and 2,000 hits, to the painted new list (bound 300 ms);
 // - for each, the longest time the page's script was blocked, seen as the longest gap of a
 //   10 ms heartbeat (bound for scrolling, filtering and the search: 200 ms).
 // Prints every figure and ratio; a bound not met is printed, not thrown: this is no test.
@@ -16,7 +18,7 @@ import { mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 
-import { By } from 'selenium-webdriver';
+import { By, Key } from 'selenium-webdriver';
 
 import { PluginsDesk } from '../plugins_desk.mjs';
 import { Screen, prepareVault } from '../support/page.mjs';
@@ -238,10 +240,13 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
     console.log(`scrolling a bare box of as many plain rows the same way: median frame ${ms(bareFrame)}, ` +
       `${(bareFrame / idleFrame).toFixed(2)}× idle; the tree's median frame / the bare box's: ${(scrollFrame / bareFrame).toFixed(2)}`);
 
-    // The Search page: Enter in the field to the first painted group of 20,000 hits.
+    // The Search page: Enter in the field to the first painted rows of 20,000 hits.
     await page.click('Search');
+    const RESULTS = '[aria-label="Search results"]';
     const search = await inPage(driver, `
-      const field = await (async () => { await until(() => document.querySelector('input[placeholder^="Search property names"]')); return document.querySelector('input[placeholder^="Search property names"]'); })();
+      const [results] = args;
+      await until(() => document.querySelector('input[placeholder^="Search property names"]'));
+      const field = document.querySelector('input[placeholder^="Search property names"]');
       field.value = 'hit';
       field.dispatchEvent(new Event('input', { bubbles: true }));
       await painted();
@@ -251,12 +256,70 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
       let sawNoResults = false;
       await until(() => {
         if (document.body.textContent.includes('No properties matching')) sawNoResults = true;
-        return document.querySelector('section');
+        return document.querySelector(results + ' [data-row]');
       });
       const end = await painted();
-      return { ms: end - start, blocked: stop(), sawNoResults, rows: document.querySelectorAll('section .font-mono > div').length };`);
-    console.log(`search of 20,000 hits, Enter to the first painted group: ${ms(search.ms)} ` +
-      `(${search.rows} hit rows drawn; "No properties matching" shown meanwhile: ${search.sawNoResults})`);
+      const box = document.querySelector(results);
+      const rowHeight = box.querySelector('[data-row]').offsetHeight;
+      return { ms: end - start, blocked: stop(), sawNoResults, drawn: box.querySelectorAll('[data-row]').length,
+        listed: Math.round(box.firstElementChild.offsetHeight / rowHeight) };`, RESULTS);
+    console.log(`search of 20,000 hits, Enter to the first painted rows: ${ms(search.ms)} ` +
+      `(${search.drawn} rows drawn of a list of ${search.listed} at the first frame; ` +
+      `"No properties matching" shown meanwhile: ${search.sawNoResults})`);
+
+    // End in the results' box, pressed as a key, to the painted frame that shows the last hit.
+    await inPage(driver, `
+      const [results] = args;
+      const box = document.querySelector(results);
+      box.focus();
+      window.__benchEnd = { stop: heartbeat() };
+      box.addEventListener('keydown', () => { window.__benchEnd.start = performance.now(); }, { once: true, capture: true });`, RESULTS);
+    await driver.actions().sendKeys(Key.END).perform();
+    const toEnd = await inPage(driver, `
+      const [results] = args;
+      const box = document.querySelector(results);
+      const lastIndex = Math.round(box.firstElementChild.offsetHeight / box.querySelector('[data-row]').offsetHeight) - 1;
+      await until(() => {
+        const last = box.querySelector('[data-row="' + lastIndex + '"]');
+        if (!last) return false;
+        const row = last.getBoundingClientRect();
+        const area = box.getBoundingClientRect();
+        return row.bottom <= area.bottom + 1 && row.top >= area.top - 1;
+      });
+      const end = await painted();
+      const { start, stop } = window.__benchEnd;
+      return { ms: end - start, blocked: stop(), last: box.querySelector('[data-row="' + lastIndex + '"]').innerText.replace(/\\s+/g, ' ') };`, RESULTS);
+    console.log(`End in the 20,000-hit results to the painted last hit (${toEnd.last}): ${ms(toEnd.ms)} ` +
+      `(bound 500 ms: ${toEnd.ms <= 500 ? 'met' : 'NOT met'})`);
+
+    // A new search replacing the list: Enter to the painted frame of the new list, both ways;
+    // and the back end's own time for the same searches, asked from the page.
+    const replace = (text, expected) => inPage(driver, `
+      const [results, text, expected] = args;
+      const field = document.querySelector('input[placeholder^="Search property names"]');
+      const box = document.querySelector(results);
+      field.value = text;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      await painted();
+      const stop = heartbeat();
+      const start = performance.now();
+      field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+      const rowHeight = box.querySelector('[data-row]').offsetHeight;
+      await until(() => Math.round(box.firstElementChild.offsetHeight / rowHeight) === expected && box.scrollTop === 0 &&
+        box.querySelector('[data-row="1"]')?.innerText.toLowerCase().includes(text));
+      const end = await painted();
+      const blocked = stop();
+      const asked = performance.now();
+      const reply = await window.__TAVRENOK__.invoke('search_configs', { query: text });
+      return { ms: end - start, blocked, backEnd: performance.now() - asked, hits: reply.length };`, RESULTS, text, expected);
+    // One heading and its hits: 200 sections × hit-50..hit-59, then all 20,000 again.
+    const narrower = await replace('hit-5', 1 + 2000);
+    const wider = await replace('hit', 1 + 20000);
+    for (const [what, run] of [['20,000 hits by 2,000', narrower], ['2,000 hits by 20,000', wider]]) {
+      console.log(`a new search replacing ${what}, Enter to the painted new list: ${ms(run.ms)} ` +
+        `(bound 300 ms: ${run.ms <= 300 ? 'met' : 'NOT met'}); the back end's search_configs alone: ` +
+        `${ms(run.backEnd)} for ${run.hits} hits`);
+    }
 
     const blocks = [
       ['first draws of 100 leaves', small.blocked],
@@ -265,6 +328,9 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
       ['filter keystrokes', Math.max(...keystrokes.map((run) => run.blocked))],
       ['scrolling', frames.blocked],
       ['the 20,000-hit search', search.blocked],
+      ['End in the 20,000 hits', toEnd.blocked],
+      ['the search replacing 20,000 hits by 2,000', narrower.blocked],
+      ['the search replacing 2,000 hits by 20,000', wider.blocked],
     ];
     for (const [what, blocked] of blocks) {
       const bounded = !what.startsWith('first draws');
