@@ -9,9 +9,9 @@ import { useLockVault } from './useLockVault.js';
 
 const itemShape = 'w-full flex items-center gap-3 px-3 py-2 rounded-lg text-sm font-medium border transition-colors';
 
-function NavButton({ icon: Icon, label, onClick, tone }) {
+function NavButton({ icon: Icon, label, onClick, tone, current }) {
   return (
-    <button type="button" onClick={onClick} class={`${itemShape} ${tone}`}>
+    <button type="button" onClick={onClick} aria-current={current ? 'page' : undefined} class={`${itemShape} ${tone}`}>
       <Icon size={18} aria-hidden="true" />
       <span class="truncate">{label}</span>
     </button>
@@ -51,6 +51,7 @@ export function Sidebar() {
             icon={item.icon}
             label={item.label}
             onClick={() => navigate(item.path)}
+            current={location.startsWith(item.path)}
             tone={
               location.startsWith(item.path)
                 ? 'text-accent bg-accent/10 border-accent/20'
