@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { useEffect } from 'preact/hooks';
 import { Router } from 'wouter-preact';
 import { navigate } from 'wouter-preact/use-browser-location';
@@ -17,7 +17,10 @@ async function unlockedPage(role, { at = '/', table = {} } = {}) {
   return calls;
 }
 
-const navLabels = () => [...document.querySelectorAll('aside nav button')].map((button) => button.textContent);
+const navLabels = () =>
+  within(screen.getByRole('navigation'))
+    .getAllByRole('button')
+    .map((button) => button.textContent);
 const bottomLabels = () =>
   [...document.querySelectorAll('aside > div:last-child button')].map((button) => button.textContent);
 
@@ -100,7 +103,10 @@ describe('side bar', () => {
     navigate('/configs?project=Billing%20%26%20Payments&env=uat');
     await screen.findByRole('heading', { level: 1, name: 'Configs' });
     const active = () =>
-      navLabels().filter((_, i) => document.querySelectorAll('aside nav button')[i].className.includes('text-accent'));
+      within(screen.getByRole('navigation'))
+        .getAllByRole('button')
+        .filter((item) => item.getAttribute('aria-current') === 'page')
+        .map((item) => item.textContent);
     expect(active()).toEqual(['Configs']);
     const length = window.history.length;
     fireEvent.click(screen.getByRole('button', { name: 'Users' }));

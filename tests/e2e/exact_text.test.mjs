@@ -4,6 +4,7 @@
 // asks before replacing a stored configuration, and keeps its error line in view.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -30,6 +31,19 @@ const NUMBERS = '{"id":12345678901234567891,"list":[9007199254740993,1]}';
 
 let driver;
 let page;
+
+// The X clipboard read with room for a large text.
+function largeXClipboard() {
+  try {
+    return execFileSync('xclip', ['-selection', 'clipboard', '-o'], {
+      encoding: 'utf8',
+      timeout: 10000,
+      maxBuffer: 16 << 20,
+    });
+  } catch {
+    return null;
+  }
+}
 
 async function call(command, args) {
   const reply = await invoke(driver, command, args);
@@ -113,7 +127,7 @@ describe('a 1.2 MB Base64 value', () => {
 
     await page.clickTitled('Copy all as JSON');
     await page.waitUntil(
-      async () => xClipboard() === BLOB_EXPORTED,
+      async () => largeXClipboard() === BLOB_EXPORTED,
       'Copy all did not put the whole text on the clipboard',
     );
 

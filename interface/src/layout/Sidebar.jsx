@@ -10,9 +10,15 @@ import { useLockVault } from './useLockVault.js';
 
 const itemShape = 'w-full flex items-center gap-3 px-3 py-2 rounded-lg text-sm font-medium border transition-colors';
 
-function NavButton({ icon: Icon, label, onClick, tone, title }) {
+function NavButton({ icon: Icon, label, onClick, tone, title, current }) {
   return (
-    <button type="button" onClick={onClick} title={title} class={`${itemShape} ${tone}`}>
+    <button
+      type="button"
+      onClick={onClick}
+      title={title}
+      aria-current={current ? 'page' : undefined}
+      class={`${itemShape} ${tone}`}
+    >
       <Icon size={18} aria-hidden="true" />
       <span class="truncate">{label}</span>
     </button>
@@ -53,6 +59,7 @@ export function Sidebar() {
             icon={item.icon}
             label={item.label}
             onClick={() => navigate(item.path)}
+            current={location.startsWith(item.path)}
             tone={
               location.startsWith(item.path)
                 ? 'text-accent bg-accent/10 border-accent/20'

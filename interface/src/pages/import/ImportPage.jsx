@@ -1,5 +1,5 @@
 import { FileJson, FolderOpen, Upload } from 'lucide-preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { getSession, storeConfig } from '../../api/commands.js';
 import { AdminOnlyNotice } from '../../components/AdminOnlyNotice.jsx';
 import { Notice } from '../../components/Notice.jsx';
@@ -39,12 +39,6 @@ export function ImportPage() {
   const storing = useCall();
   const { error, setError } = storing;
   const [success, setSuccess] = useState('');
-  // The lines and the Store button below them are brought into view when a line changes,
-  // so that a short window shows what a click did.
-  const outcomeRef = useRef(null);
-  useEffect(() => {
-    if (error || success) outcomeRef.current?.scrollIntoView?.({ block: 'nearest' });
-  }, [error, success]);
   if (!session) return null;
   if (!isAdmin(session.user.role)) return <AdminOnlyNotice detail="Only admins can import config files" />;
 
@@ -146,7 +140,8 @@ export function ImportPage() {
           />
         </div>
 
-        <div ref={outcomeRef} class="flex flex-col gap-5">
+        {/* Held at the bottom of a short window, so that what a click did is in sight. */}
+        <div class="sticky bottom-0 z-10 -mx-2 flex flex-col gap-3 bg-vault-950/95 px-2 py-3">
           {error && <Notice tone="error">{error}</Notice>}
           {success && <Notice tone="success">{success}</Notice>}
 
