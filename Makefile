@@ -2,9 +2,13 @@
 PRESET ?= default
 # Where the preset builds (CMakePresets.json): build/ for the default, build-<preset>/ for any other.
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
+# The optimised product alone, without the test suites: what `make run`, `make install` and
+# `make deb` build and use.
+PRODUCT_DIR := build-product
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build product test run install deb bench clean
 
 all: build
 
@@ -17,11 +21,23 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-test: build
+product: deps
+	cmake --preset product
+	cmake --build --preset product -j $(JOBS)
+
+# The suites run in the debug tree; the package checks look at the product tree.
+test: build product
 	scripts/run-tests $(BUILD_DIR)
 
-run: build
-	scripts/run-program $(BUILD_DIR)
+run: product
+	scripts/run-program $(PRODUCT_DIR)
+
+install: product
+	DESTDIR="$(DESTDIR)" cmake --install $(PRODUCT_DIR) --prefix "$(PREFIX)" --strip
+
+deb: product
+	cd $(PRODUCT_DIR) && cpack -G DEB
+	@ls $(PRODUCT_DIR)/*.deb
 
 bench: deps
 	cmake --preset release
@@ -29,4 +45,4 @@ bench: deps
 	scripts/run-benchmarks build-release
 
 clean:
-	rm -rf build build-release
+	rm -rf build build-release $(PRODUCT_DIR)

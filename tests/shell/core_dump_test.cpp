@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,14 +41,22 @@ class CoreFolder : public tavrenok::testing_support::TempFolder {
 };
 
 // A program started in `folder` with pipes on its standard input and output; killed and reaped
-// when the test ends, however it ends.
+// when the test ends, however it ends. The program's file is opened before the switch to the
+// other user and the opened file is started, so a build tree that only its owner can reach
+// (a clone in a home folder of mode 0700) still serves.
 class Program {
  public:
   Program(const std::string& path, const std::vector<std::string>& environment,
           const std::filesystem::path& folder) {
+    program_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (program_ < 0) {
+      failure_ = "cannot open " + path + ": " + std::strerror(errno);
+      return;
+    }
     int in[2];
     int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    int exec_status[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(exec_status, O_CLOEXEC) != 0) return;
     std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -62,18 +71,28 @@ class Program {
       // Only async-signal-safe calls between fork and exec.
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
-      if (::chdir(cwd.c_str()) != 0 || ::setrlimit(RLIMIT_CORE, &cores) != 0) ::_exit(126);
-      if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-        ::_exit(126);
-      }
-      ::execve(argv[0], argv.data(), envp.data());
+      const bool ready =
+          ::chdir(cwd.c_str()) == 0 && ::setrlimit(RLIMIT_CORE, &cores) == 0 &&
+          (!as_root || (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0));
+      if (ready) ::fexecve(program_, argv.data(), envp.data());
+      // Not started: tell the parent why through the pipe a successful exec would close.
+      const int error = errno;
+      [[maybe_unused]] const ssize_t told = ::write(exec_status[1], &error, sizeof error);
       ::_exit(127);
     }
     ::close(in[0]);
     ::close(out[1]);
+    ::close(exec_status[1]);
     input_ = in[1];
     output_ = out[0];
-    if (pid_ > 0) pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pid_ > 0) {
+      pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+      int error = 0;
+      if (::read(exec_status[0], &error, sizeof error) == static_cast<ssize_t>(sizeof error)) {
+        failure_ = "cannot start " + path + " as user " + std::to_string(program_uid()) + ": " + std::strerror(error);
+      }
+    }
+    ::close(exec_status[0]);
   }
   ~Program() {
     if (pid_ > 0 && !reaped_) {
@@ -81,7 +100,7 @@ class Program {
       int ignored = 0;
       ::waitpid(pid_, &ignored, 0);
     }
-    for (const int fd : {input_, output_, pidfd_}) {
+    for (const int fd : {input_, output_, pidfd_, program_}) {
       if (fd >= 0) ::close(fd);
     }
   }
@@ -89,7 +108,9 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   pid_t pid() const { return pid_; }
-  bool started() const { return pid_ > 0 && pidfd_ >= 0; }
+  bool started() const { return pid_ > 0 && pidfd_ >= 0 && failure_.empty(); }
+  // Why the program did not start; empty when it did.
+  const std::string& failure() const { return failure_; }
 
   void write_line(const std::string& line) const {
     const std::string text = line + "\n";
@@ -122,10 +143,12 @@ class Program {
 
  private:
   pid_t pid_ = -1;
+  int program_ = -1;
   int input_ = -1;
   int output_ = -1;
   int pidfd_ = -1;
   bool reaped_ = false;
+  std::string failure_;
 };
 
 // The "Max core file size" line of the process's limits: its soft and hard values.
@@ -173,7 +196,7 @@ TEST(CoreDumps, TheCommandDriverIsNotDumpableAndItsCrashWritesNoCore) {
   ASSERT_NE(program_uid(), 0U);
   CoreFolder folder;
   Program driver(std::string(TAVRENOK_BIN_DIR) + "/tavrenok-dispatch", {"PATH=/usr/bin:/bin"}, folder.path());
-  ASSERT_TRUE(driver.started());
+  ASSERT_TRUE(driver.started()) << driver.failure();
   // An answered line shows the driver is past its start-up, ready for a passphrase.
   driver.write_line(R"({"cmd":"check_vault","args":{"vaultPath":"/nonexistent"}})");
   ASSERT_EQ(driver.read_line(), R"({"ok":false})");
@@ -223,7 +246,7 @@ TEST(CoreDumps, TheProductIsNotDumpableAndItsCrashWritesNoCore) {
                   {"PATH=/usr/bin:/bin", "DISPLAY=" + display.display(), "GDK_BACKEND=x11",
                    "HOME=" + folder.path().string(), "XDG_RUNTIME_DIR=" + folder.path().string()},
                   folder.path());
-  ASSERT_TRUE(product.started());
+  ASSERT_TRUE(product.started()) << product.failure();
   ASSERT_TRUE(product.readable_before_exit(display.listener()))
       << "the product ended before opening its window";
   display.accept();
