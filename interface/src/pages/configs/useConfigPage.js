@@ -6,6 +6,7 @@ import { copyText } from '../../lib/clipboard.js';
 import { failureText } from '../../lib/failures.js';
 import { askYesNo } from '../../lib/questions.js';
 import { canWrite, isAdmin } from '../../lib/roles.js';
+import { useCall } from '../../lib/useCall.js';
 import { useTimedValue } from '../../lib/useTimedValue.js';
 import { useSession } from '../../session.jsx';
 import { exportFolderOf } from '../../storage.js';
@@ -58,12 +59,13 @@ export function useConfigPage() {
   const [selection, setSelection] = useState(startingSelection);
   const { project, environment } = selection;
   const [config, setConfig] = useState(null);
-  const [loading, setLoading] = useState(false);
   const [error, setError] = useState('');
+  const loading = useCall(setError);
+  const deleting = useCall(setError);
+  const removing = useCall(setError);
   const [filterText, setFilterText] = useState('');
   const [copied, showCopied] = useTimedValue(false, COPIED_MS);
   const [notice, showNotice] = useTimedValue('', NOTICE_MS);
-  const [deleting, setDeleting] = useState(false);
 
   // The tree's operations stay the same functions across draws and read the
   // selection and document through this.
@@ -74,20 +76,13 @@ export function useConfigPage() {
 
   const advanced = useAdvancedEdit({ current: () => currentRef.current, onSaved: setConfig, onFailure: setError });
 
+  const runLoad = loading.run;
   const load = useCallback(async () => {
     const { project: name, environment: env } = currentRef.current;
     if (!name || !env) return;
-    setLoading(true);
-    setError('');
-    try {
-      setConfig(await getConfig(name, env));
-    } catch (failure) {
-      setError(failureText(failure, 'Failed to load config'));
-      setConfig(null);
-    } finally {
-      setLoading(false);
-    }
-  }, []);
+    const got = await runLoad(() => getConfig(name, env), 'Failed to load config');
+    setConfig(got.ok ? got.value : null);
+  }, [runLoad]);
 
   useEffect(() => {
     load();
@@ -103,16 +98,16 @@ export function useConfigPage() {
     }
   }, []);
 
-  const onDelete = useCallback(async (keyPath) => {
-    const { project: name, environment: env, config: shown } = currentRef.current;
-    if (!shown) return;
-    setError('');
-    try {
-      setConfig(await deleteProperty(name, env, keyPath));
-    } catch (failure) {
-      setError(failureText(failure, 'Failed to delete property'));
-    }
-  }, []);
+  const runRemoval = removing.run;
+  const onDelete = useCallback(
+    async (keyPath) => {
+      const { project: name, environment: env, config: shown } = currentRef.current;
+      if (!shown) return;
+      const removed = await runRemoval(() => deleteProperty(name, env, keyPath), 'Failed to delete property');
+      if (removed.ok) setConfig(removed.value);
+    },
+    [runRemoval],
+  );
 
   const selectProject = (name) => {
     setSelection({ project: name, environment: '' });
@@ -152,19 +147,13 @@ export function useConfigPage() {
     if (!project || !environment) return;
     const question = `Delete the entire "${environment}" config for "${project}"?\n\nThis cannot be undone.`;
     if (!(await askYesNo(question))) return;
-    setDeleting(true);
-    setError('');
-    try {
-      updateProjects(await deleteEnvironment(project, environment));
-      setConfig(null);
-      setSelection({ project, environment: '' });
-      navigate(configsAddress(project, ''));
-      showNotice(`Deleted ${project} / ${environment}`);
-    } catch (failure) {
-      setError(failureText(failure, 'Failed to delete environment'));
-    } finally {
-      setDeleting(false);
-    }
+    const deleted = await deleting.run(() => deleteEnvironment(project, environment), 'Failed to delete environment');
+    if (!deleted.ok) return;
+    updateProjects(deleted.value);
+    setConfig(null);
+    setSelection({ project, environment: '' });
+    navigate(configsAddress(project, ''));
+    showNotice(`Deleted ${project} / ${environment}`);
   };
 
   const role = session?.user.role;
@@ -179,12 +168,12 @@ export function useConfigPage() {
     exportFolder: project ? exportFolderOf(project) : null,
     config,
     dataText: treeTextOf(config),
-    loading,
-    shown: config !== null && !loading,
+    loading: loading.busy,
+    shown: config !== null && !loading.busy,
     error,
     notice,
     copied,
-    deleting,
+    deleting: deleting.busy,
     filterText,
     setFilterText,
     selectProject,

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { addUser, listUsers, removeUser } from '../../api/commands.js';
 import { failureText } from '../../lib/failures.js';
+import { useCall } from '../../lib/useCall.js';
 import { addCheck, addedLine } from './userForm.js';
 
 /**
@@ -18,10 +19,12 @@ export function useUsers() {
   const [passphrase, setPassphrase] = useState('');
   const [confirmation, setConfirmation] = useState('');
   const [shown, setShown] = useState(false);
-  const [adding, setAdding] = useState(false);
+  const adding = useCall(setError);
+  const removing = useCall(setError);
   const [asking, setAsking] = useState(null);
   const secretFields = useRef([]);
 
+  // Loads run in the background and leave the error line alone until one fails.
   const load = async () => {
     try {
       setUsers(await listUsers());
@@ -50,19 +53,14 @@ export function useUsers() {
       setError(failed);
       return;
     }
-    setAdding(true);
-    try {
-      await addUser(username.trim(), role, passphrase);
-      setSuccess(addedLine(username, role));
-      setUsername('');
-      setPassphrase('');
-      setConfirmation('');
-      setFormOpen(false);
-      load();
-    } catch (failure) {
-      setError(failureText(failure, 'Failed to add user'));
-    }
-    setAdding(false);
+    const sent = await adding.run(() => addUser(username.trim(), role, passphrase), 'Failed to add user');
+    if (!sent.ok) return;
+    setSuccess(addedLine(username, role));
+    setUsername('');
+    setPassphrase('');
+    setConfirmation('');
+    setFormOpen(false);
+    load();
   };
 
   const answer = async (name, yes) => {
@@ -70,14 +68,10 @@ export function useUsers() {
       setAsking(null);
       return;
     }
-    setError('');
-    try {
-      await removeUser(name);
-      setAsking(null);
-      load();
-    } catch (failure) {
-      setError(failureText(failure, 'Failed to remove user'));
-    }
+    const sent = await removing.run(() => removeUser(name), 'Failed to remove user');
+    if (!sent.ok) return;
+    setAsking(null);
+    load();
   };
 
   return {
@@ -95,7 +89,7 @@ export function useUsers() {
       setters: { username: setUsername, role: setRole, passphrase: setPassphrase, confirmation: setConfirmation },
       shown,
       toggleShown: () => setShown((now) => !now),
-      adding,
+      adding: adding.busy,
       // The passphrase fields register here, so leaving the page can empty them.
       secretRef: (index) => (field) => (secretFields.current[index] = field),
       add,
