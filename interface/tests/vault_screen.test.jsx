@@ -6,6 +6,11 @@ import { commandsSent, pathInput, startPage, type, unlockThroughScreen, user, wa
 const remembered = { path: '/vaults/team', username: 'alice', lastUsed: '2026-12-01T10:00:00.000Z' };
 const remember = (record = remembered) => localStorage.setItem('tavrenok:recent-vault', JSON.stringify(record));
 const unlockReply = (role = 'admin', username = 'alice') => ({ user: user(role, username), projects: [] });
+// What "check_vault" answers for a folder it cannot look into.
+const unreadable = 'IO error: cannot read the folder /locked: Permission denied (os error 13)';
+const failsWith = (failure) => () => {
+  throw failure;
+};
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
@@ -102,7 +107,8 @@ describe('the select step', () => {
     ['New Vault', '   ', {}, 'Select a folder for the new vault first', 'Open or Create a Vault'],
     ['Open Vault', '/empty', { check_vault: false }, 'No vault found at this path', 'Open or Create a Vault'],
     ['Open Vault', ' /v ', { check_vault: true }, null, 'Unlock Vault'],
-    ['Open Vault', '/v', {}, null, 'Unlock Vault'],
+    ['Open Vault', '/v', { check_vault: failsWith(new Error('bridge down')) }, null, 'Unlock Vault'],
+    ['Open Vault', '/locked', { check_vault: failsWith(unreadable) }, unreadable, 'Open or Create a Vault'],
     ['New Vault', '/new', {}, null, 'Create New Vault'],
   ])('%s with the path %j', async (button, path, table, message, heading) => {
     const calls = startPage('/', table);
@@ -169,7 +175,11 @@ describe('Browse', () => {
 
   it.each([
     ['the picker cannot be opened', {}, '/typed'],
-    ['the check after a pick fails', { 'plugin:dialog|open': '/picked' }, '/picked'],
+    [
+      'the check after a pick fails',
+      { 'plugin:dialog|open': '/picked', check_vault: failsWith(new Error('bridge down')) },
+      '/picked',
+    ],
   ])('when %s the path is typed by hand', async (_, table, path) => {
     const info = vi.spyOn(console, 'info').mockImplementation(() => {});
     startPage('/', table);
@@ -178,6 +188,16 @@ describe('Browse', () => {
     await waitFor(() => expect(info).toHaveBeenCalledWith('Dialog not available, using manual entry'));
     expect(pathInput().value).toBe(path);
     expect(screen.getByText('Open or Create a Vault')).toBeTruthy();
+  });
+
+  it('a picked folder that cannot be looked into is named in the error and the step stays', async () => {
+    const info = vi.spyOn(console, 'info').mockImplementation(() => {});
+    startPage('/', { 'plugin:dialog|open': '/locked', check_vault: failsWith(unreadable) });
+    fireEvent.click(screen.getByTitle('Browse'));
+    expect((await screen.findByRole('alert')).textContent).toBe(unreadable);
+    expect(pathInput().value).toBe('/locked');
+    expect(screen.getByText('Open or Create a Vault')).toBeTruthy();
+    expect(info).not.toHaveBeenCalled();
   });
 });
 

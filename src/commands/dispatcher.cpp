@@ -50,10 +50,7 @@ constexpr std::array<ArgumentKey, 1> kUsername{"username"};
 
 // Names match byte for byte, nothing else.
 constexpr auto kCommands = std::to_array<Command>({
-    {"check_vault", kVaultPath,
-     [](AppState&, const Arguments& a) {
-       return CallReply{true, check_vault(a[0]) ? "true" : "false"};
-     }},
+    {"check_vault", kVaultPath, [](AppState&, const Arguments& a) { return reply_with(check_vault(a[0])); }},
     {"unlock_vault", kVaultUserPassphrase,
      [](AppState& s, const Arguments& a) { return reply_with(unlock_vault(s, a[0], a[1], a[2])); }},
     {"lock_vault", kNoKeys,

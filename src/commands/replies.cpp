@@ -63,4 +63,6 @@ std::string reply_json(const std::vector<vault::SearchResult>& results) {
 
 std::string reply_json(Unit) { return "null"; }
 
+std::string reply_json(bool answer) { return answer ? "true" : "false"; }
+
 }  // namespace tavrenok::commands

@@ -50,6 +50,7 @@ std::string reply_json(const UserListResponse& reply);
 std::string reply_json(const models::User& user);
 std::string reply_json(const std::vector<models::ProjectMeta>& projects);
 std::string reply_json(const std::vector<vault::SearchResult>& results);
-std::string reply_json(Unit);  // null
+std::string reply_json(Unit);         // null
+std::string reply_json(bool answer);  // true or false
 
 }  // namespace tavrenok::commands

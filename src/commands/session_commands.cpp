@@ -18,7 +18,9 @@ void replace_session(AppState& state, vault::Vault vault, vault::OpenManifest& m
 
 }  // namespace
 
-bool check_vault(std::string_view vault_path) { return vault::Vault(std::string(vault_path)).exists(); }
+Result<bool, vault::VaultError> check_vault(std::string_view vault_path) {
+  return vault::Vault(std::string(vault_path)).holds_vault();
+}
 
 Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::string_view vault_path,
                                                        std::string_view username,

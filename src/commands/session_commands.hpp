@@ -12,8 +12,9 @@
 
 namespace tavrenok::commands {
 
-// Whether the folder holds a vault; takes no lock and cannot fail.
-bool check_vault(std::string_view vault_path);
+// Whether the folder holds a vault; takes no lock. Fails, naming the folder, only when the folder
+// cannot be looked into.
+Result<bool, vault::VaultError> check_vault(std::string_view vault_path);
 
 // Opens the user's manifest copy and, only once all of that succeeded, replaces the open session.
 Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::string_view vault_path,

@@ -33,8 +33,8 @@ class TrackingIterator {
     ++*this;
     return before;
   }
+  // C++20 derives != from it.
   friend bool operator==(const TrackingIterator& a, const TrackingIterator& b) { return a.at_ == b.at_; }
-  friend bool operator!=(const TrackingIterator& a, const TrackingIterator& b) { return a.at_ != b.at_; }
 
  private:
   const char* at_;
@@ -55,6 +55,10 @@ std::string strip_position_prefix(std::string_view what) {
   return std::string(what);
 }
 
+void replace_first(std::string& text, std::string_view from, std::string_view to) {
+  if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+}
+
 class EventRecorder {
  public:
   using json = nlohmann::json;
@@ -63,6 +67,8 @@ class EventRecorder {
       : begin_(begin), mark_(begin), max_depth_(max_depth), capture_(capture) {}
 
   const char** mark() { return &mark_; }
+  // Bytes of the text the lexer has read.
+  std::size_t offset() const { return static_cast<std::size_t>(mark_ - begin_); }
   std::vector<JsonEvent> take() { return std::move(events_); }
   bool failed() const { return !events_.empty() && events_.back().kind == EventKind::Error; }
 
@@ -117,12 +123,15 @@ class EventRecorder {
     drop_capture();
     JsonEvent& event = push_at(EventKind::Error, position);
     event.text = strip_position_prefix(ex.what());
+    if (read_nul()) replace_first(event.text, "unexpected end of input", "unexpected NUL byte");
     return false;
   }
 
- private:
-  std::size_t offset() const { return static_cast<std::size_t>(mark_ - begin_); }
+  // The lexer takes a NUL byte outside a string for the end of the text: when the last byte it
+  // read is one, reading stopped there however much text follows.
+  bool read_nul() const { return mark_ > begin_ && mark_[-1] == '\0'; }
 
+ private:
   JsonEvent& push_at(EventKind kind, std::size_t at) {
     JsonEvent& event = events_.emplace_back();
     event.kind = kind;
@@ -255,12 +264,21 @@ std::vector<JsonEvent> record_events(std::string_view text, std::size_t max_dept
   const bool ok = nlohmann::json::sax_parse(TrackingIterator(text.data(), recorder.mark()),
                                             TrackingIterator(end, recorder.mark()), &recorder);
   const bool failed = recorder.failed();
+  const bool stopped_at_nul = recorder.read_nul();
+  const std::size_t read = recorder.offset();
   std::vector<JsonEvent> events = recorder.take();
   if (!failed) {
     JsonEvent& last = events.emplace_back();
-    last.kind = ok ? EventKind::End : EventKind::Error;
     last.offset = text.size();
-    if (!ok) last.text = "unexpected end of input";
+    if (ok && stopped_at_nul) {
+      // The value ended before a NUL byte: the text goes on beyond what the value holds.
+      last.kind = EventKind::Error;
+      last.offset = read;
+      last.text = "trailing characters";
+    } else {
+      last.kind = ok ? EventKind::End : EventKind::Error;
+      if (!ok) last.text = "unexpected end of input";
+    }
   }
   return events;
 }

@@ -563,6 +563,17 @@ Result<FolderLock, VaultError> PosixFileSystem::lock_folder(const std::string& p
   return FolderLock(fd.release());
 }
 
+int PosixFileSystem::status_error(const std::string& path) const {
+  if (has_nul(path)) {
+    return ENOENT;
+  }
+  if (!split_at_vault(path).below.empty()) {
+    return exists(path) ? 0 : ENOENT;
+  }
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+}
+
 FileSystem& default_file_system() {
   static PosixFileSystem file_system;
   return file_system;

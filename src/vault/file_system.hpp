@@ -52,6 +52,9 @@ class FileSystem {
   // Whether the entry's status can be read. Never fails: anything else is "missing". Below .vault a
   // link counts as there (itself, not followed), so that the step which would use it refuses it.
   virtual bool exists(const std::string& path) const = 0;
+  // Why the status of a path up to and including .vault cannot be read (links followed): 0 when it
+  // can, else the error number, ENOENT when nothing is there. Below .vault: 0 or ENOENT, as exists.
+  virtual int status_error(const std::string& path) const = 0;
   // Creates the folder with every missing folder above it (0777 less the umask). Returns the folders
   // it made, outermost first, so that they can be taken away again.
   virtual Result<std::vector<std::string>, VaultError> create_directories(const std::string& path) = 0;
@@ -86,6 +89,7 @@ bool is_temporary_name(std::string_view file_name);
 class PosixFileSystem : public FileSystem {
  public:
   bool exists(const std::string& path) const override;
+  int status_error(const std::string& path) const override;
   Result<std::vector<std::string>, VaultError> create_directories(const std::string& path) override;
   Status<VaultError> write_file(const std::string& path, std::string_view content) override;
   Result<std::string, VaultError> read_file(const std::string& path) const override;

@@ -53,6 +53,11 @@ Result<OpenManifest, VaultError> Vault::initialize(std::string_view admin_name,
   // creation loses and writes nothing.
   auto made = changes.create_directories(vault_dir());
   if (!made) {
+    // The first write into the chosen folder: a refusal here is about that folder.
+    if (const auto os_error = made.error().os_error()) {
+      return fail(VaultError::io_failed("cannot create the vault in the folder " + path_ + ": " +
+                                        VaultError::io_failed(*os_error).detail()));
+    }
     return fail(std::move(made).error());
   }
   if (!*made) {

@@ -84,6 +84,9 @@ class Vault {
 
   // True when the status of .vault can be read (following links). Never fails.
   bool exists() const;
+  // Whether the folder holds a vault: true as exists, false when nothing is at .vault, and an
+  // error naming the folder when it cannot be looked into (unreadable, or not a folder).
+  Result<bool, VaultError> holds_vault() const;
 
   // --- creation and manifest copies (manifest_copies.cpp) --------------------------------------
 

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <utility>
 
 #include "vault/unicode_text.hpp"
@@ -44,5 +45,14 @@ std::string Vault::user_config_path(ConfigName name, std::string_view username) 
 }
 
 bool Vault::exists() const { return fs_->exists(vault_dir()); }
+
+Result<bool, VaultError> Vault::holds_vault() const {
+  const int error = fs_->status_error(vault_dir());
+  if (error == 0 || error == ENOENT) {
+    return error == 0;
+  }
+  return Err{VaultError::io_failed("cannot read the folder " + path_ + ": " +
+                                   VaultError::io_failed(error).detail())};
+}
 
 }  // namespace tavrenok::vault

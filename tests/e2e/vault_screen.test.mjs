@@ -253,6 +253,31 @@ describe('the vault screen', () => {
     await waitForHeading('Open or Create a Vault');
   });
 
+  // Root looks into any folder whatever its permissions; a file in the folder's place stops it too.
+  test('Open and New Vault on a folder that cannot be looked into name it', async () => {
+    const notFolder = join(vaults, 'a file');
+    writeFileSync(notFolder, 'not a folder');
+    await loadPage('/');
+    await waitForHeading('Unlock Vault');
+    await click('Back');
+    await fill('/path/to/vault or shared folder', notFolder);
+    await click('Open Vault');
+    assert.equal(await errorText(), `IO error: cannot read the folder ${notFolder}: Not a directory (os error 20)`);
+    await waitForHeading('Open or Create a Vault');
+
+    await click('New Vault');
+    await waitForHeading('Create New Vault');
+    await fill('Enter your username', 'alice');
+    await fill('Set a strong passphrase (min 8 chars)', 'passphrase');
+    await fill('Confirm your passphrase', 'passphrase');
+    await click('Create Vault');
+    assert.equal(
+      await errorText(),
+      `IO error: cannot create the vault in the folder ${notFolder}: Not a directory (os error 20)`,
+    );
+    await waitForHeading('Create New Vault');
+  });
+
   test('at 900 × 600 every step with its error keeps its submit button reachable', async () => {
     const window = driver.manage().window();
     const before = await window.getRect();

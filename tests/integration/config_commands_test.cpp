@@ -7,6 +7,8 @@
 namespace tavrenok {
 namespace {
 
+using namespace std::string_literals;
+
 using testing_support::config_args;
 using testing_support::err;
 using testing_support::invalid_json_text;
@@ -46,6 +48,43 @@ TEST_F(ConfigCommands, StoreAcceptsAnyOneJsonValue) {
   });
   EXPECT_TRUE(invalid_json_text("").starts_with("Invalid JSON: "));
   EXPECT_NE(invalid_json_text("{\"a\":}").find("line 1 column"), std::string::npos);
+}
+
+TEST_F(ConfigCommands, StoreAndRawUpdateTakeTheWholeTextOrNothing) {
+  run({{"store_config", store("p", "e", R"({"k":1})"), stored("p", "e", 1)}});
+  struct Case {
+    std::string content;
+    std::string error;
+  };
+  const Case refused[] = {
+      {"{\"a\":1}\0{\"b\":2}"s, "Invalid JSON: trailing characters at line 1 column 8"},
+      {"{\"a\":1}\0"s, "Invalid JSON: trailing characters at line 1 column 8"},
+      {"{\"a\":1}\n \0"s, "Invalid JSON: trailing characters at line 2 column 2"},
+      {"\0{\"a\":1}"s,
+       "Invalid JSON: syntax error while parsing value - unexpected NUL byte; expected '[', '{', or a "
+       "literal "
+       "at line 1 column 1"},
+      {"{\"a\":1} {\"b\":2}",
+       "Invalid JSON: syntax error while parsing value - unexpected '{'; expected end of input at line 1 "
+       "column 9"},
+      {"{\"a\":1}x",
+       "Invalid JSON: syntax error while parsing value - invalid literal; last read: '1}x'; expected end of "
+       "input at line 1 column 8"},
+  };
+  for (const char* command : {"store_config", "update_config_raw"}) {
+    for (const Case& c : refused) {
+      EXPECT_EQ(call(command, {{"project", "p"}, {"environment", "e"}, {"jsonContent", c.content}}),
+                err(c.error))
+          << command << ": " << c.error;
+    }
+  }
+  run({
+      {"get_config", R"({"project":"p","environment":"e"})", config("p", "e", R"({"k":1})", R"({"k":1})", 1)},
+      // White space around the value is no part of it.
+      {"store_config", store("p", "e", " \r\n\t{\"a\":1} \r\n\t"), stored("p", "e", 1)},
+      {"update_config_raw", store("p", "e", "\t{\"b\":2}\n"),
+       config("p", "e", R"({"b":2})", R"({"b":2})", 1)},
+  });
 }
 
 TEST_F(ConfigCommands, GetConfigFindsNamesInAnyCaseAndAnswersWithTheStoredOnes) {

@@ -8,6 +8,8 @@
 namespace tavrenok {
 namespace {
 
+using namespace std::string_literals;
+
 using testing_support::config_args;
 using testing_support::err;
 
@@ -67,6 +69,33 @@ TEST_F(StoredDocument, UpdatePropertyReadsTheNewValue) {
        reply(R"({"a:b":false,"db":{"host":"h","port":[1,null]},)" + rest + "}",
              R"({"a:b":false,"db2:host":3,"db:host":"h","db:port":[1,null],"dbx":2})", 5)},
   });
+}
+
+TEST_F(StoredDocument, UpdatePropertyTakesAValueThatIsNotOneWholeJsonValueAsAString) {
+  const std::string rest = R"("db2":{"host":3},"dbx":2,"empty":{})";
+  const std::string flat_rest = R"("a:b":4,"db2:host":3,"db:host":"h",)";
+  struct Case {
+    std::string value;
+    const char* stored;  // as JSON
+  };
+  const Case cases[] = {
+      // A NUL byte and everything after it stay part of the text.
+      {"5\0abc"s, R"("5\u0000abc")"},
+      {"\"a\"\0"s, R"("\"a\"\u0000")"},
+      {"\0"s, R"("\u0000")"},
+      // Text after the value, or a second value.
+      {"8080 x", R"("8080 x")"},
+      {"[1] [2]", R"("[1] [2]")"},
+      // White space around one value is not part of it.
+      {" \t8080\r\n", "8080"},
+  };
+  for (const Case& c : cases) {
+    const std::string port = c.stored;
+    EXPECT_EQ(call("update_property", nlohmann::json::parse(update("db:port", c.value))),
+              reply(R"({"a:b":4,"db":{"host":"h","port":)" + port + "}," + rest + "}",
+                    "{" + flat_rest + R"("db:port":)" + port + R"(,"dbx":2})", 5))
+        << c.stored;
+  }
 }
 
 TEST_F(StoredDocument, UpdatePropertyCreatesNewPathsAndRefusesPathsThroughValues) {

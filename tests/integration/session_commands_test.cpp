@@ -1,7 +1,9 @@
 // The session commands and the session's life, through the dispatcher in-process.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "crypto/envelopes.hpp"
@@ -66,6 +68,42 @@ TEST_F(SessionCommands, CheckVault) {
        unlocked("alice", "admin")},
       {"check_vault", R"({"vaultPath":"{V}/v"})", R"({"ok":true})"},
       {"check_vault", R"({"vaultPath":"{V}/v/"})", R"({"ok":true})"},
+  });
+}
+
+TEST_F(SessionCommands, AFolderThatCannotBeLookedIntoOrWrittenIsNamed) {
+  std::ofstream(dir.path() / "plain") << "not a folder";
+  const std::string not_folder = ": Not a directory (os error 20)\"}";
+  run({
+      {"check_vault", R"({"vaultPath":"{V}/plain"})",
+       R"({"err":"IO error: cannot read the folder {V}/plain)" + not_folder},
+      {"check_vault", R"({"vaultPath":"{V}/plain/deeper"})",
+       R"({"err":"IO error: cannot read the folder {V}/plain/deeper)" + not_folder},
+      {"init_vault", R"({"vaultPath":"{V}/plain","username":"alice","passphrase":"pw"})",
+       R"({"err":"IO error: cannot create the vault in the folder {V}/plain)" + not_folder},
+      {"init_vault", R"({"vaultPath":"{V}/plain/deeper","username":"alice","passphrase":"pw"})",
+       R"({"err":"IO error: cannot create the vault in the folder {V}/plain/deeper)" + not_folder},
+      {"get_session", "{}", R"({"err":"Vault is locked"})"},
+  });
+}
+
+// Root passes every permission check, so there the folder reads as an empty one and takes the vault.
+TEST_F(SessionCommands, AFolderWithoutPermissionsIsNamedToAnOrdinaryUser) {
+  const auto locked = dir.path() / "locked";
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  struct Restore {
+    std::filesystem::path folder;
+    ~Restore() { std::filesystem::permissions(folder, std::filesystem::perms::owner_all); }
+  } restore{locked};
+  const bool as_root = ::geteuid() == 0;
+  const std::string denied = ": Permission denied (os error 13)\"}";
+  run({
+      {"check_vault", R"({"vaultPath":"{V}/locked"})",
+       as_root ? R"({"ok":false})" : R"({"err":"IO error: cannot read the folder {V}/locked)" + denied},
+      {"init_vault", R"({"vaultPath":"{V}/locked","username":"alice","passphrase":"pw"})",
+       as_root ? unlocked("alice", "admin")
+               : R"({"err":"IO error: cannot create the vault in the folder {V}/locked)" + denied},
   });
 }
 

@@ -116,6 +116,8 @@ TEST(ConfigEntryJson, Errors) {
       {R"(["p","e",null,{},"2031-03-01T09:30:00Z"])",
        "invalid length 5, expected struct ConfigEntry with 6 elements"},
       {R"(["p","e",null,{},"2031-03-01T09:30:00Z","2031-03-01T09:30:00Z",1])", "trailing characters"},
+      {std::string(R"(["p","e",null,{},"2031-03-01T09:30:00Z","2031-03-01T09:30:00Z"])") + '\0' + "[]",
+       "trailing characters"},
       {"42", "invalid type: integer `42`, expected struct ConfigEntry"},
       {R"({"project":"p","environment":"e","data":1,"flattened":{"a":[1,}},)" + times + "}",
        "syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},

@@ -7,6 +7,8 @@
 namespace tavrenok::models {
 namespace {
 
+using namespace std::string_literals;
+
 std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(ParseJson, ObjectsKeepMembersInByteOrderAndTheLastRepeatedValue) {
@@ -72,6 +74,49 @@ TEST(ParseJson, ReportsTheFirstFaultWithItsPosition) {
     EXPECT_EQ(value.error().line, c.line) << c.text << ": " << value.error().located();
     EXPECT_EQ(value.error().column, c.column) << c.text << ": " << value.error().located();
   }
+}
+
+TEST(ParseJson, NothingButWhiteSpaceMayFollowTheValue) {
+  struct Case {
+    std::string text;
+    const char* located;
+  };
+  const Case cases[] = {
+      // The lexer would take a NUL byte for the end of the text and stop there.
+      {"{\"a\":1}\0{\"b\":2}"s, "trailing characters at line 1 column 8"},
+      {"{\"a\":1}\0"s, "trailing characters at line 1 column 8"},
+      {"{\"a\":1} \r\n\t\0 "s, "trailing characters at line 2 column 2"},
+      {"5\0abc"s, "trailing characters at line 1 column 2"},
+      {"\0"s,
+       "syntax error while parsing value - unexpected NUL byte; expected '[', '{', or a literal at line 1 "
+       "column 1"},
+      {"[1,\0]"s,
+       "syntax error while parsing value - unexpected NUL byte; expected '[', '{', or a literal at line 1 "
+       "column 4"},
+      {"{\"a\":1 \0}"s,
+       "syntax error while parsing object - unexpected NUL byte; expected '}' at line 1 column 8"},
+      {"\"a\0b\""s,
+       "syntax error while parsing value - invalid string: control character U+0000 (NUL) must be escaped to "
+       "\\u0000; last read: '\"a<U+0000>' at line 1 column 3"},
+      // A second value, other bytes, and white space that JSON does not count as such.
+      {"{\"a\":1}{\"b\":2}",
+       "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 8"},
+      {"{\"a\":1} x",
+       "syntax error while parsing value - invalid literal; last read: '1} x'; expected end of input at line "
+       "1 column 9"},
+      {"{\"a\":1}\f",
+       "syntax error while parsing value - invalid literal; last read: '1}<U+000C>'; expected end of input "
+       "at line 1 column 8"},
+  };
+  for (const Case& c : cases) {
+    auto value = parse_json(c.text);
+    ASSERT_FALSE(value) << c.located;
+    EXPECT_EQ(value.error().located(), c.located);
+  }
+  // The end of the text itself still reads as the end.
+  auto value = parse_json("{\"a\":1} \r\n\t");
+  ASSERT_TRUE(value) << value.error().located();
+  EXPECT_EQ(dump_compact(*value), R"({"a":1})");
 }
 
 TEST(ParseJson, MessagesCarryNoLibraryTagOrSecondPosition) {

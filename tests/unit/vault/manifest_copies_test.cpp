@@ -133,6 +133,31 @@ TEST(InitializeTest, FailureLeavesNothingBehind) {
   }
 }
 
+TEST(InitializeTest, AFolderThatCannotTakeTheVaultIsNamed) {
+  TempFolder dir;
+  testing::write_file(dir / "file", "not a folder");
+  // Root writes into any folder whatever its permissions: the file system refuses as it would refuse
+  // an ordinary user.
+  FaultyFileSystem files;
+  files.fail(Op::CreateDirectories, "locked/.vault");
+  const std::string refused = "IO error: cannot create the vault in the folder ";
+  struct Case {
+    std::string folder;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir / "file", refused + dir / "file" + ": Not a directory (os error 20)"},
+      {dir / "file/deeper", refused + dir / "file/deeper" + ": Not a directory (os error 20)"},
+      {dir / "locked", refused + dir / "locked" + ": Permission denied (os error 13)"},
+  };
+  for (const Case& c : cases) {
+    auto created = Vault(c.folder, files).initialize("alice", kAdminPass);
+    ASSERT_FALSE(created) << c.folder;
+    EXPECT_EQ(created.error().message(), c.message);
+  }
+  EXPECT_EQ(testing::list_tree(dir.str()), std::vector<std::string>{"file"});
+}
+
 int failing_random(unsigned char*, int) { return 0; }
 
 TEST(InitializeTest, NoVaultWithoutRandomBytes) {

@@ -52,5 +52,43 @@ TEST(VaultPathsTest, ExistsFollowsLinksAndNeverFails) {
   EXPECT_FALSE(Vault(dir / "plain/.vault/x").exists());  // a component that is not a folder
 }
 
+std::string holds_vault(const Vault& vault) {
+  auto held = vault.holds_vault();
+  if (!held) return held.error().message();
+  return *held ? "true" : "false";
+}
+
+TEST(VaultPathsTest, HoldsVaultNamesAFolderThatCannotBeLookedInto) {
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "real/.vault");
+  std::filesystem::create_directory(dir / "empty");
+  testing::write_file(dir / "file", "not a folder");
+  const std::string not_folder = ": Not a directory (os error 20)";
+  struct Case {
+    std::string folder;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {dir / "real", "true"},
+      {dir / "empty", "false"},
+      {dir / "missing/deeper", "false"},
+      {dir / "real\0ignored"s, "false"},
+      {dir / "file", "IO error: cannot read the folder " + dir / "file" + not_folder},
+      {dir / "file/deeper", "IO error: cannot read the folder " + dir / "file/deeper" + not_folder},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(holds_vault(Vault(c.folder)), c.answer) << c.folder;
+  }
+
+  // Root looks into any folder whatever its permissions: the file system refuses as it would refuse
+  // an ordinary user.
+  testing::FaultyFileSystem files;
+  files.fail(testing::FaultyFileSystem::Op::Status, "/.vault", EACCES);
+  for (const char* folder : {"real", "empty"}) {
+    EXPECT_EQ(holds_vault(Vault(dir / folder, files)),
+              "IO error: cannot read the folder " + dir / folder + ": Permission denied (os error 13)");
+  }
+}
+
 }  // namespace
 }  // namespace tavrenok::vault

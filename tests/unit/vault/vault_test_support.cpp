@@ -51,6 +51,10 @@ std::optional<int> FaultyFileSystem::failure(Op op, const std::string& path) con
   return std::nullopt;
 }
 
+int FaultyFileSystem::status_error(const std::string& path) const {
+  return failure(Op::Status, path).value_or(PosixFileSystem::status_error(path));
+}
+
 Result<std::vector<std::string>, VaultError> FaultyFileSystem::create_directories(const std::string& path) {
   if (auto error = failure(Op::CreateDirectories, path)) {
     return Err{VaultError::io_failed(*error)};

@@ -21,7 +21,7 @@ namespace tavrenok::vault::testing {
 // its fragment; each rule fails with its errno.
 class FaultyFileSystem : public PosixFileSystem {
  public:
-  enum class Op { CreateDirectories, Write, Read, Remove, Rename, RemoveTree, Lock };
+  enum class Op { CreateDirectories, Write, Read, Remove, Rename, RemoveTree, Lock, Status };
 
   void fail(Op op, std::string fragment, int error = EACCES);
   // The atomic writer's data stops after `bytes` bytes of any file whose path contains the fragment.
@@ -34,6 +34,7 @@ class FaultyFileSystem : public PosixFileSystem {
   // The paths of the whole-file writes that succeeded, in order.
   std::vector<std::string> written_paths() const;
 
+  int status_error(const std::string& path) const override;
   Result<std::vector<std::string>, VaultError> create_directories(const std::string& path) override;
   Status<VaultError> write_file(const std::string& path, std::string_view content) override;
   Result<std::string, VaultError> read_file(const std::string& path) const override;

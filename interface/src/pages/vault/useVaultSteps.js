@@ -45,6 +45,14 @@ export function useVaultSteps() {
   });
   const { remembered } = recent;
 
+  // A check that fails with a text (a folder that cannot be looked into, named there) shows it;
+  // any other failure goes on as `otherwise` says.
+  const checkFailed = (failure, otherwise) => {
+    const text = failureText(failure, '');
+    if (text) setError(text);
+    else otherwise();
+  };
+
   const selectActions = {
     openRecent: recent.openRecent,
 
@@ -61,8 +69,8 @@ export function useVaultSteps() {
       setPath(picked);
       try {
         goTo((await checkVault(picked)) ? 'unlock' : 'create');
-      } catch {
-        console.info(manualEntryNote);
+      } catch (failure) {
+        checkFailed(failure, () => console.info(manualEntryNote));
       }
     },
 
@@ -74,9 +82,9 @@ export function useVaultSteps() {
       try {
         if (await checkVault(path)) goTo('unlock');
         else setError('No vault found at this path');
-      } catch {
-        // The unlock call will say what is wrong with the folder.
-        goTo('unlock');
+      } catch (failure) {
+        // Without a text, the unlock call will say what is wrong with the folder.
+        checkFailed(failure, () => goTo('unlock'));
       }
     },
 
