@@ -49,8 +49,10 @@ class Opener {
 
 // Folder names are lower-cased names, so two entries belong to one configuration when their names
 // lower-case alike.
-bool same_configuration(const models::ConfigEntry& entry, std::string_view project, std::string_view environment) {
-  return lower_case(entry.project) == lower_case(project) && lower_case(entry.environment) == lower_case(environment);
+bool same_configuration(const models::ConfigEntry& entry, std::string_view project,
+                        std::string_view environment) {
+  return lower_case(entry.project) == lower_case(project) &&
+         lower_case(entry.environment) == lower_case(environment);
 }
 
 }  // namespace
@@ -102,8 +104,8 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& v
 }
 
 Result<FoundVersion, VaultError> find_other_version(const Vault& vault, ConfigName name, Actor reader,
-                                                    const models::VaultManifest& manifest, std::string_view id,
-                                                    models::EntryParts parts) {
+                                                    const models::VaultManifest& manifest,
+                                                    std::string_view id, models::EntryParts parts) {
   auto versions = find_other_versions(vault, name, reader, manifest, parts);
   if (!versions) return pass_up(versions);
   for (auto& version : *versions) {

@@ -33,8 +33,8 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& v
                                                                   models::EntryParts parts);
 // The version of that id, or VersionNotFound.
 Result<FoundVersion, VaultError> find_other_version(const Vault& vault, ConfigName name, Actor reader,
-                                                    const models::VaultManifest& manifest, std::string_view id,
-                                                    models::EntryParts parts);
+                                                    const models::VaultManifest& manifest,
+                                                    std::string_view id, models::EntryParts parts);
 
 // Admin or Editor: removes the version's file within one change. The configuration as it stays is
 // read within the same hold and returned; when it cannot be read, nothing is removed.

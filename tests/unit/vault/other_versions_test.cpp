@@ -73,9 +73,9 @@ class OtherVersions : public ::testing::Test {
 };
 
 TEST_F(OtherVersions, AFileThatOpensAsTheSameConfigurationIsAVersionWhateverItsName) {
-  for (const std::string name : {"config.sync-conflict-20261216-030540-HICI6EZ.enc",
-                                 "config (Alice's conflicted copy 2026-12-16).enc",
-                                 "config (conflicted copy 2026-12-16 101010).enc", "notes.txt"}) {
+  for (const std::string name :
+       {"config.sync-conflict-20261216-030540-HICI6EZ.enc", "config (Alice's conflicted copy 2026-12-16).enc",
+        "config (conflicted copy 2026-12-16 101010).enc", "notes.txt"}) {
     SCOPED_TRACE(name);
     conflict_copy(name);
     const auto listed = versions();
@@ -107,11 +107,14 @@ TEST_F(OtherVersions, FilesThatDoNotOpenAsTheSameConfigurationAreNoVersions) {
   testing::write_file(outside, sealed("App", "prod"));
 
   const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases = {
-      {"another project", [&](const fs::path& p) { testing::write_file(p.string(), sealed("Other", "prod")); }},
-      {"another environment", [&](const fs::path& p) { testing::write_file(p.string(), sealed("App", "dev")); }},
+      {"another project",
+       [&](const fs::path& p) { testing::write_file(p.string(), sealed("Other", "prod")); }},
+      {"another environment",
+       [&](const fs::path& p) { testing::write_file(p.string(), sealed("App", "dev")); }},
       {"another vault's key",
        [&](const fs::path& p) {
-         testing::write_file(p.string(), testing::read_file(stranger.config_dir({"App", "prod"}) + "/config.enc"));
+         testing::write_file(p.string(),
+                             testing::read_file(stranger.config_dir({"App", "prod"}) + "/config.enc"));
        }},
       {"not sealed", [](const fs::path& p) { testing::write_file(p.string(), "{\"project\":\"App\"}"); }},
       {"a folder",
@@ -193,10 +196,11 @@ TEST_F(OtherVersions, AnUnknownIdIsRefusedAndChangesNothing) {
   const auto id = versions().at(0).id;
   const auto before = snapshot(dir_.str());
   const std::string refusal =
-      "No other version of app / PROD has this id: it may have been kept, discarded or changed since. Refresh "
+      "No other version of app / PROD has this id: it may have been kept, discarded or changed since. "
+      "Refresh "
       "to see the versions there are; nothing was changed.";
   for (const std::string& unknown : {std::string("0123456789abcdef0123456789abcdef"), std::string(""),
-                                    std::string("config (conflicted copy).enc"), id + "0"}) {
+                                     std::string("config (conflicted copy).enc"), id + "0"}) {
     for (bool keep : {true, false}) {
       auto refused = vault_.resolve_version({"app", "PROD"}, unknown, keep, manifest_, kAlice);
       ASSERT_FALSE(refused);
@@ -209,7 +213,8 @@ TEST_F(OtherVersions, AnUnknownIdIsRefusedAndChangesNothing) {
   EXPECT_EQ(snapshot(dir_.str()), before);
   // A version whose file changed since it was listed has another id.
   store({"App", "prod"}, json{{"v", 4}});
-  testing::write_file((folder("App", "prod") / "config (conflicted copy).enc").string(), sealed("App", "prod"));
+  testing::write_file((folder("App", "prod") / "config (conflicted copy).enc").string(),
+                      sealed("App", "prod"));
   store({"App", "prod"}, json{{"v", 5}});
   auto stale = vault_.resolve_version({"App", "prod"}, id, true, manifest_, kAlice);
   ASSERT_FALSE(stale);
@@ -219,15 +224,15 @@ TEST_F(OtherVersions, AnUnknownIdIsRefusedAndChangesNothing) {
 
 TEST_F(OtherVersions, OnlyAdminsAndEditorsResolveAndEveryReaderRuleHolds) {
   conflict_copy("config (conflicted copy).enc");
-  for (const auto& [name, role] : {std::pair{"eddie", models::Role::Editor}, {"vera", models::Role::Viewer},
+  for (const auto& [name, role] : {std::pair{"eddie", models::Role::Editor},
+                                   {"vera", models::Role::Viewer},
                                    {"dev", models::Role::Developer}}) {
     ASSERT_TRUE(vault_.add_user(name, role, std::string(name) + " pass", manifest_, kAlice));
   }
   const auto id = versions().at(0).id;
   const auto before = snapshot(dir_.str());
-  for (const auto& [name, text] :
-       {std::pair{"vera", "Access denied: Viewer role cannot update configs"},
-        {"dev", "Access denied: Developer role cannot update configs"}}) {
+  for (const auto& [name, text] : {std::pair{"vera", "Access denied: Viewer role cannot update configs"},
+                                   {"dev", "Access denied: Developer role cannot update configs"}}) {
     const std::string pass = std::string(name) + " pass";
     auto copy = vault_.load_manifest(name, pass);
     ASSERT_TRUE(copy);
@@ -266,7 +271,8 @@ TEST_F(OtherVersions, GoWithTheirEnvironmentAndMoveWithTheirProject) {
 
   ASSERT_TRUE(vault_.delete_environment({"Shop", "prod"}, manifest_, kAlice));
   EXPECT_FALSE(fs::exists(folder("Shop", "prod")));
-  EXPECT_EQ(testing::list_tree(vault_.project_dir("Shop")), std::vector<std::string>({"dev", "dev/config.enc"}));
+  EXPECT_EQ(testing::list_tree(vault_.project_dir("Shop")),
+            std::vector<std::string>({"dev", "dev/config.enc"}));
 }
 
 TEST_F(OtherVersions, InThePerUserFormTheReadersOwnFileIsTheConfiguration) {

@@ -10,6 +10,7 @@ import { useTimedValue } from '../../lib/useTimedValue.js';
 import { useSession } from '../../session.jsx';
 import { exportFolderOf } from '../../storage.js';
 import { downloadConfig, exportConfig, exportTextOf } from './configFile.js';
+import { removalQuestion } from '../../lib/otherVersions.js';
 import { rawTextRefusal } from './rawText.js';
 
 const NOTICE_MS = 4000;
@@ -165,7 +166,7 @@ export function useConfigPage() {
 
   const deleteWhole = async () => {
     if (!project || !environment) return;
-    const question = `Delete the entire "${environment}" config for "${project}"?\n\nThis cannot be undone.`;
+    const question = removalQuestion(project, environment, config?.other_versions?.length ?? 0);
     if (!(await askYesNo(question))) return;
     setDeleting(true);
     setError('');
@@ -193,6 +194,7 @@ export function useConfigPage() {
     entry: session?.projects.find((candidate) => candidate.name === project),
     exportFolder: project ? exportFolderOf(project) : null,
     config,
+    replaceConfig: setConfig,
     loading,
     shown: config !== null && !loading,
     error,
