@@ -30,6 +30,30 @@ const table = [
   ['getSession', [], 'get_session', {}, { user, projects }, { user, projects, vaultPath: '' }],
   ['getConfig', ['api', 'dev'], 'get_config', { project: 'api', environment: 'dev' }, { n: 1 }, { n: 1 }],
   [
+    'getConfig',
+    ['api', 'dev', '9f0c'],
+    'get_config',
+    { project: 'api', environment: 'dev', version: '9f0c' },
+    { n: 2 },
+    { n: 2 },
+  ],
+  [
+    'resolveVersion',
+    ['api', 'dev', '9f0c', true],
+    'resolve_version',
+    { project: 'api', environment: 'dev', id: '9f0c', keep: true },
+    { c: 4 },
+    { c: 4 },
+  ],
+  [
+    'resolveVersion',
+    ['api', 'dev', '9f0c', false],
+    'resolve_version',
+    { project: 'api', environment: 'dev', id: '9f0c', keep: false },
+    { c: 5 },
+    { c: 5 },
+  ],
+  [
     'storeConfig',
     ['api', 'dev', '{"a":1}'],
     'store_config',
@@ -97,7 +121,7 @@ describe('command wrappers', () => {
   );
 
   it('covers every wrapper the module offers', () => {
-    expect(Object.keys(commands).sort()).toEqual(table.map(([wrapper]) => wrapper).sort());
+    expect(Object.keys(commands).sort()).toEqual([...new Set(table.map(([wrapper]) => wrapper))].sort());
   });
 
   it.each(table.filter(([wrapper]) => wrapper !== 'getSession'))(

@@ -16,8 +16,16 @@ struct ArgumentKey {
     return key;
   }
 
+  // A key whose value must be a JSON boolean; the handler reads it with Arguments::flag.
+  static constexpr ArgumentKey boolean_key(const char* key_name) {
+    ArgumentKey key(key_name);
+    key.boolean = true;
+    return key;
+  }
+
   std::string_view name;
   bool optional = false;
+  bool boolean = false;
 };
 
 }  // namespace tavrenok::commands

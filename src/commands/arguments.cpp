@@ -69,6 +69,14 @@ Result<Arguments, std::string> decode_arguments(std::string_view command, std::s
       reason.append(command).append(" missing required key ").append(key);
       return Err{invalid_args(key, command, reason)};
     }
+    if (argument.boolean) {
+      if (!member->is_boolean()) {
+        return Err{
+            invalid_args(key, command, "invalid type: " + describe_json_kind(*member) + ", expected a boolean")};
+      }
+      decoded.push_back(member->get<bool>() ? "true" : "false");
+      continue;
+    }
     if (!member->is_string()) {
       return Err{
           invalid_args(key, command, "invalid type: " + describe_json_kind(*member) + ", expected a string")};

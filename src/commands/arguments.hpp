@@ -15,7 +15,8 @@
 namespace tavrenok::commands {
 
 // The decoded argument texts, in the order of the command's keys; an optional key that the call
-// left out holds no text. Wiped on destruction, since some of them are passphrases.
+// left out holds no text, and a boolean key holds "true" or "false". Wiped on destruction, since
+// some of them are passphrases.
 class Arguments {
  public:
   Arguments() = default;
@@ -41,6 +42,8 @@ class Arguments {
   std::optional<std::string_view> optional_text(std::size_t i) const {
     return given_.at(i) ? std::optional<std::string_view>(texts_[i]) : std::nullopt;
   }
+  // The value of a boolean key.
+  bool flag(std::size_t i) const { return texts_.at(i) == "true"; }
   std::size_t size() const { return texts_.size(); }
 
  private:

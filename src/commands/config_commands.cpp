@@ -15,15 +15,36 @@ Result<nlohmann::json, vault::VaultError> read_document(std::string_view json_co
 ConfigResponse config_response(std::string project, std::string environment, const models::ConfigEntry& entry,
                                models::DocumentTexts documents) {
   return ConfigResponse{std::move(project), std::move(environment), std::move(documents),
-                        entry.flattened.size(), entry.updated_at};
+                        entry.flattened.size(), entry.updated_at, std::nullopt};
 }
 
-Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::ConfigName name) {
+Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::ConfigName name,
+                                                     std::optional<std::string_view> version) {
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
-    auto entry = open.vault.get_config(name, open.manifest, open.actor());
+    auto entry = version ? open.vault.get_other_version(name, *version, open.manifest, open.actor())
+                         : open.vault.get_config(name, open.manifest, open.actor());
     if (!entry) return pass_up(entry);
+    auto versions = open.vault.other_versions(name, open.manifest, open.actor());
+    if (!versions) return pass_up(versions);
     auto documents = models::write_documents(*entry);
-    return config_response(entry->project, entry->environment, *entry, std::move(documents));
+    auto reply = config_response(entry->project, entry->environment, *entry, std::move(documents));
+    reply.other_versions = std::move(*versions);
+    return reply;
+  });
+}
+
+Result<ConfigResponse, vault::VaultError> resolve_version(AppState& state, vault::ConfigName name,
+                                                          std::string_view id, bool keep) {
+  return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
+    if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
+    auto resolved = open.vault.resolve_version(name, id, keep, open.manifest, open.actor());
+    if (!resolved) return pass_up(resolved);
+    auto versions = open.vault.other_versions(name, open.manifest, open.actor());
+    if (!versions) return pass_up(versions);
+    auto reply = config_response(resolved->entry.project, resolved->entry.environment, resolved->entry,
+                                 std::move(resolved->documents));
+    reply.other_versions = std::move(*versions);
+    return reply;
   });
 }
 

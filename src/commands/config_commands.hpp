@@ -14,7 +14,15 @@
 
 namespace tavrenok::commands {
 
-Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::ConfigName name);
+// The configuration with its other versions; with `version`, that other version's document instead,
+// read only, in the same reply.
+Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::ConfigName name,
+                                                     std::optional<std::string_view> version = std::nullopt);
+
+// Admins and editors: `keep` makes the other version the configuration, otherwise it is discarded;
+// either way its file goes. Replies with the configuration afterwards and its remaining versions.
+Result<ConfigResponse, vault::VaultError> resolve_version(AppState& state, vault::ConfigName name,
+                                                          std::string_view id, bool keep);
 
 // Stores any JSON document; only an admin may (the vault operation decides).
 Result<StoreResponse, vault::VaultError> store_config(AppState& state, vault::ConfigName name,

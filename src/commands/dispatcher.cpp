@@ -37,6 +37,10 @@ constexpr std::array<ArgumentKey, 0> kNoKeys{};
 constexpr std::array<ArgumentKey, 1> kVaultPath{"vaultPath"};
 constexpr std::array<ArgumentKey, 3> kVaultUserPassphrase{"vaultPath", "username", "passphrase"};
 constexpr std::array<ArgumentKey, 2> kProjectEnvironment{"project", "environment"};
+// "version": the id of another version of the configuration, to read instead of it.
+constexpr std::array<ArgumentKey, 3> kGetConfig{"project", "environment", ArgumentKey::optional_key("version")};
+constexpr std::array<ArgumentKey, 4> kResolveVersion{"project", "environment", "id",
+                                                     ArgumentKey::boolean_key("keep")};
 constexpr std::array<ArgumentKey, 3> kProjectEnvironmentJson{"project", "environment", "jsonContent"};
 // "expectedUpdatedAt": the "updated_at" of the configuration as the page last loaded it.
 constexpr std::array<ArgumentKey, 4> kUpdateConfigRaw{"project", "environment", "jsonContent",
@@ -59,9 +63,9 @@ constexpr auto kCommands = std::to_array<Command>({
        return CallReply{true, "null"};
      }},
     {"get_session", kNoKeys, [](AppState& s, const Arguments&) { return reply_with(get_session(s)); }},
-    {"get_config", kProjectEnvironment,
+    {"get_config", kGetConfig,
      [](AppState& s, const Arguments& a) {
-       return reply_with(get_config(s, {a[0], a[1]}));
+       return reply_with(get_config(s, {a[0], a[1]}, a.optional_text(2)));
      }},
     {"store_config", kProjectEnvironmentJson,
      [](AppState& s, const Arguments& a) {
@@ -94,6 +98,10 @@ constexpr auto kCommands = std::to_array<Command>({
     {"remove_user", kUsername,
      [](AppState& s, const Arguments& a) { return reply_with(remove_user(s, a[0])); }},
     {"list_users", kNoKeys, [](AppState& s, const Arguments&) { return reply_with(list_users(s)); }},
+    {"resolve_version", kResolveVersion,
+     [](AppState& s, const Arguments& a) {
+       return reply_with(resolve_version(s, {a[0], a[1]}, a[2], a.flag(3)));
+     }},
 });
 
 }  // namespace

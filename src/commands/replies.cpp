@@ -17,11 +17,40 @@ std::string json_array(const std::vector<T>& items) {
   return text;
 }
 
+// The projects with each environment's count of other versions added last to its object.
+std::string projects_with_versions(const std::vector<models::ProjectMeta>& projects,
+                                   const std::vector<std::vector<std::size_t>>& counts) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (std::size_t p = 0; p < projects.size(); ++p) {
+    nlohmann::ordered_json project = models::to_ordered_json(projects[p]);
+    auto& environments = project["environments"];
+    for (std::size_t e = 0; e < environments.size(); ++e) {
+      const bool counted = p < counts.size() && e < counts[p].size();
+      environments[e]["other_versions"] = counted ? counts[p][e] : 0;
+    }
+    list.push_back(std::move(project));
+  }
+  return models::dump_compact(list);
+}
+
+std::string version_list(const std::vector<vault::OtherVersion>& versions) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    if (i > 0) text += ',';
+    text += "{\"id\":" + models::json_string(versions[i].id) +
+            ",\"updated_at\":" + models::json_string(models::format_rfc3339_offset(versions[i].updated_at)) +
+            ",\"property_count\":" + std::to_string(versions[i].property_count) + "}";
+  }
+  text += ']';
+  return text;
+}
+
 }  // namespace
 
 std::string reply_json(const UnlockResponse& reply) {
-  return "{\"user\":" + models::write_compact(reply.user) + ",\"projects\":" + json_array(reply.projects) +
-         "}";
+  const std::string projects = reply.other_versions ? projects_with_versions(reply.projects, *reply.other_versions)
+                                                    : json_array(reply.projects);
+  return "{\"user\":" + models::write_compact(reply.user) + ",\"projects\":" + projects + "}";
 }
 
 std::string reply_json(const ConfigResponse& reply) {
@@ -39,6 +68,10 @@ std::string reply_json(const ConfigResponse& reply) {
   out += std::to_string(reply.property_count);
   out += ",\"updated_at\":";
   out += models::json_string(models::format_rfc3339_offset(reply.updated_at));
+  if (reply.other_versions) {
+    out += ",\"other_versions\":";
+    out += version_list(*reply.other_versions);
+  }
   out += '}';
   return out;
 }

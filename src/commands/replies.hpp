@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "models/records.hpp"
 #include "models/timestamp.hpp"
 #include "vault/search_result.hpp"
+#include "vault/vault.hpp"
 
 namespace tavrenok::commands {
 
@@ -19,6 +21,9 @@ namespace tavrenok::commands {
 struct UnlockResponse {
   models::User user;
   std::vector<models::ProjectMeta> projects;
+  // "get_session" only: for each project, for each of its environments, the number of other
+  // versions, written into the environment's object. Never stored.
+  std::optional<std::vector<std::vector<std::size_t>>> other_versions;
 };
 
 // One configuration as the interface shows it.
@@ -28,6 +33,8 @@ struct ConfigResponse {
   models::DocumentTexts documents;  // compact texts of the document and its flattened map
   std::uint64_t property_count = 0;
   models::Timestamp updated_at{};
+  // "get_config" and "resolve_version" only: the configuration's other versions, newest first.
+  std::optional<std::vector<vault::OtherVersion>> other_versions;
 };
 
 // The reply of "store_config".

@@ -16,6 +16,21 @@ void replace_session(AppState& state, vault::Vault vault, vault::OpenManifest& m
   session->emplace(std::move(vault), std::move(manifest), user.username, passphrase, user);
 }
 
+// For each listed environment, how many other versions the session's user sees beside it.
+std::vector<std::vector<std::size_t>> count_other_versions(const SessionState& open) {
+  std::vector<std::vector<std::size_t>> counts;
+  counts.reserve(open.manifest.projects.size());
+  for (const auto& project : open.manifest.projects) {
+    auto& per_environment = counts.emplace_back();
+    per_environment.reserve(project.environments.size());
+    for (const auto& environment : project.environments) {
+      per_environment.push_back(
+          open.vault.count_other_versions({project.name, environment.name}, open.manifest, open.actor()));
+    }
+  }
+  return counts;
+}
+
 }  // namespace
 
 Result<bool, vault::VaultError> check_vault(std::string_view vault_path) {
@@ -38,7 +53,7 @@ Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::str
                                  [&](const models::User& u) { return u.username == stored_name; });
   if (user == manifest.users.end()) return Err{vault::VaultError::user_not_found(std::string(username))};
 
-  UnlockResponse reply{*user, manifest.projects};
+  UnlockResponse reply{*user, manifest.projects, std::nullopt};
   replace_session(state, std::move(vault), manifest, reply.user, passphrase);
   return reply;
 }
@@ -54,7 +69,7 @@ Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::strin
   // A new vault holds exactly its creator.
   if (manifest.users.empty())
     return Err{vault::VaultError::serialization_failed("the new manifest holds no user")};
-  UnlockResponse reply{manifest.users.front(), manifest.projects};
+  UnlockResponse reply{manifest.users.front(), manifest.projects, std::nullopt};
   replace_session(state, std::move(vault), manifest, reply.user, passphrase);
   return reply;
 }
@@ -63,7 +78,9 @@ Result<UnlockResponse, std::string> get_session(AppState& state) {
   auto session = state.lock_session();
   if (!session->has_value()) return Err{std::string("Vault is locked")};
   const auto& open = session->value();
-  return UnlockResponse{open.user, open.manifest.projects};
+  UnlockResponse reply{open.user, open.manifest.projects, std::nullopt};
+  reply.other_versions = count_other_versions(open);
+  return reply;
 }
 
 void lock_vault(AppState& state) {

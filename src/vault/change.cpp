@@ -58,6 +58,8 @@ void Change::commit() {
   manifest_.sealed_copy = std::move(written_copy_);
 }
 
+void Change::keep_files() { files_.commit(); }
+
 Status<VaultError> Change::finish(std::string sealed_copy) {
   if (auto written = write_copy(std::move(sealed_copy)); !written) {
     return written;

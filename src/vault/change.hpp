@@ -38,6 +38,9 @@ class Change {
   void commit();
   // write_copy, then commit.
   Status<VaultError> finish(std::string sealed_copy);
+  // Keeps the file changes of a change that leaves the index as it is; the session's copy stays
+  // the one on disk.
+  void keep_files();
 
  private:
   const Vault& vault_;

@@ -12,6 +12,7 @@
 #include "vault/look_ups.hpp"
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
+#include "vault/other_versions.hpp"
 #include "vault/unicode_text.hpp"
 #include "vault/vault_locks.hpp"
 
@@ -125,10 +126,12 @@ std::optional<VaultError> refuse_new_names(models::VaultManifest& manifest, Conf
 // configuration file and the acting user's copy, side by side) before the first file is touched.
 // A given `expected_updated_at` must be the stored configuration's "updated_at", compared under the
 // hold, or nothing is written.
+// A given `kept_version` is the id of another version whose document is written, its file removed.
 Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name, nlohmann::json document,
                                              const ConfigEdit* edit,
                                              std::optional<models::Timestamp> expected_updated_at,
-                                             OpenManifest& manifest, Actor actor, Write mode) {
+                                             OpenManifest& manifest, Actor actor, Write mode,
+                                             std::optional<std::string_view> kept_version = std::nullopt) {
   Change change(vault, manifest, actor);
   if (auto begun = change.begin(); !begun) {
     return pass_up(begun);
@@ -178,6 +181,16 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
     }
     document = std::move(previous->data);
   }
+  std::string kept_path;
+  if (kept_version) {
+    auto version =
+        find_other_version(vault, name, actor, draft, *kept_version, models::EntryParts::WithoutFlattened);
+    if (!version) {
+      return pass_up(version);
+    }
+    document = std::move(version->entry.data);
+    kept_path = std::move(version->path);
+  }
   StoredConfig stored{models::ConfigEntry::from_json(std::string(name.project), std::string(name.environment),
                                                      std::move(document)),
                       {}};
@@ -201,6 +214,11 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   }
   if (auto written = change.files().write_file(file->path, file->text); !written) {
     return pass_up(written);
+  }
+  if (!kept_path.empty()) {
+    if (auto removed = change.files().remove(kept_path); !removed) {
+      return pass_up(removed);
+    }
   }
   if (auto finished = change.finish(std::move(*copy)); !finished) {
     return pass_up(finished);
@@ -251,6 +269,14 @@ Result<StoredConfig, VaultError> Vault::replace_config(
 Result<StoredConfig, VaultError> Vault::edit_config(ConfigName name, const ConfigEdit& edit,
                                                     OpenManifest& manifest, Actor actor) const {
   return write_entry(*this, name, nlohmann::json(), &edit, std::nullopt, manifest, actor, Write::Replace);
+}
+
+Result<StoredConfig, VaultError> Vault::resolve_version(ConfigName name, std::string_view id, bool keep,
+                                                        OpenManifest& manifest, Actor actor) const {
+  if (!keep) {
+    return discard_version(*this, name, id, manifest, actor);
+  }
+  return write_entry(*this, name, nlohmann::json(), nullptr, std::nullopt, manifest, actor, Write::Replace, id);
 }
 
 }  // namespace tavrenok::vault

@@ -59,19 +59,26 @@ Status<VaultError> write_config(const Vault& vault, FileChanges& changes, const 
   return changes.write_file(sealed->path, sealed->text);
 }
 
+Result<models::ConfigEntry, VaultError> open_config_entry(std::string& opened, models::EntryParts parts) {
+  return parse_entry(opened, parts);
+}
+
+std::optional<VaultError> refuse_reader(ConfigName name, Actor reader, const models::VaultManifest& manifest) {
+  const models::User* user = find_user(manifest, reader.username);
+  if (user == nullptr) {
+    return VaultError::user_not_found(std::string(reader.username));
+  }
+  if (!models::can_access_environment(user->role, name.environment)) {
+    return VaultError::access_refused(std::string(models::display_text(user->role)) + " role cannot access " +
+                                      std::string(name.environment) + " environment");
+  }
+  return refuse_names(name);
+}
+
 Result<models::ConfigEntry, VaultError> read_config(const Vault& vault, ConfigName name, Actor reader,
                                                     const models::VaultManifest& manifest,
                                                     models::EntryParts parts) {
-  const models::User* user = find_user(manifest, reader.username);
-  if (user == nullptr) {
-    return Err{VaultError::user_not_found(std::string(reader.username))};
-  }
-  if (!models::can_access_environment(user->role, name.environment)) {
-    return Err{VaultError::access_refused(std::string(models::display_text(user->role)) +
-                                          " role cannot access " + std::string(name.environment) +
-                                          " environment")};
-  }
-  if (auto refused = refuse_names(name)) {
+  if (auto refused = refuse_reader(name, reader, manifest)) {
     return Err{std::move(*refused)};
   }
   FileSystem& fs = vault.file_system();

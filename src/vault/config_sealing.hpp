@@ -3,6 +3,7 @@
 // Sealing, writing and reading configuration files. They take no lock: the public operations
 // hold it.
 
+#include <optional>
 #include <string>
 
 #include "base/result.hpp"
@@ -26,6 +27,12 @@ struct SealedFile {
 Result<SealedFile, VaultError> seal_config(const Vault& vault, const ConfigWrite& write);
 // Seals and writes one configuration file, creating its folders.
 Status<VaultError> write_config(const Vault& vault, FileChanges& changes, const ConfigWrite& write);
+
+// Why the user stored as `reader.username` may not read the configuration, if they may not: no such
+// user, a role that may not read the environment, or a name that fails the name check.
+std::optional<VaultError> refuse_reader(ConfigName name, Actor reader, const models::VaultManifest& manifest);
+// Reads the entry from an opened configuration text, which it wipes.
+Result<models::ConfigEntry, VaultError> open_config_entry(std::string& opened, models::EntryParts parts);
 
 // The configuration as the user stored as `reader.username` reads it.
 Result<models::ConfigEntry, VaultError> read_config(const Vault& vault, ConfigName name, Actor reader,

@@ -52,6 +52,13 @@ struct StoredConfig {
   models::DocumentTexts documents;
 };
 
+// Another version of a configuration, as a sync tool leaves one beside its file.
+struct OtherVersion {
+  std::string id;  // stable while the version's file is unchanged; names no path
+  models::Timestamp updated_at;
+  std::uint64_t property_count = 0;
+};
+
 // Changes a stored configuration in place, or refuses; a refusal stores nothing. The stored
 // entry comes without its flattened map, which is written anew from the changed document.
 using ConfigEdit = std::function<Status<VaultError>(models::ConfigEntry& stored)>;
@@ -127,6 +134,26 @@ class Vault {
   Result<StoredConfig, VaultError> replace_config(
       ConfigName name, nlohmann::json document, OpenManifest& manifest, Actor actor,
       std::optional<models::Timestamp> expected_updated_at = std::nullopt) const;
+
+  // --- other versions (other_versions.cpp; resolve_version in config_files.cpp) -----------------
+
+  // A file in the configuration's folder, other than its configuration file and temporary files,
+  // is another version when it opens for the reader as an entry of the same configuration.
+  // Newest first; the reader's access is checked as for get_config.
+  Result<std::vector<OtherVersion>, VaultError> other_versions(ConfigName name,
+                                                               const models::VaultManifest& manifest,
+                                                               Actor reader) const;
+  // The entry of the version of that id, read only; VersionNotFound when there is none.
+  Result<models::ConfigEntry, VaultError> get_other_version(ConfigName name, std::string_view id,
+                                                            const models::VaultManifest& manifest,
+                                                            Actor reader) const;
+  // How many other versions the reader sees; 0 when the folder cannot be read or the reader may not.
+  std::size_t count_other_versions(ConfigName name, const models::VaultManifest& manifest, Actor reader) const;
+  // Admin or Editor, within one change: `keep` makes the version's document the configuration (as a
+  // replace does) and removes its file; otherwise only its file is removed. Returns the
+  // configuration as it is afterwards. An unknown id is refused with VersionNotFound, changing nothing.
+  Result<StoredConfig, VaultError> resolve_version(ConfigName name, std::string_view id, bool keep,
+                                                   OpenManifest& manifest, Actor actor) const;
 
   // --- projects and environments (project_changes.cpp) ---------------------------------------
 

@@ -49,6 +49,9 @@ VaultError VaultError::changed_since_opened() { return {VaultErrorKind::ChangedS
 VaultError VaultError::unlisted_config(std::string project, std::string environment) {
   return {VaultErrorKind::UnlistedConfig, std::move(project), std::move(environment)};
 }
+VaultError VaultError::version_not_found(std::string project, std::string environment) {
+  return {VaultErrorKind::VersionNotFound, std::move(project), std::move(environment)};
+}
 
 std::string VaultError::message() const {
   switch (kind_) {
@@ -81,6 +84,10 @@ std::string VaultError::message() const {
       return "A configuration for " + first_ + " / " + second_ +
              " already exists in the vault, stored by another user, and is not in your list; nothing was "
              "replaced.";
+    case VaultErrorKind::VersionNotFound:
+      return "No other version of " + first_ + " / " + second_ +
+             " has this id: it may have been kept, discarded or changed since. Refresh to see the versions "
+             "there are; nothing was changed.";
   }
   return first_;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one error of every vault operation: thirteen kinds, each with one message template.
+// The one error of every vault operation: fourteen kinds, each with one message template.
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -24,6 +24,8 @@ enum class VaultErrorKind {
   ChangedSinceOpened,  // "This configuration was changed by someone else since you opened it. ..."
   // A write to a configuration that the vault holds but the acting user's copy does not list.
   UnlistedConfig,  // "A configuration for {} / {} already exists in the vault, stored by another user, ..."
+  // An other version that a configuration's folder does not hold (any more).
+  VersionNotFound,  // "No other version of {} / {} has this id: ..."
 };
 
 class VaultError {
@@ -47,11 +49,13 @@ class VaultError {
   static VaultError changed_since_opened();
   // The project and environment names as the caller gave them.
   static VaultError unlisted_config(std::string project, std::string environment);
+  // The project and environment names as the caller gave them.
+  static VaultError version_not_found(std::string project, std::string environment);
 
   VaultErrorKind kind() const noexcept { return kind_; }
   // The payload text (for ConfigNotFound the project name); empty for InvalidPassphrase.
   const std::string& detail() const noexcept { return first_; }
-  // The environment name of ConfigNotFound and UnlistedConfig; empty for every other kind.
+  // The environment name of ConfigNotFound, UnlistedConfig and VersionNotFound; empty for every other kind.
   const std::string& second_detail() const noexcept { return second_; }
   // The system error number of an IoFailed made from one.
   std::optional<int> os_error() const noexcept { return os_error_; }

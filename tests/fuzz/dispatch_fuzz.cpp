@@ -47,6 +47,16 @@ const std::vector<std::string>& argument_keys() {
   return keys;
 }
 
+// Keys whose value the table takes as a JSON boolean.
+bool is_boolean_key(const std::string& name) {
+  for (const auto& command : tavrenok::commands::command_table()) {
+    for (const auto& key : command.keys) {
+      if (key.boolean && key.name == name) return true;
+    }
+  }
+  return false;
+}
+
 template <typename T>
 const T& pick(FuzzedDataProvider& data, const std::vector<T>& list) {
   return list[data.ConsumeIntegralInRange<std::size_t>(0, list.size() - 1)];
@@ -68,6 +78,8 @@ constexpr std::array<const char*, 40> kTexts{"App",        "app",       "APP",
                                              "I\xcc\x87"};
 
 fs::path g_root;
+// The id of the other version of App / dev that seed() plants.
+std::string g_version_id;
 
 // Turns arbitrary bytes into valid UTF-8, as every string the bridge hands over is.
 std::string utf8_text(const std::string& bytes) {
@@ -110,6 +122,7 @@ std::string text(FuzzedDataProvider& data, const std::string& command, const std
     // the vault behind the admin's copy, and the check below reads through that copy.
     return data.PickValueInArray({"alice", "ALICE", "eddie", "", "a/b"});
   }
+  if (key == "id" && data.ConsumeBool()) return g_version_id;
   if (data.ConsumeBool()) return data.PickValueInArray(kTexts);
   if (data.ConsumeIntegralInRange(0, 15) == 0) {
     // Deep nesting and long key paths.
@@ -124,6 +137,7 @@ std::string text(FuzzedDataProvider& data, const std::string& command, const std
 }
 
 json value(FuzzedDataProvider& data, const std::string& command, const std::string& key) {
+  if (is_boolean_key(key) && data.ConsumeBool()) return data.ConsumeBool();
   switch (data.ConsumeIntegralInRange(0, 11)) {
     case 0:
       return nullptr;
@@ -184,6 +198,17 @@ void seed(AppState& state) {
   call(state, "store_config", {{"project", "App"}, {"environment", "production"}, {"jsonContent", "[1,2]"}});
   call(state, "store_config",
        {{"project", "Other"}, {"environment", "uat"}, {"jsonContent", R"({"servers":[1]})"}});
+  // An older App / dev beside the current one, as a sync tool keeps it.
+  const auto dev = g_root / "work/.vault/configs/app/dev";
+  const auto older = dev / "config (conflicted copy).enc";
+  fs::copy_file(dev / "config.enc", older, fs::copy_options::overwrite_existing);
+  call(state, "update_config_raw",
+       {{"project", "App"}, {"environment", "dev"}, {"jsonContent", R"({"db":{"host":"other"}})"}});
+  const auto read = call(state, "get_config", {{"project", "App"}, {"environment", "dev"}});
+  if (!read.contains("ok") || read["ok"]["other_versions"].size() != 1) {
+    fail("the planted version is not listed", read.dump());
+  }
+  g_version_id = read["ok"]["other_versions"][0]["id"];
 }
 
 // The vault unlocks for its admin and every configuration that the admin's copy lists reads.

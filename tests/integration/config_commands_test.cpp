@@ -25,6 +25,13 @@ std::string config(const std::string& project, const std::string& environment, c
          R"(,"updated_at":"2031-03-01T09:30:12.345678+00:00"}})";
 }
 
+// A "get_config" reply: the configuration with the list of its other versions.
+std::string read(const std::string& project, const std::string& environment, const std::string& data,
+                 const std::string& flattened, int count, const std::string& versions = "[]") {
+  std::string reply = config(project, environment, data, flattened, count);
+  return reply.insert(reply.size() - 2, ",\"other_versions\":" + versions);
+}
+
 std::string store(const std::string& project, const std::string& environment, const std::string& content) {
   return config_args(project, environment, "jsonContent", content);
 }
@@ -44,7 +51,7 @@ TEST_F(ConfigCommands, StoreAcceptsAnyOneJsonValue) {
       {"store_config", store("p", "bad", ""), err(invalid_json_text(""))},
       {"store_config", store("p", "bad", "{} {}"), err(invalid_json_text("{} {}"))},
       {"store_config", store("p", "bad", "{\"a\":}"), err(invalid_json_text("{\"a\":}"))},
-      {"get_config", R"({"project":"p","environment":"number"})", config("p", "number", "5", "{}", 0)},
+      {"get_config", R"({"project":"p","environment":"number"})", read("p", "number", "5", "{}", 0)},
   });
   EXPECT_TRUE(invalid_json_text("").starts_with("Invalid JSON: "));
   EXPECT_NE(invalid_json_text("{\"a\":}").find("line 1 column"), std::string::npos);
@@ -92,7 +99,7 @@ TEST_F(ConfigCommands, GetConfigFindsNamesInAnyCaseAndAnswersWithTheStoredOnes) 
       {"store_config", store("Payments", "Production", R"({"b":1,"a":{"c":true}})"),
        stored("Payments", "Production", 2)},
       {"get_config", R"({"project":"payments","environment":"production"})",
-       config("Payments", "Production", R"({"a":{"c":true},"b":1})", R"({"a:c":true,"b":1})", 2)},
+       read("Payments", "Production", R"({"a":{"c":true},"b":1})", R"({"a:c":true,"b":1})", 2)},
       {"get_config", R"({"project":"payments","environment":"staging"})",
        err("Config not found: payments/staging")},
       {"get_config", R"({"project":"a/b","environment":"x"})",
@@ -111,7 +118,7 @@ TEST_F(ConfigCommands, RolesAreCheckedInTheirOrder) {
       {"get_config", R"({"project":"p","environment":"production"})",
        err("Access denied: Developer role cannot access production environment")},
       {"get_config", R"({"project":"p","environment":"uat"})",
-       config("p", "UAT", R"({"k":2})", R"({"k":2})", 1)},
+       read("p", "UAT", R"({"k":2})", R"({"k":2})", 1)},
       {"store_config", store("p", "uat", "{"), err(invalid_json_text("{"))},
       {"store_config", store("p", "uat", "{}"), err("Access denied: Only Admin can store configs")},
       {"update_config_raw", store("p", "uat", "{"),

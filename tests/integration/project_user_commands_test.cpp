@@ -17,6 +17,17 @@ std::string environment(const std::string& name, int count) {
          R"(","updated_at":")" + kT + R"("})";
 }
 
+// The projects as "get_session" lists them: each environment also counts its other versions.
+std::string with_version_counts(std::string projects, int count = 0) {
+  const std::string end = R"("updated_at":")" + std::string(kT) + R"("})";
+  const std::string counted = R"("updated_at":")" + std::string(kT) + R"(","other_versions":)" +
+                              std::to_string(count) + "}";
+  for (auto at = projects.find(end); at != std::string::npos; at = projects.find(end, at + counted.size())) {
+    projects.replace(at, end.size(), counted);
+  }
+  return projects;
+}
+
 std::string project(const std::string& name, const std::string& environments) {
   return R"({"name":")" + name + R"(","environments":[)" + environments + R"(],"created_at":")" + kT +
          R"("})";
@@ -51,10 +62,12 @@ TEST_F(ProjectUserCommands, RenameProject) {
       project("Settlements", environment("dev", 2) + "," + environment("production", 1)) + "," + billing;
   run({
       {"rename_project", R"({"oldName":"payments","newName":"  Settlements "})", ok("[" + renamed + "]")},
-      {"get_session", "{}", ok(R"({"user":)" + user("alice", "admin") + R"(,"projects":[)" + renamed + "]}")},
+      {"get_session", "{}",
+       ok(R"({"user":)" + user("alice", "admin") + R"(,"projects":[)" + with_version_counts(renamed) + "]}")},
       {"get_config", config_args("settlements", "dev"),
        R"({"ok":{"project":"Payments","environment":"dev","data":{"Port":1,"db":{"host":"d"}},)"
-       R"("flattened":{"Port":1,"db:host":"d"},"property_count":2,"updated_at":"2031-03-01T09:30:12.345678+00:00"}})"},
+       R"("flattened":{"Port":1,"db:host":"d"},"property_count":2,"updated_at":"2031-03-01T09:30:12.345678+00:00",)"
+       R"("other_versions":[]}})"},
   });
   sign_in("eddie");
   const auto before = call("get_session", nlohmann::json::object());

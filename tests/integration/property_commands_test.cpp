@@ -33,6 +33,12 @@ std::string reply(const std::string& data, const std::string& flattened, int cou
          R"(,"updated_at":"2031-03-01T09:30:12.345678+00:00"}})";
 }
 
+// A "get_config" reply: the configuration with the list of its other versions, here none.
+std::string read(const std::string& data, const std::string& flattened, int count) {
+  std::string text = reply(data, flattened, count);
+  return text.insert(text.size() - 2, R"(,"other_versions":[])");
+}
+
 const std::string kStored = R"({"db":{"host":"h","port":1},"dbx":2,"db2":{"host":3},"empty":{},"a:b":4})";
 
 class StoredDocument : public PropertyCommands {
@@ -124,7 +130,7 @@ TEST_F(PropertyCommands, AnArrayElementCannotBeSetAndNothingIsStored) {
        err("Invalid JSON: property 'servers:1' cannot be set: 'servers' holds a value that is not an "
            "object")},
       {"get_config", config_args("App", "dev"),
-       reply(servers, R"({"servers":[{"host":"a"},{"host":"b"}]})", 1)},
+       read(servers, R"({"servers":[{"host":"a"},{"host":"b"}]})", 1)},
   });
 }
 
@@ -140,7 +146,7 @@ TEST_F(StoredDocument, DeletePropertyRemovesTheMemberAndEverythingBelowIt) {
        reply(R"({"db2":{"host":3},"dbx":2})", R"({"db2:host":3,"dbx":2})", 2)},
       {"delete_property", remove("db2:host"), reply(R"({"db2":{},"dbx":2})", R"({"dbx":2})", 1)},
       {"delete_property", remove("dbx"), reply(R"({"db2":{}})", "{}", 0)},
-      {"get_config", config_args("app", "DEV"), reply(R"({"db2":{}})", "{}", 0)},
+      {"get_config", config_args("app", "DEV"), read(R"({"db2":{}})", "{}", 0)},
   });
 }
 
@@ -183,7 +189,7 @@ TEST_F(PropertyCommands, ADocumentThatIsNotAnObjectIsNotReplacedByAnEdit) {
       {"update_property", update("k", "1"),
        err("Invalid JSON: the configuration is not a JSON object, so it has no property 'k'")},
       {"delete_property", remove("0"), err("Config not found: App/property '0' not found")},
-      {"get_config", config_args("App", "dev"), reply("[1,2]", "{}", 0)},
+      {"get_config", config_args("App", "dev"), read("[1,2]", "{}", 0)},
   });
 }
 

@@ -31,7 +31,13 @@ export async function getSession() {
   }
 }
 
-export const getConfig = (project, environment) => call('get_config', { project, environment });
+// With `version` (an id from the reply's "other_versions"), that other version's document, read only.
+export const getConfig = (project, environment, version) =>
+  call('get_config', version === undefined ? { project, environment } : { project, environment, version });
+
+// `keep` true makes the other version the configuration, false discards it; either way its file goes.
+export const resolveVersion = (project, environment, id, keep) =>
+  call('resolve_version', { project, environment, id, keep });
 
 export const storeConfig = (project, environment, jsonContent) =>
   call('store_config', { project, environment, jsonContent });

@@ -1,10 +1,12 @@
-import { Lock } from 'lucide-preact';
+import { Files, Lock } from 'lucide-preact';
 import { envBadgeClass, lockedBadgeClass } from '../lib/environments.js';
+import { versionsMark } from '../lib/otherVersions.js';
 
 // Display only: the name keeps its stored form everywhere else.
 const capitalizeWords = (name) => name.replace(/(^|\s)(\S)/g, (_, space, letter) => space + letter.toUpperCase());
 
-export function EnvBadge({ name, locked = false, propertyCount, selected = false, onClick }) {
+// `otherVersions`: how many other versions a sync tool kept beside the configuration.
+export function EnvBadge({ name, locked = false, propertyCount, otherVersions = 0, selected = false, onClick }) {
   const state = locked
     ? `${lockedBadgeClass} opacity-60 cursor-not-allowed`
     : `${envBadgeClass(name)} cursor-pointer hover:scale-[1.02] active:scale-[0.98]${
@@ -21,6 +23,11 @@ export function EnvBadge({ name, locked = false, propertyCount, selected = false
       <span>{capitalizeWords(name)}</span>
       {!locked && propertyCount !== undefined && propertyCount !== null && (
         <span class="text-xs opacity-70 light:opacity-100">({propertyCount})</span>
+      )}
+      {!locked && otherVersions > 0 && (
+        <span title={versionsMark(otherVersions)} aria-label={versionsMark(otherVersions)} class="inline-flex">
+          <Files size={12} aria-hidden="true" />
+        </span>
       )}
     </button>
   );

@@ -6,8 +6,10 @@ import { PageFrame } from '../../layout/PageFrame.jsx';
 import { canSeeEnvironment, sortByEnvironmentOrder } from '../../lib/environments.js';
 import { focusAndSelect, useShortcut, withShortcut } from '../../lib/shortcuts.js';
 import { AdvancedEditPanel } from './AdvancedEditPanel.jsx';
+import { OtherVersionsNotice } from './OtherVersionsNotice.jsx';
 import { ErrorLine, NoticeLine } from './StatusLines.jsx';
 import { useConfigPage } from './useConfigPage.js';
+import { useOtherVersions } from './useOtherVersions.js';
 
 const toolButton =
   'inline-flex items-center justify-center gap-1.5 h-8 px-2 rounded-lg border border-vault-700 bg-vault-800 text-xs font-medium text-vault-200 transition-colors hover:bg-vault-700 disabled:opacity-50 disabled:cursor-not-allowed';
@@ -42,6 +44,7 @@ export function ConfigsPage() {
   const { session, role, project, environment, config, advanced } = page;
   const filter = useRef(null);
   useShortcut('find', () => focusAndSelect(filter.current));
+  const versions = useOtherVersions(page);
   if (!session) return null;
 
   return (
@@ -61,6 +64,7 @@ export function ConfigsPage() {
                   key={env.name}
                   name={env.name}
                   propertyCount={env.property_count}
+                  otherVersions={env.other_versions}
                   selected={env.name === environment}
                   locked={!canSeeEnvironment(role, env.name)}
                   onClick={() => page.selectEnvironment(env.name)}
@@ -164,6 +168,8 @@ export function ConfigsPage() {
         {/* Also after a whole deletion, which leaves no configuration shown. */}
         {page.notice && !page.loading && <NoticeLine>{page.notice}</NoticeLine>}
 
+        {page.shown && <OtherVersionsNotice state={versions} mayResolve={page.mayEdit} />}
+
         {page.shown &&
           (advanced.editing ? (
             <AdvancedEditPanel
@@ -178,9 +184,9 @@ export function ConfigsPage() {
           ) : (
             <JsonTree
               class="min-h-24 overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in"
-              data={config.data}
-              dataText={page.dataText}
-              editable={page.mayEdit}
+              data={versions.viewed ? versions.viewed.config.data : config.data}
+              dataText={versions.viewed ? versions.viewed.dataText : page.dataText}
+              editable={page.mayEdit && !versions.viewed}
               onEdit={page.onEdit}
               onDelete={page.onDelete}
               searchHighlight={page.filterText}

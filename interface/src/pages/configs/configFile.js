@@ -23,6 +23,16 @@ export function dataTextOf(config) {
   return text;
 }
 
+// The document's text for the tree's copies and editors; without it they fall back to
+// the parsed value.
+export function treeTextOf(config) {
+  try {
+    return config ? dataTextOf(config) : null;
+  } catch {
+    return null;
+  }
+}
+
 /**
  * The shown configuration's document as two-space JSON, written from the reply's own text so
  * that every number stays as the back end sent it; a reply without its text is written from

@@ -12,13 +12,14 @@ import { useSession } from '../../session.jsx';
 import { exportFolderOf } from '../../storage.js';
 import {
   clipboardRefusal,
-  dataTextOf,
   downloadConfig,
   exactTextFailure,
   exportConfig,
   exportTextOf,
+  treeTextOf,
 } from './configFile.js';
 import { useAdvancedEdit } from './useAdvancedEdit.js';
+import { removalQuestion } from '../../lib/otherVersions.js';
 
 const NOTICE_MS = 4000;
 const COPIED_MS = 2000;
@@ -28,15 +29,6 @@ function startingSelection() {
   return { project: query.get('project') ?? '', environment: query.get('env') ?? '' };
 }
 
-// The document's text for the tree's copies and editors; without it they fall back to
-// the parsed value.
-function treeTextOf(config) {
-  try {
-    return config ? dataTextOf(config) : null;
-  } catch {
-    return null;
-  }
-}
 
 /** The document's export text, or null after putting the failure in the error line. */
 function exportTextOr(config, setError) {
@@ -145,7 +137,7 @@ export function useConfigPage() {
 
   const deleteWhole = async () => {
     if (!project || !environment) return;
-    const question = `Delete the entire "${environment}" config for "${project}"?\n\nThis cannot be undone.`;
+    const question = removalQuestion(project, environment, config?.other_versions?.length ?? 0);
     if (!(await askYesNo(question))) return;
     const deleted = await deleting.run(() => deleteEnvironment(project, environment), 'Failed to delete environment');
     if (!deleted.ok) return;
@@ -170,6 +162,7 @@ export function useConfigPage() {
     dataText: treeTextOf(config),
     loading: loading.busy,
     shown: config !== null && !loading.busy,
+    replaceConfig: setConfig,
     error,
     notice,
     copied,

@@ -112,6 +112,7 @@ export function ProjectCard({ project, userRole, canRename, onRename, onEnvClick
             key={env.name}
             name={env.name}
             propertyCount={env.property_count}
+            otherVersions={env.other_versions}
             locked={!canSeeEnvironment(userRole, env.name)}
             onClick={() => onEnvClick(env.name)}
           />

@@ -1,0 +1,25 @@
+// Texts about a configuration's other versions: copies that a sync tool kept beside it when two
+// machines changed it at once.
+
+export const savedAt = (version) => new Date(version.updated_at).toLocaleString();
+
+const countText = (count, one, many) => (count === 1 ? one : `${count} ${many}`);
+
+export const versionsMark = (count) => countText(count, '1 other version', 'other versions');
+
+export const keepQuestion = (project, environment, version) =>
+  `Keep the version saved ${savedAt(version)} as the "${environment}" config for "${project}"?\n\n` +
+  'It replaces the current config, and its own copy is removed.';
+
+export const discardQuestion = (project, environment, version) =>
+  `Discard the version saved ${savedAt(version)} of the "${environment}" config for "${project}"?\n\n` +
+  'The current config stays. This cannot be undone.';
+
+export function removalQuestion(project, environment, otherVersions) {
+  const question = `Delete the entire "${environment}" config for "${project}"?`;
+  const versions =
+    otherVersions > 0
+      ? `\n\n${countText(otherVersions, 'Its other version is', 'other versions of it are')} deleted with it.`
+      : '';
+  return `${question}${versions}\n\nThis cannot be undone.`;
+}

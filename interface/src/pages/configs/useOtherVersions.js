@@ -1,0 +1,61 @@
+import { useState } from 'preact/hooks';
+import { getConfig, getSession, resolveVersion } from '../../api/commands.js';
+import { failureText } from '../../lib/failures.js';
+import { askYesNo } from '../../lib/questions.js';
+import { useSession } from '../../session.jsx';
+import { discardQuestion, keepQuestion } from '../../lib/otherVersions.js';
+import { treeTextOf } from './configFile.js';
+
+/**
+ * The other versions of the shown configuration: the one in view instead of it (read only), and
+ * keeping or discarding one, each after a question. `replaceConfig` takes the configuration as
+ * the back end answers after a change.
+ */
+export function useOtherVersions({ project, environment, config, replaceConfig }) {
+  const { updateProjects } = useSession();
+  const [viewed, setViewed] = useState(null);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+
+  const view = async (version) => {
+    setError('');
+    try {
+      const shown = await getConfig(project, environment, version.id);
+      setViewed({ id: version.id, config: shown, dataText: treeTextOf(shown), over: config });
+    } catch (failure) {
+      setError(failureText(failure, 'Failed to load the other version'));
+    }
+  };
+
+  const resolve = async (version, keep) => {
+    const question = (keep ? keepQuestion : discardQuestion)(project, environment, version);
+    if (!(await askYesNo(question))) return;
+    setBusy(true);
+    setError('');
+    try {
+      replaceConfig(await resolveVersion(project, environment, version.id, keep));
+      // The counts and marks of the project list follow the folder.
+      const fresh = await getSession();
+      if (fresh) updateProjects(fresh.projects);
+    } catch (failure) {
+      setError(failureText(failure, keep ? 'Failed to keep the version' : 'Failed to discard the version'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  // A version stays in view only over the configuration it was opened from: another one, or this
+  // one loaded again, is shown as it is.
+  const inView = viewed !== null && viewed.over === config ? viewed : null;
+
+  return {
+    versions: config?.other_versions ?? [],
+    viewed: inView,
+    busy,
+    error,
+    view,
+    back: () => setViewed(null),
+    keep: (version) => resolve(version, true),
+    discard: (version) => resolve(version, false),
+  };
+}

@@ -1,0 +1,176 @@
+#include "vault/other_versions.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "crypto/digest.hpp"
+#include "crypto/envelopes.hpp"
+#include "crypto/key.hpp"
+#include "crypto/secure_memory.hpp"
+#include "models/role.hpp"
+#include "vault/change.hpp"
+#include "vault/config_sealing.hpp"
+#include "vault/look_ups.hpp"
+#include "vault/unicode_text.hpp"
+#include "vault/vault_locks.hpp"
+
+namespace tavrenok::vault {
+
+namespace {
+
+// How the folder's configuration is sealed for the reader: under the vault key when the vault has a
+// usable one, else in the reader's own file under their passphrase.
+class Opener {
+ public:
+  Opener(const models::VaultManifest& manifest, Actor reader) : passphrase_(reader.passphrase) {
+    if (!manifest.vault_key.empty()) key_ = crypto::Key::from_base64(manifest.vault_key);
+  }
+
+  // The configuration file itself, and in the per-user form every member's own file: none of them
+  // is another version of what the reader sees.
+  bool is_configuration_file(std::string_view file_name, const models::VaultManifest& manifest) const {
+    if (file_name == "config.enc") return true;
+    if (key_) return false;
+    return std::any_of(manifest.users.begin(), manifest.users.end(), [&](const models::User& user) {
+      return file_name == "config_" + user.username + ".enc";
+    });
+  }
+
+  std::optional<std::string> open(std::string_view sealed) const {
+    auto opened = key_ ? crypto::decrypt_with_key(sealed, *key_) : crypto::decrypt(sealed, passphrase_);
+    if (!opened) return std::nullopt;
+    return std::move(*opened);
+  }
+
+ private:
+  std::optional<crypto::Key> key_;
+  std::string_view passphrase_;
+};
+
+// Folder names are lower-cased names, so two entries belong to one configuration when their names
+// lower-case alike.
+bool same_configuration(const models::ConfigEntry& entry, std::string_view project,
+                        std::string_view environment) {
+  return lower_case(entry.project) == lower_case(project) &&
+         lower_case(entry.environment) == lower_case(environment);
+}
+
+}  // namespace
+
+Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& vault, ConfigName name,
+                                                                  Actor reader,
+                                                                  const models::VaultManifest& manifest,
+                                                                  models::EntryParts parts) {
+  FileSystem& fs = vault.file_system();
+  const std::string folder = vault.config_dir(name);
+  std::vector<FoundVersion> found;
+  if (!fs.exists(folder)) return found;
+  auto entries = fs.list_folder(folder);
+  if (!entries) return pass_up(entries);
+  const Opener opener(manifest, reader);
+  // A renamed project keeps the names its files were written under, so an entry also belongs here
+  // when it carries the names of the folder's own configuration; read only when needed.
+  std::optional<std::optional<models::ConfigEntry>> current;
+  auto belongs_here = [&](const models::ConfigEntry& entry) {
+    if (same_configuration(entry, name.project, name.environment)) return true;
+    if (!current) {
+      auto read = read_config(vault, name, reader, manifest, models::EntryParts::WithoutFlattened);
+      current.emplace(read ? std::optional<models::ConfigEntry>(std::move(*read)) : std::nullopt);
+    }
+    return current->has_value() && same_configuration(entry, (*current)->project, (*current)->environment);
+  };
+  for (const auto& file : *entries) {
+    if (file.is_folder || is_temporary_name(file.name) || opener.is_configuration_file(file.name, manifest)) {
+      continue;
+    }
+    // Only a regular file of bounded size is read; a link, pipe or device is refused unread.
+    auto sealed = fs.read_file(folder + "/" + file.name);
+    if (!sealed) continue;
+    auto opened = opener.open(*sealed);
+    if (!opened) continue;
+    auto entry = open_config_entry(*opened, parts);
+    if (!entry || !belongs_here(*entry)) continue;
+    // Made from the file's name and sealed text: it names no path, and a version whose file a sync
+    // tool changed since the page saw it gets another id, so the page never resolves unseen text.
+    auto id = crypto::short_digest_hex({file.name, *sealed});
+    if (!id) return Err{VaultError::crypto_failed(id.error().message())};
+    found.push_back({std::move(*id), folder + "/" + file.name, std::move(*entry)});
+  }
+  std::sort(found.begin(), found.end(), [](const FoundVersion& a, const FoundVersion& b) {
+    if (a.entry.updated_at != b.entry.updated_at) return a.entry.updated_at > b.entry.updated_at;
+    return a.id < b.id;
+  });
+  return found;
+}
+
+Result<FoundVersion, VaultError> find_other_version(const Vault& vault, ConfigName name, Actor reader,
+                                                    const models::VaultManifest& manifest,
+                                                    std::string_view id, models::EntryParts parts) {
+  auto versions = find_other_versions(vault, name, reader, manifest, parts);
+  if (!versions) return pass_up(versions);
+  for (auto& version : *versions) {
+    if (version.id == id) return std::move(version);
+  }
+  return Err{VaultError::version_not_found(std::string(name.project), std::string(name.environment))};
+}
+
+Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName name, std::string_view id,
+                                                 OpenManifest& manifest, Actor actor) {
+  Change change(vault, manifest, actor);
+  if (auto begun = change.begin(); !begun) return pass_up(begun);
+  const models::VaultManifest& draft = change.draft();
+  auto acting = Vault::find_user_by_passphrase(draft, actor);
+  if (!acting) return pass_up(acting);
+  const models::Role role = (*acting)->role;
+  if (role != models::Role::Admin && role != models::Role::Editor) {
+    return Err{
+        VaultError::access_refused(std::string(models::display_text(role)) + " role cannot update configs")};
+  }
+  if (auto refused = refuse_reader(name, actor, draft)) return Err{std::move(*refused)};
+  auto version = find_other_version(vault, name, actor, draft, id, models::EntryParts::WithoutFlattened);
+  if (!version) return pass_up(version);
+  auto current = read_config(vault, name, actor, draft);
+  if (!current) return pass_up(current);
+  if (auto removed = change.files().remove(version->path); !removed) return pass_up(removed);
+  change.keep_files();
+  StoredConfig stays{std::move(*current), {}};
+  stays.documents = models::write_documents(stays.entry);
+  return stays;
+}
+
+Result<std::vector<OtherVersion>, VaultError> Vault::other_versions(ConfigName name,
+                                                                    const models::VaultManifest& manifest,
+                                                                    Actor reader) const {
+  auto lock = lock_for_reading(*this);
+  if (!lock) return pass_up(lock);
+  if (auto refused = refuse_reader(name, reader, manifest)) return Err{std::move(*refused)};
+  auto found = find_other_versions(*this, name, reader, manifest, models::EntryParts::All);
+  if (!found) return pass_up(found);
+  std::vector<OtherVersion> versions;
+  versions.reserve(found->size());
+  for (auto& version : *found) {
+    versions.push_back({std::move(version.id), version.entry.updated_at, version.entry.flattened.size()});
+  }
+  return versions;
+}
+
+Result<models::ConfigEntry, VaultError> Vault::get_other_version(ConfigName name, std::string_view id,
+                                                                 const models::VaultManifest& manifest,
+                                                                 Actor reader) const {
+  auto lock = lock_for_reading(*this);
+  if (!lock) return pass_up(lock);
+  if (auto refused = refuse_reader(name, reader, manifest)) return Err{std::move(*refused)};
+  auto version = find_other_version(*this, name, reader, manifest, id, models::EntryParts::All);
+  if (!version) return pass_up(version);
+  return std::move(version->entry);
+}
+
+std::size_t Vault::count_other_versions(ConfigName name, const models::VaultManifest& manifest,
+                                        Actor reader) const {
+  auto lock = lock_for_reading(*this);
+  if (!lock || refuse_reader(name, reader, manifest)) return 0;
+  auto found = find_other_versions(*this, name, reader, manifest, models::EntryParts::WithoutFlattened);
+  return found ? found->size() : 0;
+}
+
+}  // namespace tavrenok::vault

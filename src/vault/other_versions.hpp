@@ -1,0 +1,44 @@
+#pragma once
+
+// Finding a configuration's other versions: the files beside its configuration file that open as an
+// entry of the same configuration, as a sync tool leaves them when two machines changed it at once.
+// They take no lock: the public operations hold it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "models/config_entry.hpp"
+#include "models/json_io.hpp"
+#include "models/records.hpp"
+#include "vault/actor.hpp"
+#include "vault/config_name.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_error.hpp"
+
+namespace tavrenok::vault {
+
+struct FoundVersion {
+  std::string id;
+  std::string path;
+  models::ConfigEntry entry;
+};
+
+// The other versions that the user stored as `reader.username` can open, newest first. A file that
+// cannot be read or opened, or that holds another configuration, is no version and is left out.
+Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& vault, ConfigName name,
+                                                                  Actor reader,
+                                                                  const models::VaultManifest& manifest,
+                                                                  models::EntryParts parts);
+// The version of that id, or VersionNotFound.
+Result<FoundVersion, VaultError> find_other_version(const Vault& vault, ConfigName name, Actor reader,
+                                                    const models::VaultManifest& manifest,
+                                                    std::string_view id, models::EntryParts parts);
+
+// Admin or Editor: removes the version's file within one change. The configuration as it stays is
+// read within the same hold and returned; when it cannot be read, nothing is removed.
+Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName name, std::string_view id,
+                                                 OpenManifest& manifest, Actor actor);
+
+}  // namespace tavrenok::vault
