@@ -72,12 +72,16 @@ const waitLong = (condition, what) => driver.wait(condition, LONG, what);
 // What "get_config" holds at the end of the document, read in the page: the whole reply
 // is too large to be handed over to the test each time it looks.
 async function storedEnd() {
-  const reply = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+  const reply = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
     window.__TAVRENOK__.invoke('get_config', { project: 'big', environment: 'dev' }).then((config) => {
       const last = config.data[arguments[0]];
       done({ ok: true, sections: Object.keys(config.data).length, last: last[arguments[1]], before: last[arguments[2]] });
     }, (error) => done({ ok: false, error: String(error) }));`,
-    sectionName(SECTIONS - 1), memberName(MEMBERS - 1), memberName(MEMBERS - 2));
+    sectionName(SECTIONS - 1),
+    memberName(MEMBERS - 1),
+    memberName(MEMBERS - 2),
+  );
   assert.equal(reply.ok, true, reply.error);
   return reply;
 }
@@ -104,10 +108,14 @@ const treeState = () =>
 // Scrolls the tree's box to `where` ('end' or a fraction of its height) and waits until the
 // rows drawn are the ones the new position shows.
 async function scrollTree(where) {
-  await driver.executeScript(`const box = document.querySelector('[data-row]').closest('.overflow-auto');
-    box.scrollTop = arguments[0] === 'end' ? box.scrollHeight : Math.round(box.scrollHeight * arguments[0]);`, where);
+  await driver.executeScript(
+    `const box = document.querySelector('[data-row]').closest('.overflow-auto');
+    box.scrollTop = arguments[0] === 'end' ? box.scrollHeight : Math.round(box.scrollHeight * arguments[0]);`,
+    where,
+  );
   await waitLong(
-    () => driver.executeScript(`const box = document.querySelector('[data-row]').closest('.overflow-auto');
+    () =>
+      driver.executeScript(`const box = document.querySelector('[data-row]').closest('.overflow-auto');
       const rows = [...document.querySelectorAll('[data-row]')].map((row) => row.getBoundingClientRect());
       // The part of the list inside the box's visible area must be covered by drawn rows.
       const area = box.getBoundingClientRect();
@@ -119,7 +127,10 @@ async function scrollTree(where) {
   );
 }
 
-const keyRow = (key) => By.xpath(`//div[contains(@class,'group')][./span[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`);
+const keyRow = (key) =>
+  By.xpath(
+    `//div[contains(@class,'group')][./span[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`,
+  );
 
 describe('a configuration of 100,000 leaves', () => {
   before(openBig);
@@ -138,8 +149,12 @@ describe('a configuration of 100,000 leaves', () => {
     await page.fill('Filter properties...', `${sectionName(SECTIONS - 1)}:${memberName(MEMBERS - 1)}`);
     await scrollTree('end');
     await waitLong(
-      async () => JSON.stringify(await driver.executeScript(
-        'return [...document.querySelectorAll(".bg-accent\\\\/20")].map((e) => e.textContent)')) === JSON.stringify([memberName(MEMBERS - 1)]),
+      async () =>
+        JSON.stringify(
+          await driver.executeScript(
+            'return [...document.querySelectorAll(".bg-accent\\\\/20")].map((e) => e.textContent)',
+          ),
+        ) === JSON.stringify([memberName(MEMBERS - 1)]),
       'the last member is not the one marked row',
     );
     const { drawn, keys } = await treeState();
@@ -155,15 +170,24 @@ describe('a configuration of 100,000 leaves', () => {
     await driver.executeScript('arguments[0].focus()', last);
     await (await last.findElement(By.css('[title="Edit value"]'))).click();
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
-    await driver.executeScript('arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', field);
+    await driver.executeScript(
+      'arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
+      field,
+    );
     await field.sendKeys('"edited at the end"', Key.ENTER);
     await waitLong(async () => (await storedEnd()).last === 'edited at the end', 'the edit was not stored');
     assert.deepEqual(await storedEnd(), {
-      ok: true, sections: SECTIONS, last: 'edited at the end', before: `value ${SECTIONS - 1}.${MEMBERS - 2}`,
+      ok: true,
+      sections: SECTIONS,
+      last: 'edited at the end',
+      before: `value ${SECTIONS - 1}.${MEMBERS - 2}`,
     });
     // The tree shows the stored value at the end, where it was.
     await waitLong(
-      () => driver.executeScript('return [...document.querySelectorAll("[data-row] span")].some((s) => s.textContent === \'"edited at the end"\')'),
+      () =>
+        driver.executeScript(
+          'return [...document.querySelectorAll("[data-row] span")].some((s) => s.textContent === \'"edited at the end"\')',
+        ),
       'the tree does not show the new value',
     );
     await page.fill('Filter properties...', '');
@@ -172,8 +196,10 @@ describe('a configuration of 100,000 leaves', () => {
   test('Tab walks the rows past the drawn ones, scrolling each into view', async () => {
     await driver.executeScript(`const box = document.querySelector('[data-row]').closest('.overflow-auto');
       box.scrollTop = 0;`);
-    await waitLong(() => driver.executeScript('return document.querySelector(\'[data-row="0"] [aria-expanded]\') !== null'),
-      'the top row was not drawn again');
+    await waitLong(
+      () => driver.executeScript('return document.querySelector(\'[data-row="0"] [aria-expanded]\') !== null'),
+      'the top row was not drawn again',
+    );
     await driver.executeScript('document.querySelector(\'[data-row="0"] [aria-expanded]\').focus()');
     // The root row (no removal), section-000 and its trash button, then each leaf and its
     // three actions: the 200th Tab reaches the first action of row 51.
@@ -211,7 +237,10 @@ describe('at 900 × 600', () => {
       assert.equal(last.index, SECTIONS * (MEMBERS + 1));
       assert.ok(last.inBox && last.inWindow, JSON.stringify(last));
       // The box reaches down to the page's bottom padding.
-      assert.ok(last.boxFills >= 0 && last.boxFills <= 32, `the box ends ${last.boxFills} px above the window's bottom`);
+      assert.ok(
+        last.boxFills >= 0 && last.boxFills <= 32,
+        `the box ends ${last.boxFills} px above the window's bottom`,
+      );
       await page.screenshot('43-large-tree-900x600');
     });
   });

@@ -97,18 +97,25 @@ async function inPage(driver, script, ...args) {
 // Selects `project` with no environment, then times the click on its "Dev" badge to the
 // first painted rows of the tree. Returns { ms, blocked }.
 async function firstDraw(driver, project) {
-  await inPage(driver, `
+  await inPage(
+    driver,
+    `
     const [project] = args;
     [...document.querySelectorAll('button')].find((b) => b.title === project).click();
     await until(() => !document.querySelector('[data-row]') && buttonStarting('Dev'));
-    await painted();`, project);
-  return inPage(driver, `
+    await painted();`,
+    project,
+  );
+  return inPage(
+    driver,
+    `
     const stop = heartbeat();
     const start = performance.now();
     buttonStarting('Dev').click();
     await until(() => document.querySelector('[data-row]'));
     const end = await painted();
-    return { ms: end - start, blocked: stop() };`);
+    return { ms: end - start, blocked: stop() };`,
+  );
 }
 
 async function firstDraws(driver, project) {
@@ -124,14 +131,19 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
     const page = new Screen(driver);
     const vault = join(mkdtempSync(join(desk.root, 'vault-')), 'bench');
     await page.load('/');
-    await prepareVault(driver, vault, { username: 'bench', passphrase: 'bench passphrase' }, {
-      configs: [
-        { project: 'leaves-100', environment: 'dev', json: document(10, 10) },
-        { project: 'leaves-10000', environment: 'dev', json: document(100, 100) },
-        { project: 'leaves-100000', environment: 'dev', json: document(1000, 100) },
-        { project: 'hits-20000', environment: 'dev', json: document(200, 100, 'hit') },
-      ],
-    });
+    await prepareVault(
+      driver,
+      vault,
+      { username: 'bench', passphrase: 'bench passphrase' },
+      {
+        configs: [
+          { project: 'leaves-100', environment: 'dev', json: document(10, 10) },
+          { project: 'leaves-10000', environment: 'dev', json: document(100, 100) },
+          { project: 'leaves-100000', environment: 'dev', json: document(1000, 100) },
+          { project: 'hits-20000', environment: 'dev', json: document(200, 100, 'hit') },
+        ],
+      },
+    );
     await page.unlock(vault, 'bench', 'bench passphrase');
     await page.click('Configs');
     await page.waitFor(By.css('button[title="leaves-100"]'));
@@ -139,26 +151,36 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
     const small = await firstDraws(driver, 'leaves-100');
     const medium = await firstDraws(driver, 'leaves-10000');
     const large = await firstDraws(driver, 'leaves-100000');
-    console.log(`first draw, badge click to first painted rows (medians of ${DRAW_ROUNDS}): ` +
-      `100 leaves ${ms(small.ms)}, 10,000 leaves ${ms(medium.ms)}, 100,000 leaves ${ms(large.ms)}`);
+    console.log(
+      `first draw, badge click to first painted rows (medians of ${DRAW_ROUNDS}): ` +
+        `100 leaves ${ms(small.ms)}, 10,000 leaves ${ms(medium.ms)}, 100,000 leaves ${ms(large.ms)}`,
+    );
     console.log(`first draw of 100,000 leaves / 100 leaves: ${bound(large.ms / small.ms, 4)}`);
     console.log(`first draw of 10,000 leaves / 100 leaves: ${(medium.ms / small.ms).toFixed(2)}`);
 
     // The 100,000-leaf tree stays shown. Its first filter keystroke lowers the key paths;
     // the ones after alternate between two texts.
-    const firstKeystroke = await inPage(driver, `
+    const firstKeystroke = await inPage(
+      driver,
+      `
       const field = document.querySelector('[placeholder="Filter properties..."]');
       const stop = heartbeat();
       const start = performance.now();
       field.value = 's';
       field.dispatchEvent(new Event('input', { bubbles: true }));
       const end = await painted();
-      return { ms: end - start, blocked: stop() };`);
-    console.log(`first filter keystroke on 100,000 leaves to the next painted frame: ${ms(firstKeystroke.ms)}; ` +
-      `/ 100-leaf first draw: ${bound(firstKeystroke.ms / small.ms, 1)}`);
+      return { ms: end - start, blocked: stop() };`,
+    );
+    console.log(
+      `first filter keystroke on 100,000 leaves to the next painted frame: ${ms(firstKeystroke.ms)}; ` +
+        `/ 100-leaf first draw: ${bound(firstKeystroke.ms / small.ms, 1)}`,
+    );
     const keystrokes = [firstKeystroke];
     for (let round = 0; round < KEYSTROKE_ROUNDS; round += 1) {
-      keystrokes.push(await inPage(driver, `
+      keystrokes.push(
+        await inPage(
+          driver,
+          `
         const [text] = args;
         const field = document.querySelector('[placeholder="Filter properties..."]');
         const type = (value) => { field.value = value; field.dispatchEvent(new Event('input', { bubbles: true })); };
@@ -168,19 +190,29 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
         const start = performance.now();
         type(text);
         const end = await painted();
-        return { ms: end - start, blocked: stop() };`, round % 2 ? 'key-42' : 'section-5'));
+        return { ms: end - start, blocked: stop() };`,
+          round % 2 ? 'key-42' : 'section-5',
+        ),
+      );
     }
     const keystroke = median(keystrokes.slice(1).map((run) => run.ms));
-    console.log(`later filter keystrokes on 100,000 leaves to the next painted frame: ${ms(keystroke)} (median of ${KEYSTROKE_ROUNDS}); ` +
-      `/ 100-leaf first draw: ${bound(keystroke / small.ms, 1)}`);
-    await inPage(driver, `
+    console.log(
+      `later filter keystrokes on 100,000 leaves to the next painted frame: ${ms(keystroke)} (median of ${KEYSTROKE_ROUNDS}); ` +
+        `/ 100-leaf first draw: ${bound(keystroke / small.ms, 1)}`,
+    );
+    await inPage(
+      driver,
+      `
       const field = document.querySelector('[placeholder="Filter properties..."]');
       field.value = '';
       field.dispatchEvent(new Event('input', { bubbles: true }));
-      await painted();`);
+      await painted();`,
+    );
 
     // Frames: idle first, then with the box scrolled on by 240 pixels at each frame.
-    const frames = await inPage(driver, `
+    const frames = await inPage(
+      driver,
+      `
       const [count] = args;
       const box = document.querySelector('[data-row]').closest('.overflow-auto');
       const rows = Math.round(box.firstElementChild.offsetHeight / document.querySelector('[data-row]').offsetHeight);
@@ -229,18 +261,26 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
       await gaps(() => {});
       const bareScrolled = await gaps(() => { bare.scrollTop += 240; });
       bare.remove();
-      return { rows, idle, scrolled, blocked, bareScrolled };`, FRAMES);
+      return { rows, idle, scrolled, blocked, bareScrolled };`,
+      FRAMES,
+    );
     const idleFrame = median(frames.idle);
     const scrollFrame = median(frames.scrolled);
     const bareFrame = median(frames.bareScrolled);
-    console.log(`scrolling ${frames.rows} open rows: median frame ${ms(scrollFrame)}, idle frame ${ms(idleFrame)}, ` +
-      `longest scrolling frame ${ms(Math.max(...frames.scrolled))}; ratio ${bound(scrollFrame / idleFrame, 2)}`);
-    console.log(`scrolling a bare box of as many plain rows the same way: median frame ${ms(bareFrame)}, ` +
-      `${(bareFrame / idleFrame).toFixed(2)}× idle; the tree's median frame / the bare box's: ${(scrollFrame / bareFrame).toFixed(2)}`);
+    console.log(
+      `scrolling ${frames.rows} open rows: median frame ${ms(scrollFrame)}, idle frame ${ms(idleFrame)}, ` +
+        `longest scrolling frame ${ms(Math.max(...frames.scrolled))}; ratio ${bound(scrollFrame / idleFrame, 2)}`,
+    );
+    console.log(
+      `scrolling a bare box of as many plain rows the same way: median frame ${ms(bareFrame)}, ` +
+        `${(bareFrame / idleFrame).toFixed(2)}× idle; the tree's median frame / the bare box's: ${(scrollFrame / bareFrame).toFixed(2)}`,
+    );
 
     // The Search page: Enter in the field to the first painted group of 20,000 hits.
     await page.click('Search');
-    const search = await inPage(driver, `
+    const search = await inPage(
+      driver,
+      `
       const field = await (async () => { await until(() => document.querySelector('input[placeholder^="Search property names"]')); return document.querySelector('input[placeholder^="Search property names"]'); })();
       field.value = 'hit';
       field.dispatchEvent(new Event('input', { bubbles: true }));
@@ -254,9 +294,12 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
         return document.querySelector('section');
       });
       const end = await painted();
-      return { ms: end - start, blocked: stop(), sawNoResults, rows: document.querySelectorAll('section .font-mono > div').length };`);
-    console.log(`search of 20,000 hits, Enter to the first painted group: ${ms(search.ms)} ` +
-      `(${search.rows} hit rows drawn; "No properties matching" shown meanwhile: ${search.sawNoResults})`);
+      return { ms: end - start, blocked: stop(), sawNoResults, rows: document.querySelectorAll('section .font-mono > div').length };`,
+    );
+    console.log(
+      `search of 20,000 hits, Enter to the first painted group: ${ms(search.ms)} ` +
+        `(${search.rows} hit rows drawn; "No properties matching" shown meanwhile: ${search.sawNoResults})`,
+    );
 
     const blocks = [
       ['first draws of 100 leaves', small.blocked],
@@ -268,8 +311,10 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
     ];
     for (const [what, blocked] of blocks) {
       const bounded = !what.startsWith('first draws');
-      console.log(`longest block of the page during ${what}: ${ms(blocked)}` + (bounded
-        ? ` (bound ${BLOCK_BOUND_MS} ms: ${blocked <= BLOCK_BOUND_MS ? 'met' : 'NOT met'})` : ''));
+      console.log(
+        `longest block of the page during ${what}: ${ms(blocked)}` +
+          (bounded ? ` (bound ${BLOCK_BOUND_MS} ms: ${blocked <= BLOCK_BOUND_MS ? 'met' : 'NOT met'})` : ''),
+      );
     }
   } finally {
     await driver.quit();
