@@ -77,7 +77,10 @@ describe('numbers beyond a double', () => {
     const area = await page.waitFor(By.css('textarea'));
     assert.equal(await area.getAttribute('value'), EXPORTED);
     await page.click('Save');
-    await page.waitUntil(async () => (await driver.findElements(By.css('textarea'))).length === 0, 'the panel stayed open');
+    await page.waitUntil(
+      async () => (await driver.findElements(By.css('textarea'))).length === 0,
+      'the panel stayed open',
+    );
     assert.equal(dataOf(await storedReplyText()), STORED);
   });
 });
@@ -100,11 +103,17 @@ describe('a whole-document save against a configuration changed since it was sho
     assert.equal(dataOf(await storedReplyText()), '{"theirs":2}');
 
     await page.clickTitled('Refresh');
-    await page.waitFor(By.xpath('//*[normalize-space()="1 properties"]'), 'the refresh did not bring the teammate\'s document');
+    await page.waitFor(
+      By.xpath('//*[normalize-space()="1 properties"]'),
+      "the refresh did not bring the teammate's document",
+    );
     const kept = await page.waitFor(By.css('textarea'));
     assert.equal(await kept.getAttribute('value'), '{"mine": 1}');
     await page.click('Save');
-    await page.waitUntil(async () => (await driver.findElements(By.css('textarea'))).length === 0, 'the panel stayed open');
+    await page.waitUntil(
+      async () => (await driver.findElements(By.css('textarea'))).length === 0,
+      'the panel stayed open',
+    );
     assert.equal(dataOf(await storedReplyText()), '{"mine":1}');
   });
 });

@@ -41,14 +41,19 @@ const signIn = () => screen.unlock(vault, alice.username, alice.passphrase);
 
 // Waits for the vault screen that the lock brings, and tells when it was seen.
 async function waitForLock() {
-  await screen.driver.wait(async () => (await screen.location()) === '/' && (await screen.heading('h2')) === 'Unlock Vault',
-    FIVE_MINUTES_MS + 15000, 'the vault did not lock');
+  await screen.driver.wait(
+    async () => (await screen.location()) === '/' && (await screen.heading('h2')) === 'Unlock Vault',
+    FIVE_MINUTES_MS + 15000,
+    'the vault did not lock',
+  );
   return Date.now();
 }
 
 async function assertLockedByTheBackEnd() {
-  assert.deepEqual(await invoke(driver, 'get_config', { project: 'a', environment: 'b' }),
-    { ok: false, error: 'Access denied: Vault is locked' });
+  assert.deepEqual(await invoke(driver, 'get_config', { project: 'a', environment: 'b' }), {
+    ok: false,
+    error: 'Access denied: Vault is locked',
+  });
 }
 
 test('the chosen time without activity locks the vault, not before, and activity postpones it', async () => {
@@ -57,8 +62,10 @@ test('the chosen time without activity locks the vault, not before, and activity
   assert.equal(await (await screen.waitFor(By.css('select'))).getAttribute('value'), '15');
   await (await screen.waitFor(By.css('select option[value="5"]'))).click();
   const chosen = Date.now();
-  await screen.waitUntil(async () => (await driver.executeScript('return localStorage.getItem("tavrenok:auto-lock")')) === '5',
-    'the choice was not stored');
+  await screen.waitUntil(
+    async () => (await driver.executeScript('return localStorage.getItem("tavrenok:auto-lock")')) === '5',
+    'the choice was not stored',
+  );
 
   await sleep(chosen + 2 * MINUTE_MS - Date.now());
   assert.equal(await screen.location(), '/settings', 'locked before the idle time was over');
@@ -105,8 +112,11 @@ test('the vault locks while the window is hidden, and the page shows the vault s
   const [id] = await waitForWindows(['--name', '^Tavrenok$'], 'the window');
   xdotool('windowunmap', '--sync', id);
   try {
-    await screen.driver.wait(async () => (await invoke(driver, 'get_session', {})).ok === false, FIVE_MINUTES_MS + 15000,
-      'the hidden window did not lock the vault');
+    await screen.driver.wait(
+      async () => (await invoke(driver, 'get_session', {})).ok === false,
+      FIVE_MINUTES_MS + 15000,
+      'the hidden window did not lock the vault',
+    );
     assert.ok(Date.now() - unlocking >= FIVE_MINUTES_MS, 'locked before the idle time was over');
   } finally {
     xdotool('windowmap', '--sync', id);
@@ -115,9 +125,11 @@ test('the vault locks while the window is hidden, and the page shows the vault s
 });
 
 test('Auto-Lock clears what the program copied, and leaves alone what another program copied since', async (t) => {
-  const copy = (text) => driver.executeAsyncScript(
-    'window.webkit.messageHandlers.tavrenokClipboard.postMessage(arguments[0]).then(() => arguments[1]("ok"), (e) => arguments[1](String(e)))',
-    text);
+  const copy = (text) =>
+    driver.executeAsyncScript(
+      'window.webkit.messageHandlers.tavrenokClipboard.postMessage(arguments[0]).then(() => arguments[1]("ok"), (e) => arguments[1](String(e)))',
+      text,
+    );
   await signIn();
   assert.equal(await copy('copied before the lock'), 'ok');
   await screen.waitUntil(async () => xClipboard() === 'copied before the lock', 'the copy did not reach the clipboard');
@@ -126,9 +138,9 @@ test('Auto-Lock clears what the program copied, and leaves alone what another pr
 
   await signIn();
   assert.equal(await copy('copied before the other program'), 'ok');
-  await holdXClipboard(t, desk.root, 'the other program\'s text');
+  await holdXClipboard(t, desk.root, "the other program's text");
   await waitForLock();
   // Answered after the lock's own clear, which came first on the same channel.
   assert.equal(await copy(null), 'ok');
-  assert.equal(xClipboard(), 'the other program\'s text');
+  assert.equal(xClipboard(), "the other program's text");
 });

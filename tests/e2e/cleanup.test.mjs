@@ -20,13 +20,16 @@ const support = (name) => JSON.stringify(pathToFileURL(join(import.meta.dirname,
 async function timedOutTest(t, name, timeout, imports, body) {
   const pidFile = join(folder, `${name}.pid`);
   const file = join(folder, `${name}.test.mjs`);
-  writeFileSync(file, `import { test } from 'node:test';
+  writeFileSync(
+    file,
+    `import { test } from 'node:test';
 ${imports}
 const pidFile = ${JSON.stringify(pidFile)};
 test('runs out of time', { timeout: ${timeout} }, async (t) => {
   ${body}
 });
-`);
+`,
+  );
   // Run as a test run of its own, not as a part of this one.
   const env = { ...process.env };
   delete env.NODE_TEST_CONTEXT;
@@ -38,21 +41,37 @@ test('runs out of time', { timeout: ${timeout} }, async (t) => {
 
 test('a program a test started is ended when the test times out', { timeout: 60000 }, async (t) => {
   const imports = `import { startProgram } from ${support('programs.mjs')};`;
-  const pid = await timedOutTest(t, 'program', 2000, imports, `
-  await startProgram(t, '/bin/sh', ['-c', 'echo $$ > "$0"; exec sleep 600', pidFile]).exited;`);
+  const pid = await timedOutTest(
+    t,
+    'program',
+    2000,
+    imports,
+    `
+  await startProgram(t, '/bin/sh', ['-c', 'echo $$ > "$0"; exec sleep 600', pidFile]).exited;`,
+  );
   assert.equal(isRunning(pid), false, 'the program outlived its test');
 });
 
 test('a window a test opened is ended when the test times out', { timeout: 90000 }, async (t) => {
   const launcher = join(folder, 'launch');
-  writeFileSync(launcher, `#!/bin/sh\necho $$ > '${join(folder, 'window.pid')}'\nexec '${process.env.TAVRENOK_E2E_AUTOMATION}' "$@"\n`, {
-    mode: 0o755,
-  });
+  writeFileSync(
+    launcher,
+    `#!/bin/sh\necho $$ > '${join(folder, 'window.pid')}'\nexec '${process.env.TAVRENOK_E2E_AUTOMATION}' "$@"\n`,
+    {
+      mode: 0o755,
+    },
+  );
   const imports = `import { openWindow } from ${support('window.mjs')};`;
-  const pid = await timedOutTest(t, 'window', 20000, imports, `
+  const pid = await timedOutTest(
+    t,
+    'window',
+    20000,
+    imports,
+    `
   const driver = await openWindow(${JSON.stringify(launcher)});
   // A script that never answers: the test waits on the window until it runs out of time.
   await driver.manage().setTimeouts({ script: 600000 });
-  await driver.executeAsyncScript('');`);
+  await driver.executeAsyncScript('');`,
+  );
   assert.equal(isRunning(pid), false, 'the window outlived its test');
 });

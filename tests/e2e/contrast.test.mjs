@@ -42,10 +42,13 @@ after(async () => {
 async function measure(name) {
   await driver.actions().move({ x: 2, y: 2 }).perform();
   for (const theme of ['dark', 'light']) {
-    await driver.executeAsyncScript(`const [theme, done] = arguments;
+    await driver.executeAsyncScript(
+      `const [theme, done] = arguments;
       document.documentElement.classList.toggle('light', theme === 'light');
       document.getAnimations().forEach((a) => a.finish());
-      requestAnimationFrame(() => requestAnimationFrame(() => done()));`, theme);
+      requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+      theme,
+    );
     for (const entry of await measureContrast(driver)) seen[theme].push({ ...entry, screen: name });
   }
   await driver.executeScript('document.documentElement.classList.remove("light")');
@@ -71,7 +74,10 @@ test('every screen is measured in both themes', async () => {
   await measure('configuration tree');
 
   await screen.follow('Search', '/search');
-  const field = await screen.fill('Search property names across all configs... (e.g. ConnectionString, ClientId)', 'db');
+  const field = await screen.fill(
+    'Search property names across all configs... (e.g. ConnectionString, ClientId)',
+    'db',
+  );
   await screen.click('Search', inPage("button[normalize-space()='Search']"));
   await screen.waitFor(By.css('mark'));
   await measure('search results');
@@ -124,13 +130,16 @@ const lowest = (entries) => {
   for (const entry of entries) {
     if (!byKind[entry.kind] || entry.ratio < byKind[entry.kind].ratio) byKind[entry.kind] = entry;
   }
-  return Object.fromEntries(Object.entries(byKind).map(([kind, e]) => [kind, `${e.ratio.toFixed(2)} (${e.screen}: ${e.what})`]));
+  return Object.fromEntries(
+    Object.entries(byKind).map(([kind, e]) => [kind, `${e.ratio.toFixed(2)} (${e.screen}: ${e.what})`]),
+  );
 };
 
 test('in the light theme every text, icon, placeholder and field border reaches its contrast', () => {
   assert.ok(seen.light.length > 300, `only ${seen.light.length} things were measured`);
   console.log('light theme, lowest:', JSON.stringify(lowest(seen.light), null, 2));
-  const failing = seen.light.filter((e) => e.ratio < e.need)
+  const failing = seen.light
+    .filter((e) => e.ratio < e.need)
     .map((e) => `${e.screen}: ${e.kind} "${e.what}" ${e.ratio.toFixed(2)} < ${e.need}`);
   assert.deepEqual([...new Set(failing)], []);
 });
@@ -139,14 +148,31 @@ test('the dark theme keeps its palette', async () => {
   console.log('dark theme, lowest:', JSON.stringify(lowest(seen.dark), null, 2));
   const palette = await driver.executeScript(`const style = getComputedStyle(document.documentElement);
     return [50, 100, 200, 300, 400, 500, 600, 700, 800, 900, 950].map((step) => style.getPropertyValue('--vault-' + step).trim());`);
-  assert.deepEqual(palette, ['240 244 248', '217 226 236', '188 204 220', '159 179 200', '130 154 177', '98 125 152',
-    '72 101 129', '51 78 104', '36 59 83', '16 42 67', '10 25 41']);
+  assert.deepEqual(palette, [
+    '240 244 248',
+    '217 226 236',
+    '188 204 220',
+    '159 179 200',
+    '130 154 177',
+    '98 125 152',
+    '72 101 129',
+    '51 78 104',
+    '36 59 83',
+    '16 42 67',
+    '10 25 41',
+  ]);
   const colours = await driver.executeScript(`const probe = document.createElement('span');
     document.body.append(probe);
     const read = (cls) => { probe.className = cls; return getComputedStyle(probe).color; };
     const found = ['text-accent', 'text-danger', 'text-success', 'text-vault-400', 'text-vault-500', 'text-blue'].map(read);
     probe.remove();
     return found;`);
-  assert.deepEqual(colours, ['rgb(232, 168, 56)', 'rgb(248, 113, 113)', 'rgb(52, 211, 153)', 'rgb(130, 154, 177)',
-    'rgb(98, 125, 152)', 'rgb(96, 165, 250)']);
+  assert.deepEqual(colours, [
+    'rgb(232, 168, 56)',
+    'rgb(248, 113, 113)',
+    'rgb(52, 211, 153)',
+    'rgb(130, 154, 177)',
+    'rgb(98, 125, 152)',
+    'rgb(96, 165, 250)',
+  ]);
 });

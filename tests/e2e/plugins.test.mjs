@@ -46,7 +46,7 @@ describe('the file-system plug-in', () => {
   test('a file that is not UTF-8 text fails the read instead of giving garbage', async () => {
     await freshPage();
     const path = join(desk.files, 'latin-1.json');
-    const bytes = Buffer.from([0x7b, 0x22, 0x63, 0x61, 0x66, 0xe9, 0x22, 0x7d]);  // {"café"} in ISO 8859-1
+    const bytes = Buffer.from([0x7b, 0x22, 0x63, 0x61, 0x66, 0xe9, 0x22, 0x7d]); // {"café"} in ISO 8859-1
     writeFileSync(path, bytes);
     assert.deepEqual(await callBinding(driver, 'fs', 'readTextFile', path), {
       ok: false,
@@ -153,8 +153,10 @@ describe('the dialog plug-in', () => {
       await freshPage();
       const seen = desk.dialogs().length;
       desk.answerNext({ dialog: 'message', reply: button });
-      assert.deepEqual(await callBinding(driver, 'dialog', fn, 'Remove "Logging:Level"?', { title: 'Remove value' }),
-        { ok: true, value: expected });
+      assert.deepEqual(await callBinding(driver, 'dialog', fn, 'Remove "Logging:Level"?', { title: 'Remove value' }), {
+        ok: true,
+        value: expected,
+      });
       const [asked] = desk.dialogs().slice(seen);
       assert.equal(asked.dialog, 'message');
       assert.equal(asked.arguments.message, 'Remove "Logging:Level"?');
@@ -227,7 +229,13 @@ describe('the opener plug-in', () => {
   // Each link is clicked once; `handed` says whether the page script takes the click.
   const clicks = [
     { name: 'target _blank', href: 'https://example.org/blank', target: '_blank', keys: [], handed: true },
-    { name: 'target _blank with Alt', href: 'https://example.org/alt', target: '_blank', keys: [Key.ALT], handed: false },
+    {
+      name: 'target _blank with Alt',
+      href: 'https://example.org/alt',
+      target: '_blank',
+      keys: [Key.ALT],
+      handed: false,
+    },
     { name: 'no target', href: 'https://example.org/same', target: '', keys: [], handed: false },
     { name: 'no target with Shift', href: 'https://example.org/shift', target: '', keys: [Key.SHIFT], handed: true },
     { name: 'a file: link with target _blank', href: 'file:///etc/hosts', target: '_blank', keys: [], handed: false },
@@ -237,7 +245,8 @@ describe('the opener plug-in', () => {
       await freshPage();
       const count = desk.openedUrls().length;
       // The probe listens after the page script and keeps the window from navigating.
-      await driver.executeScript(`
+      await driver.executeScript(
+        `
         const link = document.createElement('a');
         link.id = 'probe-link';
         link.href = arguments[0];
@@ -247,7 +256,9 @@ describe('the opener plug-in', () => {
         document.body.appendChild(link);
         window.__taken = null;
         window.addEventListener('click', (event) => { window.__taken = event.defaultPrevented; event.preventDefault(); });`,
-      click.href, click.target);
+        click.href,
+        click.target,
+      );
       const link = await driver.findElement({ id: 'probe-link' });
       const actions = driver.actions();
       for (const key of click.keys) actions.keyDown(key);
@@ -337,8 +348,11 @@ describe('the dialogs the user answers', () => {
     const folder = join(desk.files, 'picked vault');
     mkdirSync(folder, { recursive: true });
     const seen = desk.dialogs().length;
-    const picked = callBinding(driver, 'dialog', 'open',
-      { directory: true, title: 'Choose Vault Folder', defaultPath: folder });
+    const picked = callBinding(driver, 'dialog', 'open', {
+      directory: true,
+      title: 'Choose Vault Folder',
+      defaultPath: folder,
+    });
     await shown(seen);
     await answerWith('Choose Vault Folder', 'alt+s', picked);
     assert.deepEqual(await picked, { ok: true, value: folder });
@@ -349,7 +363,10 @@ describe('the dialogs the user answers', () => {
 // since a window move follows the pointer itself, not the page's synthetic events.
 function windowPosition(id) {
   const geometry = Object.fromEntries(
-    xdotool('getwindowgeometry', '--shell', id).split('\n').map((line) => line.split('=')));
+    xdotool('getwindowgeometry', '--shell', id)
+      .split('\n')
+      .map((line) => line.split('=')),
+  );
   return { x: Number(geometry.X), y: Number(geometry.Y) };
 }
 
@@ -362,7 +379,8 @@ describe('window dragging', () => {
     test(name, async () => {
       await freshPage();
       await driver.manage().window().setRect({ x: 100, y: 80 });
-      await driver.executeScript(`
+      await driver.executeScript(
+        `
         const header = document.createElement('header');
         header.setAttribute('data-window-drag', '');
         header.style = 'position: fixed; top: 0; left: 0; width: 600px; height: 56px; z-index: 100000; background: #333';
@@ -372,7 +390,9 @@ describe('window dragging', () => {
           control.style = 'position: absolute; left: 0; top: 0; width: 200px; height: 56px';
           header.appendChild(control);
         }
-        document.body.appendChild(header);`, inner);
+        document.body.appendChild(header);`,
+        inner,
+      );
       const [id] = await waitForWindows(['--name', '^Tavrenok$'], 'the window');
       const start = windowPosition(id);
       // Screen positions: the window itself moves under the pointer.
@@ -416,7 +436,8 @@ describe('window dragging', () => {
   test("a foreign page cannot come in to ask, and the application's page is answered", async () => {
     // Asks to move with no button held: the application's page gets its plain answer and the
     // window stays where it is.
-    const ask = () => driver.executeAsyncScript(`
+    const ask = () =>
+      driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       window.webkit.messageHandlers.tavrenokWindowDrag.postMessage('move').then(
         (answer) => done({ answer }), (error) => done({ refused: error.message }));`);

@@ -40,21 +40,35 @@ export class PluginsDesk {
     const browser = join(this.root, 'stand-in-browser');
     script(browser, `#!/bin/sh\nfor url in "$@"; do printf '%s\\n' "$url" >> '${this.opened}'; done\n`);
     const handled = [...SCHEMES.map((s) => `x-scheme-handler/${s}`), 'text/plain', 'text/html', 'inode/directory'];
-    writeFileSync(join(data, 'applications', 'tavrenok-stand-in-browser.desktop'),
-      ['[Desktop Entry]', 'Type=Application', 'Name=Stand-in browser', `Exec=${browser} %u`,
-        `MimeType=${handled.join(';')};`, 'NoDisplay=true', ''].join('\n'));
-    writeFileSync(join(config, 'mimeapps.list'),
-      ['[Default Applications]', ...handled.map((type) => `${type}=tavrenok-stand-in-browser.desktop`), ''].join('\n'));
+    writeFileSync(
+      join(data, 'applications', 'tavrenok-stand-in-browser.desktop'),
+      [
+        '[Desktop Entry]',
+        'Type=Application',
+        'Name=Stand-in browser',
+        `Exec=${browser} %u`,
+        `MimeType=${handled.join(';')};`,
+        'NoDisplay=true',
+        '',
+      ].join('\n'),
+    );
+    writeFileSync(
+      join(config, 'mimeapps.list'),
+      ['[Default Applications]', ...handled.map((type) => `${type}=tavrenok-stand-in-browser.desktop`), ''].join('\n'),
+    );
 
     this.binary = join(this.root, 'tavrenok-automation');
-    script(this.binary, [
-      '#!/bin/sh',
-      `export TAVRENOK_TEST_DIALOG_ANSWERS='${this.answers}' TAVRENOK_TEST_DIALOG_LOG='${this.log}'`,
-      `export XDG_CONFIG_HOME='${config}' XDG_DATA_HOME='${data}'`,
-      ...Object.entries(env).map(([name, value]) => `export ${name}='${value}'`),
-      `exec '${required('TAVRENOK_E2E_AUTOMATION')}' "$@"`,
-      '',
-    ].join('\n'));
+    script(
+      this.binary,
+      [
+        '#!/bin/sh',
+        `export TAVRENOK_TEST_DIALOG_ANSWERS='${this.answers}' TAVRENOK_TEST_DIALOG_LOG='${this.log}'`,
+        `export XDG_CONFIG_HOME='${config}' XDG_DATA_HOME='${data}'`,
+        ...Object.entries(env).map(([name, value]) => `export ${name}='${value}'`),
+        `exec '${required('TAVRENOK_E2E_AUTOMATION')}' "$@"`,
+        '',
+      ].join('\n'),
+    );
   }
 
   // A session of the test build through the wrapper; its request creates the window "main".
@@ -74,7 +88,10 @@ export class PluginsDesk {
   // Every dialog the plug-in was asked for: { dialog, arguments, answer: "scripted" | "shown" }.
   dialogs() {
     if (!existsSync(this.log)) return [];
-    return readFileSync(this.log, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+    return readFileSync(this.log, 'utf8')
+      .split('\n')
+      .filter(Boolean)
+      .map((line) => JSON.parse(line));
   }
 
   openedUrls() {

@@ -34,11 +34,13 @@ describe('the page', () => {
     assert.equal(await driver.getCurrentUrl(), `${ORIGIN}/`);
     assert.equal(await driver.getTitle(), 'Tavrenok');
     const scripts = await driver.executeScript(
-      'return [...document.querySelectorAll("script[type=module]")].map((s) => new URL(s.src).pathname)');
+      'return [...document.querySelectorAll("script[type=module]")].map((s) => new URL(s.src).pathname)',
+    );
     assert.equal(scripts.length, 1);
     assert.match(scripts[0], /^\/assets\/index-[\w-]{8}\.js$/);
     const ownStyles = await driver.executeScript(
-      `return [...document.styleSheets].some((s) => s.href?.startsWith('${ORIGIN}/assets/') && s.cssRules.length > 0)`);
+      `return [...document.styleSheets].some((s) => s.href?.startsWith('${ORIGIN}/assets/') && s.cssRules.length > 0)`,
+    );
     assert.equal(ownStyles, true, 'the style sheet loads under the policy');
   });
 
@@ -56,7 +58,8 @@ describe('the page', () => {
       await driver.get(`${ORIGIN}${path}`);
       await waitForPage(driver);
       const page = await driver.executeScript(
-        'return { lang: document.documentElement.lang, root: !!document.getElementById("root"), path: location.pathname + location.search }');
+        'return { lang: document.documentElement.lang, root: !!document.getElementById("root"), path: location.pathname + location.search }',
+      );
       assert.equal(page.lang, 'en');
       assert.equal(page.root, true);
     });
@@ -79,9 +82,14 @@ describe('the page', () => {
       setTimeout(() => done({ inline: !!window.__inlineRan, remote: !!window.__remoteRan, violations }), 500);`);
     assert.equal(outcome.inline, false);
     assert.equal(outcome.remote, false);
-    assert.ok(outcome.violations.some((v) => /^script-src(-elem)? inline$/.test(v)), outcome.violations.join(', '));
-    assert.ok(outcome.violations.some((v) => /^script-src(-elem)? https:\/\/scripts\.example\.com/.test(v)),
-      outcome.violations.join(', '));
+    assert.ok(
+      outcome.violations.some((v) => /^script-src(-elem)? inline$/.test(v)),
+      outcome.violations.join(', '),
+    );
+    assert.ok(
+      outcome.violations.some((v) => /^script-src(-elem)? https:\/\/scripts\.example\.com/.test(v)),
+      outcome.violations.join(', '),
+    );
   });
 
   test('the policy header extends script-src by the four script hashes, each the digest of its script', async () => {
@@ -110,7 +118,10 @@ describe('the page', () => {
     assert.equal(seen.scriptPolicy, null, 'scripts are sent without a policy header');
 
     const directives = seen.policy.split('; ');
-    assert.deepEqual(directives.map((d) => d.split(' ')[0]), ['default-src', 'style-src', 'font-src', 'script-src']);
+    assert.deepEqual(
+      directives.map((d) => d.split(' ')[0]),
+      ['default-src', 'style-src', 'font-src', 'script-src'],
+    );
     assert.equal(directives[0], "default-src 'self'");
     assert.match(directives[1], /^style-src 'self' 'unsafe-inline' https:\/\/\S+$/);
     assert.match(directives[2], /^font-src 'self' https:\/\/\S+$/);

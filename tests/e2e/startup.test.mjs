@@ -64,7 +64,10 @@ async function freePort() {
 function listening(port) {
   return new Promise((resolve) => {
     const socket = connect(port, '127.0.0.1');
-    socket.on('connect', () => resolve(true)).on('error', () => resolve(false)).on('close', () => resolve(false));
+    socket
+      .on('connect', () => resolve(true))
+      .on('error', () => resolve(false))
+      .on('close', () => resolve(false));
     socket.on('connect', () => socket.destroy());
   });
 }

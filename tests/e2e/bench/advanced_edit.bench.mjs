@@ -37,9 +37,14 @@ test('one typed character in Advanced Edit on 10,000 leaves', async () => {
     const page = new Screen(driver);
     const vault = join(mkdtempSync(join(desk.root, 'vault-')), 'bench');
     await page.load('/');
-    await prepareVault(driver, vault, { username: 'bench', passphrase: 'bench passphrase' }, {
-      configs: [{ project: 'big', environment: 'dev', json: bigDocument() }],
-    });
+    await prepareVault(
+      driver,
+      vault,
+      { username: 'bench', passphrase: 'bench passphrase' },
+      {
+        configs: [{ project: 'big', environment: 'dev', json: bigDocument() }],
+      },
+    );
     await page.unlock(vault, 'bench', 'bench passphrase');
     await page.click('Configs');
     await page.click('big');
@@ -53,7 +58,9 @@ test('one typed character in Advanced Edit on 10,000 leaves', async () => {
     // grows with the text after the caret, so the caret is put at the start, middle and end.
     // `bare` types into a text area made outside the page's components, with the same class,
     // text and place: what the engine alone costs for the same keystroke.
-    const typeAt = (where, bare) => driver.executeAsyncScript(`const [where, count, bare, done] = arguments;
+    const typeAt = (where, bare) =>
+      driver.executeAsyncScript(
+        `const [where, count, bare, done] = arguments;
       let area = document.querySelector('textarea');
       if (bare) {
         const own = area;
@@ -81,7 +88,11 @@ test('one typed character in Advanced Edit on 10,000 leaves', async () => {
         }
         if (bare) area.remove();
         return times;
-      })().then(done, (error) => done(String(error)));`, where, KEYSTROKES, bare);
+      })().then(done, (error) => done(String(error)));`,
+        where,
+        KEYSTROKES,
+        bare,
+      );
     const length = await driver.executeScript('return document.querySelector("textarea").value.split("\\n").length');
     for (const where of ['start', 'middle', 'end']) {
       const times = await typeAt(where, false);
@@ -89,11 +100,13 @@ test('one typed character in Advanced Edit on 10,000 leaves', async () => {
       assert.ok(Array.isArray(times), `typing failed in the page: ${times}`);
       assert.ok(Array.isArray(bareTimes), `typing failed in the bare text area: ${bareTimes}`);
       const longest = Math.max(...times);
-      console.log(`Advanced Edit of 10,000 leaves (${length} lines), caret at the ${where}: keystroke median ` +
-        `${median(times).toFixed(1)} ms, longest ${longest.toFixed(1)} ms ` +
-        `(bound ${BOUND_MS} ms: ${longest <= BOUND_MS ? 'met' : 'NOT met'}); ${KEYSTROKES} keystrokes; ` +
-        `a bare text area of the same text: median ${median(bareTimes).toFixed(1)} ms, ` +
-        `longest ${Math.max(...bareTimes).toFixed(1)} ms`);
+      console.log(
+        `Advanced Edit of 10,000 leaves (${length} lines), caret at the ${where}: keystroke median ` +
+          `${median(times).toFixed(1)} ms, longest ${longest.toFixed(1)} ms ` +
+          `(bound ${BOUND_MS} ms: ${longest <= BOUND_MS ? 'met' : 'NOT met'}); ${KEYSTROKES} keystrokes; ` +
+          `a bare text area of the same text: median ${median(bareTimes).toFixed(1)} ms, ` +
+          `longest ${Math.max(...bareTimes).toFixed(1)} ms`,
+      );
     }
   } finally {
     await driver.quit();

@@ -74,7 +74,9 @@ export class Screen {
   async fill(placeholder, text) {
     const field = await this.waitFor(By.css(`[placeholder=${JSON.stringify(placeholder)}]`), `no field ${placeholder}`);
     await this.driver.executeScript(
-      'arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', field);
+      'arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
+      field,
+    );
     if (text) await field.sendKeys(text);
     return field;
   }
@@ -110,7 +112,9 @@ export class Screen {
   notice(selector, what) {
     return this.driver.wait(
       () => this.driver.executeScript('return document.querySelector(arguments[0])?.textContent ?? null', selector),
-      TIMEOUT, what);
+      TIMEOUT,
+      what,
+    );
   }
 
   // Unlocks from a freshly loaded page: the vault screen's unlock step, through "Open Vault"
@@ -118,7 +122,8 @@ export class Screen {
   async unlock(vaultPath, username, passphrase) {
     await this.load('/');
     const remembered = await this.driver.executeScript(
-      'return JSON.parse(localStorage.getItem("tavrenok:recent-vault") ?? "null")?.path ?? null');
+      'return JSON.parse(localStorage.getItem("tavrenok:recent-vault") ?? "null")?.path ?? null',
+    );
     // A remembered vault is checked first and then opens the unlock step by itself.
     const first = remembered === null ? 'Open or Create a Vault' : 'Unlock Vault';
     await this.waitUntil(async () => (await this.heading('h2')) === first, `no step ${first}`);
@@ -149,13 +154,17 @@ export class Screen {
     await this.driver.executeScript(`document.getAnimations()
       .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity).forEach((a) => a.finish())`);
     for (const theme of ['dark', 'light']) {
-      await this.driver.executeAsyncScript(`const [theme, done] = arguments;
+      await this.driver.executeAsyncScript(
+        `const [theme, done] = arguments;
         document.documentElement.classList.toggle('light', theme === 'light');
-        requestAnimationFrame(() => requestAnimationFrame(() => done()));`, theme);
+        requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+        theme,
+      );
       writeFileSync(join(shots, `${name}-${theme}.png`), await this.driver.takeScreenshot(), 'base64');
     }
     await this.driver.executeScript(
-      'document.documentElement.classList.toggle("light", localStorage.getItem("tavrenok:theme") === "light")');
+      'document.documentElement.classList.toggle("light", localStorage.getItem("tavrenok:theme") === "light")',
+    );
   }
 
   // Runs `body` with the window at `width` × `height`, then gives it its size back.

@@ -40,8 +40,9 @@ function retryFindsOfDroppedNodes(driver) {
       try {
         return await execute(command);
       } catch (failure) {
-        const dropped = failure instanceof failures.StaleElementReferenceError
-          && /when trying to create the node handle/.test(failure.message);
+        const dropped =
+          failure instanceof failures.StaleElementReferenceError &&
+          /when trying to create the node handle/.test(failure.message);
         if (!dropped || !FINDS.has(command.getName()) || attempt === FIND_ATTEMPTS) throw failure;
       }
     }
@@ -64,7 +65,12 @@ export async function openWindow(binary = required('TAVRENOK_E2E_AUTOMATION')) {
   let ending;
   const end = () => {
     ending ??= (async () => {
-      const quit = quitSession ? quitSession().then(() => true, () => false) : Promise.resolve(false);
+      const quit = quitSession
+        ? quitSession().then(
+            () => true,
+            () => false,
+          )
+        : Promise.resolve(false);
       const quitted = await Promise.race([quit, sleep(QUIT_MS, false, { ref: false })]);
       let pid;
       try {
@@ -103,7 +109,10 @@ export async function openWindow(binary = required('TAVRENOK_E2E_AUTOMATION')) {
 // Waits until the page's main script has drawn into "root".
 export async function waitForPage(driver, timeout = 60000) {
   await driver.wait(
-    () => driver.executeScript('return document.readyState === "complete" && document.getElementById("root")?.childNodes.length > 0'),
+    () =>
+      driver.executeScript(
+        'return document.readyState === "complete" && document.getElementById("root")?.childNodes.length > 0',
+      ),
     timeout,
     'the page did not draw into #root',
   );

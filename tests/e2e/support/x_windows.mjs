@@ -13,7 +13,11 @@ const WALKS = 5;
 
 // One xdotool call; a call that hangs (a --sync on a window that never comes) is ended.
 export function xdotool(...args) {
-  return execFileSync('xdotool', args, { encoding: 'utf8', timeout: CALL_MS, stdio: ['ignore', 'pipe', 'pipe'] }).trim();
+  return execFileSync('xdotool', args, {
+    encoding: 'utf8',
+    timeout: CALL_MS,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  }).trim();
 }
 
 // The visible windows matching `criteria` (xdotool search options), in the tree's order; [] when
@@ -21,7 +25,9 @@ export function xdotool(...args) {
 export function visibleWindows(...criteria) {
   for (let walk = 1; ; walk += 1) {
     try {
-      return xdotool('search', '--onlyvisible', ...criteria).split('\n').filter(Boolean);
+      return xdotool('search', '--onlyvisible', ...criteria)
+        .split('\n')
+        .filter(Boolean);
     } catch (failure) {
       const stderr = String(failure.stderr ?? '');
       // Exit status 1 and nothing on standard error: nothing matched.
