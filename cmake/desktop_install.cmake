@@ -13,12 +13,16 @@ string(JSON TAVRENOK_PRODUCT_NAME GET "${tavrenok_app_json}" productName)
 string(JSON TAVRENOK_PACKAGE_NAME GET "${tavrenok_app_json}" package name)
 string(JSON TAVRENOK_DESCRIPTION GET "${tavrenok_app_json}" package description)
 string(JSON TAVRENOK_AUTHORS GET "${tavrenok_app_json}" package authors)
+# A Debian synopsis may not start with the package's name, so the package and the metainfo take
+# this one; the desktop entry's comment is the package description of config/app.json.
+set(TAVRENOK_SUMMARY "Encrypted configuration vault for a team")
 # Lines short enough for a Debian package's description.
 string(JOIN "\n" TAVRENOK_LONG_DESCRIPTION
-  "${TAVRENOK_PRODUCT_NAME} keeps a team's application configuration, one JSON document per"
-  "project and environment, encrypted in a vault folder that the team shares through any"
-  "synced folder. Every member opens the vault with a passphrase of their own, and their"
-  "role decides which environments they may read and change.")
+  "${TAVRENOK_PRODUCT_NAME} keeps a team's application configuration, one JSON"
+  "document per project and environment, encrypted in a vault folder that the"
+  "team shares through any synced folder. Every member opens the vault with a"
+  "passphrase of their own, and their role decides which environments they may"
+  "read and change.")
 # GTK names the window's class after the program, its first letter in capitals.
 string(SUBSTRING ${TAVRENOK_PACKAGE_NAME} 0 1 first_letter)
 string(SUBSTRING ${TAVRENOK_PACKAGE_NAME} 1 -1 other_letters)

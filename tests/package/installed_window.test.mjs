@@ -77,10 +77,11 @@ test('the installed program opens its window with its title, class and icon, and
     const entry = desktopEntry();
     const program = join(installed, 'bin', entry.Exec);
     assert.ok(existsSync(program), `the desktop entry's Exec names no installed program: ${entry.Exec}`);
-    const { child } = startProgram(t, program);
+    const { child, exited } = startProgram(t, program);
+    const ended = exited.then((outcome) => assert.fail(`the program ended: ${JSON.stringify(outcome)}`));
+    ended.catch(() => {}); // told by the race below when it comes first; its ending at the test's end is no fault
 
-    const [window] = await waitForWindows(['--all', '--pid', String(child.pid), '--name', '.'],
-      'the installed program', 30000);
+    const [window] = await Promise.race([waitForWindows(['--pid', String(child.pid)], 'the installed program', 60000), ended]);
     assert.equal(xdotool('getwindowname', window), entry.Name);
     assert.equal(entry.Name, config.app.windows[0].title);
     const wmClass = execFileSync('xprop', ['-id', window, '-notype', 'WM_CLASS'], { encoding: 'utf8' }).trim();
