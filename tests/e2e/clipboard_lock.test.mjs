@@ -45,7 +45,8 @@ const postToClipboard = (message) =>
   driver.executeAsyncScript(
     `const [message, done] = arguments;
      window.webkit.messageHandlers.tavrenokClipboard.postMessage(message).then(() => done('ok'), (e) => done(String(e.message ?? e)));`,
-    message);
+    message,
+  );
 
 const waitForXClipboard = (expected, what) => page.waitUntil(async () => xClipboard() === expected, what);
 
@@ -71,8 +72,7 @@ async function copyAll() {
   await page.waitUntil(async () => holdsSecret(), '"Copy all" did not reach the clipboard');
 }
 
-const vaultScreenShown = async () =>
-  (await page.location()) === '/' && (await page.heading('h2')) === 'Unlock Vault';
+const vaultScreenShown = async () => (await page.location()) === '/' && (await page.heading('h2')) === 'Unlock Vault';
 
 // The vault screen at "/" without the side bar, at whichever step: behind a command that has
 // not ended, the check of the remembered vault waits too, so it may still offer the first step.
@@ -81,7 +81,7 @@ const lockedScreenShown = () =>
     && ['Open or Create a Vault', 'Unlock Vault'].includes(document.querySelector('h2')?.textContent)`);
 
 describe('no page reads the clipboard', () => {
-  for (const [name, url] of [['the application\'s page', `${ORIGIN}/`]]) {
+  for (const [name, url] of [["the application's page", `${ORIGIN}/`]]) {
     test(`${name} gets nothing of another program's text by paste or readText`, async (t) => {
       await holdXClipboard(t, folder, OUTSIDE);
       await driver.get(url);
@@ -121,7 +121,7 @@ describe('no page reads the clipboard', () => {
   });
 });
 
-describe('the program\'s copy does not outlive the session', () => {
+describe("the program's copy does not outlive the session", () => {
   test('"Lock Vault" clears what "Copy all" put on the clipboard', async () => {
     await openProd();
     await copyAll();

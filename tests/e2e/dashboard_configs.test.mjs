@@ -53,11 +53,17 @@ before(async () => {
   page = new Screen(driver);
   await page.load('/');
   const configs = Object.entries(documents).flatMap(([project, environments]) =>
-    Object.entries(environments).map(([environment, json]) => ({ project, environment, json })));
-  await prepareVault(driver, vault, { username: ADMIN[0], passphrase: ADMIN[1] }, {
-    users: [{ username: DEVELOPER[0], role: 'developer', passphrase: DEVELOPER[1] }],
-    configs,
-  });
+    Object.entries(environments).map(([environment, json]) => ({ project, environment, json })),
+  );
+  await prepareVault(
+    driver,
+    vault,
+    { username: ADMIN[0], passphrase: ADMIN[1] },
+    {
+      users: [{ username: DEVELOPER[0], role: 'developer', passphrase: DEVELOPER[1] }],
+      configs,
+    },
+  );
   await page.unlock(vault, ...ADMIN);
 });
 
@@ -71,7 +77,11 @@ after(async () => {
 const card = (name) => page.waitFor(By.xpath(`//article[.//h3[normalize-space()=${JSON.stringify(name)}]]`));
 
 const texts = (css, root = null) =>
-  driver.executeScript('return [...(arguments[1] ?? document).querySelectorAll(arguments[0])].map((e) => e.textContent)', css, root);
+  driver.executeScript(
+    'return [...(arguments[1] ?? document).querySelectorAll(arguments[0])].map((e) => e.textContent)',
+    css,
+    root,
+  );
 
 const stats = () =>
   driver.executeScript(`return ['Projects', 'Configs', 'Properties'].map((label) =>
@@ -80,11 +90,15 @@ const stats = () =>
 const badgesOf = async (name) =>
   driver.executeScript(
     'return [...arguments[0].querySelectorAll("button:not([title])")].map((b) => [b.textContent, b.disabled])',
-    await card(name));
+    await card(name),
+  );
 
 // Empties a field as the page sees it, then types into it.
 async function retype(field, ...keys) {
-  await driver.executeScript('arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', field);
+  await driver.executeScript(
+    'arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
+    field,
+  );
   await field.sendKeys(...keys);
 }
 
@@ -92,15 +106,22 @@ const marks = () => texts('.bg-accent\\/20');
 
 // The row of a key in the tree, for its action buttons.
 const row = (key) =>
-  page.waitFor(By.xpath(`//div[contains(@class,'group')][./span[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`),
-    `no tree row ${key}`);
+  page.waitFor(
+    By.xpath(
+      `//div[contains(@class,'group')][./span[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`,
+    ),
+    `no tree row ${key}`,
+  );
 
 // A row's actions show while the focus is in the row, wherever the pointer is.
 async function rowAction(key, title) {
   const target = await row(key);
   await driver.executeScript('arguments[0].focus()', target);
   const action = await target.findElement(By.css(`[title=${JSON.stringify(title)}]`));
-  await page.waitUntil(async () => (await visibility(action)) === 'visible', `${title} is not shown in the focused row`);
+  await page.waitUntil(
+    async () => (await visibility(action)) === 'visible',
+    `${title} is not shown in the focused row`,
+  );
   await action.click();
 }
 
@@ -151,7 +172,11 @@ describe('the dashboard', () => {
   test('shows the totals and one card per project with its badges in environment order', async () => {
     await page.waitFor(byText('Projects'));
     assert.deepEqual(await stats(), ['4', '7', '15']);
-    assert.deepEqual(await badgesOf('Billing & Payments'), [['Dev(1)', false], ['Uat(3)', false], ['Production(1)', false]]);
+    assert.deepEqual(await badgesOf('Billing & Payments'), [
+      ['Dev(1)', false],
+      ['Uat(3)', false],
+      ['Production(1)', false],
+    ]);
     assert.deepEqual(await texts('article h3'), ['api', 'Billing & Payments', 'edge', 'solo']);
     await page.screenshot('10-dashboard');
   });
@@ -162,8 +187,10 @@ describe('the dashboard', () => {
     const field = await page.waitFor(By.css('input[aria-label="Project name"]'));
     const before = vaultState();
     await field.sendKeys(Key.ENTER);
-    await page.waitUntil(async () => (await driver.findElements(By.css('input[aria-label="Project name"]'))).length === 0,
-      'rename mode stayed');
+    await page.waitUntil(
+      async () => (await driver.findElements(By.css('input[aria-label="Project name"]'))).length === 0,
+      'rename mode stayed',
+    );
     assert.equal(await page.has(By.css('[role=alert]')), false);
     assert.equal(vaultState(), before, 'a rename to the same name wrote nothing');
 
@@ -178,13 +205,22 @@ describe('the dashboard', () => {
     await retype(input, '  single  ', Key.ENTER);
     await card('single');
     assert.equal(await page.has(By.css('[role=alert]')), false);
-    assert.deepEqual((await call('get_session', {})).projects.map((p) => p.name).sort(), ['Billing & Payments', 'api', 'edge', 'single']);
+    assert.deepEqual((await call('get_session', {})).projects.map((p) => p.name).sort(), [
+      'Billing & Payments',
+      'api',
+      'edge',
+      'single',
+    ]);
   });
 
   test('a developer sees Production locked and no pencil; the totals still count it', async () => {
     await page.lock();
     await page.unlock(vault, ...DEVELOPER);
-    assert.deepEqual(await badgesOf('Billing & Payments'), [['Dev(1)', false], ['Uat(3)', false], ['Production', true]]);
+    assert.deepEqual(await badgesOf('Billing & Payments'), [
+      ['Dev(1)', false],
+      ['Uat(3)', false],
+      ['Production', true],
+    ]);
     assert.deepEqual(await stats(), ['4', '7', '15']);
     assert.equal((await driver.findElements(By.css('[title="Rename project"]'))).length, 0);
     await page.screenshot('12-dashboard-developer');
@@ -193,10 +229,16 @@ describe('the dashboard', () => {
   });
 
   test('the uat badge of "Billing & Payments" opens exactly that configuration, and the address keeps it', async () => {
-    await page.click('Uat', By.xpath('//article[.//h3[normalize-space()="Billing & Payments"]]//button[starts-with(normalize-space(), "Uat")]'));
+    await page.click(
+      'Uat',
+      By.xpath(
+        '//article[.//h3[normalize-space()="Billing & Payments"]]//button[starts-with(normalize-space(), "Uat")]',
+      ),
+    );
     await page.waitForLocation('/configs?project=Billing%20%26%20Payments&env=uat');
     await page.waitFor(byText('currency'));
-    const selected = () => driver.executeScript(`return {
+    const selected = () =>
+      driver.executeScript(`return {
       project: [...document.querySelectorAll('section button')].filter((b) => b.className.includes('text-accent')).map((b) => b.textContent),
       env: [...document.querySelectorAll('button.ring-2')].map((b) => b.textContent) }`);
     assert.deepEqual(await selected(), { project: ['Billing & Payments'], env: ['Uat(3)'] });
@@ -210,7 +252,10 @@ describe('the dashboard', () => {
     // A reload is refused: the page stays, unlocked, at the same address.
     await driver.manage().setTimeouts({ pageLoad: 3000 });
     try {
-      await driver.navigate().refresh().catch(() => {});
+      await driver
+        .navigate()
+        .refresh()
+        .catch(() => {});
     } finally {
       await driver.manage().setTimeouts({ pageLoad: 300000 });
     }
@@ -234,7 +279,7 @@ describe('the Configs page', () => {
     await page.fill('Filter properties...', '');
   });
 
-  test('a row\'s actions show only while the pointer is over the row or the focus is in it', async () => {
+  test("a row's actions show only while the pointer is over the row or the focus is in it", async () => {
     const [host, debug] = [await row('host'), await row('debug')];
     const shown = async () => [
       await visibility(await host.findElement(By.css('[title="Copy value"]'))),
@@ -262,12 +307,14 @@ describe('the Configs page', () => {
     assert.deepEqual((await stored('api', 'dev')).db.port, 8080);
   });
 
-  test('an edit inside an array shows the back end\'s refusal and keeps the tree', async () => {
+  test("an edit inside an array shows the back end's refusal and keeps the tree", async () => {
     await rowAction('1', 'Edit value');
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
     await retype(field, 'c', Key.ENTER);
-    assert.equal(await page.alert(),
-      "Invalid JSON: property 'servers:1' cannot be set: 'servers' holds a value that is not an object");
+    assert.equal(
+      await page.alert(),
+      "Invalid JSON: property 'servers:1' cannot be set: 'servers' holds a value that is not an object",
+    );
     assert.deepEqual((await stored('api', 'dev')).servers, ['a', 'b']);
     await page.waitFor(byText('"b"'));
   });
@@ -290,7 +337,10 @@ describe('the Configs page', () => {
     await rowAction('db', 'Remove db and all its children');
     await closer;
     assert.equal(desk.dialogs().at(-1).answer, 'shown');
-    await page.waitUntil(async () => (await driver.findElements(By.css('[aria-label="Loading"]'))).length === 0, 'still busy');
+    await page.waitUntil(
+      async () => (await driver.findElements(By.css('[aria-label="Loading"]'))).length === 0,
+      'still busy',
+    );
     assert.deepEqual(await stored('api', 'dev'), before);
 
     // Enter chooses the dialog's default, which is "No": the answer a close gives.
@@ -298,7 +348,10 @@ describe('the Configs page', () => {
     await rowAction('db', 'Remove db and all its children');
     await entered;
     assert.equal(desk.dialogs().at(-1).answer, 'shown');
-    await page.waitUntil(async () => (await driver.findElements(By.css('[aria-label="Loading"]'))).length === 0, 'still busy');
+    await page.waitUntil(
+      async () => (await driver.findElements(By.css('[aria-label="Loading"]'))).length === 0,
+      'still busy',
+    );
     assert.deepEqual(await stored('api', 'dev'), before);
 
     desk.answerNext({ dialog: 'message', reply: 'Yes' });
@@ -315,8 +368,15 @@ describe('the Configs page', () => {
     assert.deepEqual(JSON.parse(shown), await stored('api', 'dev'));
     assert.equal(shown, JSON.stringify(JSON.parse(shown), null, 2));
     const before = vaultState();
-    for (const [text, error] of [['[1, 2]', 'Top-level must be a JSON object'], ['{"a": ', /^Invalid JSON: /]]) {
-      await driver.executeScript('arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', area, text);
+    for (const [text, error] of [
+      ['[1, 2]', 'Top-level must be a JSON object'],
+      ['{"a": ', /^Invalid JSON: /],
+    ]) {
+      await driver.executeScript(
+        'arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
+        area,
+        text,
+      );
       await page.click('Save');
       const refusal = await page.alert();
       if (error instanceof RegExp) assert.match(refusal, error);
@@ -325,7 +385,11 @@ describe('the Configs page', () => {
     assert.equal(vaultState(), before, 'nothing was sent');
     await page.screenshot('22-advanced-refused');
     const replacement = '{\n  "feature": { "flag": false },\n  "name": "api"\n}';
-    await driver.executeScript('arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', area, replacement);
+    await driver.executeScript(
+      'arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
+      area,
+      replacement,
+    );
     await page.click('Save');
     await page.waitFor(byText('feature'));
     assert.deepEqual(await stored('api', 'dev'), { feature: { flag: false }, name: 'api' });
@@ -350,14 +414,16 @@ describe('the Configs page', () => {
     await page.screenshot('23-notice');
     const text = exportText;
     assert.equal(readFileSync(target, 'utf8'), text);
-    assert.equal(statSync(target).mode & 0o7777, 0o600, 'an export is its owner\'s alone');
+    assert.equal(statSync(target).mode & 0o7777, 0o600, "an export is its owner's alone");
     const asked = desk.dialogs().at(-1);
     assert.deepEqual(asked.arguments.options, {
       defaultPath: 'appsettings.dev.json',
       filters: [{ name: 'JSON', extensions: ['json'] }],
       theme: 'dark',
     });
-    assert.deepEqual(JSON.parse(await driver.executeScript('return localStorage.getItem("tavrenok:export-paths")')), { api: exports });
+    assert.deepEqual(JSON.parse(await driver.executeScript('return localStorage.getItem("tavrenok:export-paths")')), {
+      api: exports,
+    });
 
     const dialogsBefore = desk.dialogs().length;
     await page.clickTitled(`Download (quick save to ${exports})`);
@@ -371,7 +437,10 @@ describe('the Configs page', () => {
     await rowAction('name', 'Copy value');
     await waitForClipboard('api');
     const gone = join(desk.root, 'gone');
-    await driver.executeScript('localStorage.setItem("tavrenok:export-paths", JSON.stringify({ api: arguments[0] }))', gone);
+    await driver.executeScript(
+      'localStorage.setItem("tavrenok:export-paths", JSON.stringify({ api: arguments[0] }))',
+      gone,
+    );
     // The page reads the remembered folder as it draws: entering the route again draws it.
     await page.click('Dashboard');
     await driver.navigate().back();
@@ -391,7 +460,9 @@ describe('the Configs page', () => {
       !r.querySelector('[class*="93c5fd"]') && [...r.children].some((c) => c.textContent === ':'))`);
     assert.equal(emptyKeyRows.length, 1, 'one leaf with the empty key');
     assert.deepEqual(await actions(emptyKeyRows[0]), ['Copy value', 'Edit value', 'Delete property']);
-    for (const shared of await driver.findElements(By.xpath('//div[contains(@class,"group")][./span[contains(@class,"93c5fd") and normalize-space()="a"]]'))) {
+    for (const shared of await driver.findElements(
+      By.xpath('//div[contains(@class,"group")][./span[contains(@class,"93c5fd") and normalize-space()="a"]]'),
+    )) {
       assert.deepEqual(await actions(shared), ['Copy value']);
     }
     assert.equal((await driver.findElements(By.css('[title="Remove node and all its children"]'))).length, 0);
@@ -406,14 +477,17 @@ describe('the Configs page', () => {
     await page.screenshot('24-tree-edge');
   });
 
-  test('an admin deletes a whole configuration; deleting a project\'s last one leaves the hint', async () => {
+  test("an admin deletes a whole configuration; deleting a project's last one leaves the hint", async () => {
     // A notice timer of an earlier test would also empty this test's notice: start on a fresh page.
     await page.click('Dashboard');
     await openConfig('single', 'only');
     desk.answerNext({ dialog: 'message', reply: 'Yes' });
     await page.clickTitled('Delete entire "only" config — cannot be undone');
     await page.waitFor(byText('Select a project and environment to view configs'));
-    assert.equal(desk.dialogs().at(-1).arguments.message, 'Delete the entire "only" config for "single"?\n\nThis cannot be undone.');
+    assert.equal(
+      desk.dialogs().at(-1).arguments.message,
+      'Delete the entire "only" config for "single"?\n\nThis cannot be undone.',
+    );
     assert.equal((await driver.findElements(button('single'))).length, 0);
     assert.equal((await driver.findElements(byText('Environment'))).length, 0);
     assert.equal(await page.location(), '/configs?project=single');
@@ -425,7 +499,10 @@ describe('the Configs page', () => {
     await page.clickTitled('Delete entire "prod" config — cannot be undone');
     await page.waitFor(byText('Select a project and environment to view configs'));
     const api = (await call('get_session', {})).projects.find((p) => p.name === 'api');
-    assert.deepEqual(api.environments.map((e) => e.name), ['dev']);
+    assert.deepEqual(
+      api.environments.map((e) => e.name),
+      ['dev'],
+    );
     await page.click('Dashboard');
     assert.deepEqual(await stats(), ['3', '5', '10']);
   });

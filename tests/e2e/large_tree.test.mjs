@@ -73,12 +73,16 @@ const waitLong = (condition, what) => driver.wait(condition, LONG, what);
 // What "get_config" holds at the end of the document, read in the page: the whole reply
 // is too large to be handed over to the test each time it looks.
 async function storedEnd() {
-  const reply = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+  const reply = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
     window.__TAVRENOK__.invoke('get_config', { project: 'big', environment: 'dev' }).then((config) => {
       const last = config.data[arguments[0]];
       done({ ok: true, sections: Object.keys(config.data).length, last: last[arguments[1]], before: last[arguments[2]] });
     }, (error) => done({ ok: false, error: String(error) }));`,
-    sectionName(SECTIONS - 1), memberName(MEMBERS - 1), memberName(MEMBERS - 2));
+    sectionName(SECTIONS - 1),
+    memberName(MEMBERS - 1),
+    memberName(MEMBERS - 2),
+  );
   assert.equal(reply.ok, true, reply.error);
   return reply;
 }
@@ -105,10 +109,14 @@ const treeState = () =>
 // Scrolls the tree's box to `where` ('end' or a fraction of its height) and waits until the
 // rows drawn are the ones the new position shows.
 async function scrollTree(where) {
-  await driver.executeScript(`const box = document.querySelector('[data-row]').closest('.overflow-auto');
-    box.scrollTop = arguments[0] === 'end' ? box.scrollHeight : Math.round(box.scrollHeight * arguments[0]);`, where);
+  await driver.executeScript(
+    `const box = document.querySelector('[data-row]').closest('.overflow-auto');
+    box.scrollTop = arguments[0] === 'end' ? box.scrollHeight : Math.round(box.scrollHeight * arguments[0]);`,
+    where,
+  );
   await waitLong(
-    () => driver.executeScript(`const box = document.querySelector('[data-row]').closest('.overflow-auto');
+    () =>
+      driver.executeScript(`const box = document.querySelector('[data-row]').closest('.overflow-auto');
       const rows = [...document.querySelectorAll('[data-row]')].map((row) => row.getBoundingClientRect());
       // The part of the list inside the box's visible area must be covered by drawn rows.
       const area = box.getBoundingClientRect();
@@ -120,7 +128,10 @@ async function scrollTree(where) {
   );
 }
 
-const keyRow = (key) => By.xpath(`//div[contains(@class,'group')][./span[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`);
+const keyRow = (key) =>
+  By.xpath(
+    `//div[contains(@class,'group')][./span[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`,
+  );
 
 describe('a configuration of 100,000 leaves', () => {
   before(openBig);
@@ -139,8 +150,12 @@ describe('a configuration of 100,000 leaves', () => {
     await page.fill('Filter properties...', `${sectionName(SECTIONS - 1)}:${memberName(MEMBERS - 1)}`);
     await scrollTree('end');
     await waitLong(
-      async () => JSON.stringify(await driver.executeScript(
-        'return [...document.querySelectorAll(".bg-accent\\\\/20")].map((e) => e.textContent)')) === JSON.stringify([memberName(MEMBERS - 1)]),
+      async () =>
+        JSON.stringify(
+          await driver.executeScript(
+            'return [...document.querySelectorAll(".bg-accent\\\\/20")].map((e) => e.textContent)',
+          ),
+        ) === JSON.stringify([memberName(MEMBERS - 1)]),
       'the last member is not the one marked row',
     );
     const { drawn, keys } = await treeState();
@@ -156,15 +171,24 @@ describe('a configuration of 100,000 leaves', () => {
     await driver.executeScript('arguments[0].focus()', last);
     await (await last.findElement(By.css('[title="Edit value"]'))).click();
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
-    await driver.executeScript('arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', field);
+    await driver.executeScript(
+      'arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
+      field,
+    );
     await field.sendKeys('"edited at the end"', Key.ENTER);
     await waitLong(async () => (await storedEnd()).last === 'edited at the end', 'the edit was not stored');
     assert.deepEqual(await storedEnd(), {
-      ok: true, sections: SECTIONS, last: 'edited at the end', before: `value ${SECTIONS - 1}.${MEMBERS - 2}`,
+      ok: true,
+      sections: SECTIONS,
+      last: 'edited at the end',
+      before: `value ${SECTIONS - 1}.${MEMBERS - 2}`,
     });
     // The tree shows the stored value at the end, where it was.
     await waitLong(
-      () => driver.executeScript('return [...document.querySelectorAll("[data-row] span")].some((s) => s.textContent === \'"edited at the end"\')'),
+      () =>
+        driver.executeScript(
+          'return [...document.querySelectorAll("[data-row] span")].some((s) => s.textContent === \'"edited at the end"\')',
+        ),
       'the tree does not show the new value',
     );
     await page.fill('Filter properties...', '');
@@ -173,20 +197,23 @@ describe('a configuration of 100,000 leaves', () => {
   test('the arrow keys walk the rows past the drawn ones, and End and Home reach the ends, scrolled into view', async () => {
     await driver.executeScript(`const box = document.querySelector('[data-row]').closest('.overflow-auto');
       box.scrollTop = 0;`);
-    await waitLong(() => driver.executeScript('return document.querySelector(\'[data-row="0"] [aria-expanded]\') !== null'),
-      'the top row was not drawn again');
+    await waitLong(
+      () => driver.executeScript('return document.querySelector(\'[data-row="0"] [aria-expanded]\') !== null'),
+      'the top row was not drawn again',
+    );
     await driver.executeScript('document.querySelector(\'[data-row="0"] [role=treeitem]\').focus()');
     // Where the focus is: the row's index, its key, and whether it is inside the box.
-    const focusedRow = (index) => waitLong(async () => {
-      const where = await driver.executeScript(`const active = document.activeElement;
+    const focusedRow = (index) =>
+      waitLong(async () => {
+        const where = await driver.executeScript(`const active = document.activeElement;
         const row = active.closest('[data-row]');
         const box = row?.closest('.overflow-auto').getBoundingClientRect();
         const rect = active.getBoundingClientRect();
         return row && { index: Number(row.dataset.row), role: active.getAttribute('role'),
           key: active.querySelector('[class*="93c5fd"]')?.textContent ?? '',
           inside: rect.top >= box.top - 1 && rect.bottom <= box.bottom + 1 };`);
-      return where?.index === index && where.inside ? where : null;
-    }, `the focus did not reach row ${index} inside the box`);
+        return where?.index === index && where.inside ? where : null;
+      }, `the focus did not reach row ${index} inside the box`);
     const press = (keys) => driver.actions().sendKeys(keys).perform();
 
     // Row 0 the root, row 1 section-000, then its members: row 60 is its key-58.
@@ -196,11 +223,19 @@ describe('a configuration of 100,000 leaves', () => {
 
     const last = SECTIONS * (MEMBERS + 1);
     await press(Key.END);
-    assert.deepEqual(await focusedRow(last), { index: last, role: 'treeitem', key: memberName(MEMBERS - 1), inside: true });
+    assert.deepEqual(await focusedRow(last), {
+      index: last,
+      role: 'treeitem',
+      key: memberName(MEMBERS - 1),
+      inside: true,
+    });
     // Left goes to the last section's row, out of the window drawn before.
     await press(Key.ARROW_LEFT);
     assert.deepEqual(await focusedRow(last - MEMBERS), {
-      index: last - MEMBERS, role: 'treeitem', key: sectionName(SECTIONS - 1), inside: true,
+      index: last - MEMBERS,
+      role: 'treeitem',
+      key: sectionName(SECTIONS - 1),
+      inside: true,
     });
     await press(Key.HOME);
     assert.deepEqual(await focusedRow(0), { index: 0, role: 'treeitem', key: '', inside: true });
@@ -225,7 +260,10 @@ describe('at 900 × 600', () => {
       assert.equal(last.index, SECTIONS * (MEMBERS + 1));
       assert.ok(last.inBox && last.inWindow, JSON.stringify(last));
       // The box reaches down to the page's bottom padding.
-      assert.ok(last.boxFills >= 0 && last.boxFills <= 32, `the box ends ${last.boxFills} px above the window's bottom`);
+      assert.ok(
+        last.boxFills >= 0 && last.boxFills <= 32,
+        `the box ends ${last.boxFills} px above the window's bottom`,
+      );
       await page.screenshot('43-large-tree-900x600');
     });
   });

@@ -59,9 +59,14 @@ before(async () => {
   driver = await desk.open();
   page = new Screen(driver);
   await page.load('/');
-  await prepareVault(driver, vault, { username: ADMIN[0], passphrase: ADMIN[1] }, {
-    configs: [{ project: 'Shop', environment: 'prod', json: { current: 1 } }],
-  });
+  await prepareVault(
+    driver,
+    vault,
+    { username: ADMIN[0], passphrase: ADMIN[1] },
+    {
+      configs: [{ project: 'Shop', environment: 'prod', json: { current: 1 } }],
+    },
+  );
   await page.unlock(vault, ...ADMIN);
 });
 

@@ -22,8 +22,16 @@ const people = [
   { username: 'vera', role: 'viewer', passphrase: 'viewer passphrase' },
 ];
 const configs = [
-  { project: 'PaymentAPI', environment: 'Development', json: { Database: { ConnectionString: 'Server=dev', Timeout: 30 }, ClientId: 'dev-client' } },
-  { project: 'PaymentAPI', environment: 'Production', json: { Database: { ConnectionString: 'Server=prod' }, ClientId: 'prod-client' } },
+  {
+    project: 'PaymentAPI',
+    environment: 'Development',
+    json: { Database: { ConnectionString: 'Server=dev', Timeout: 30 }, ClientId: 'dev-client' },
+  },
+  {
+    project: 'PaymentAPI',
+    environment: 'Production',
+    json: { Database: { ConnectionString: 'Server=prod' }, ClientId: 'prod-client' },
+  },
   { project: 'PaymentAPI', environment: 'UAT', json: { ClientId: 'uat-client', Flags: [1, 'two', null] } },
   { project: 'WebApp', environment: 'Staging', json: { Api: { Key: 'k-123', Retries: 3 }, ClientId: 'web-client' } },
 ];
@@ -58,7 +66,8 @@ const searchButton = inPage(`button[normalize-space()='Search']`);
 const marks = () => driver.executeScript('return [...document.querySelectorAll("mark")].map((m) => m.textContent)');
 // Each group as "project / environment" and its rows as "key = value".
 // The drawn result rows read as groups: a heading row opens a group, a hit row joins it.
-const groups = () => driver.executeScript(`const found = [];
+const groups = () =>
+  driver.executeScript(`const found = [];
   for (const row of document.querySelectorAll('[aria-label="Search results"] [data-row]')) {
     const text = row.innerText.replace(/\\s+/g, ' ').trim();
     if (row.querySelector('[role=heading]')) found.push({ heading: text, rows: [] });
@@ -72,8 +81,10 @@ describe('the Search page', () => {
     await screen.follow('Search', '/search');
     const field = await searchField();
     // The field takes the focus once the page has drawn it.
-    await screen.waitUntil(() => driver.executeScript('return document.activeElement === arguments[0]', field),
-      'the search field did not take the focus');
+    await screen.waitUntil(
+      () => driver.executeScript('return document.activeElement === arguments[0]', field),
+      'the search field did not take the focus',
+    );
     await field.sendKeys('connection', Key.ENTER);
     await screen.waitUntil(async () => (await groups()).length === 2, 'no two groups');
     assert.deepEqual(await groups(), [
@@ -82,7 +93,10 @@ describe('the Search page', () => {
     ]);
     assert.deepEqual(await marks(), ['Connection', 'Connection']);
     await field.sendKeys('STR');
-    await screen.waitUntil(async () => (await marks())[0] === 'ConnectionStr', 'the highlight did not follow the field');
+    await screen.waitUntil(
+      async () => (await marks())[0] === 'ConnectionStr',
+      'the highlight did not follow the field',
+    );
     assert.deepEqual(await marks(), ['ConnectionStr', 'ConnectionStr']);
     await pictures('search-results');
   });
@@ -101,7 +115,10 @@ describe('the Search page', () => {
   });
 
   test('a search without hits shows the no-result lines, which follow the field', async () => {
-    const field = await screen.fill('Search property names across all configs... (e.g. ConnectionString, ClientId)', 'nosuchkey');
+    const field = await screen.fill(
+      'Search property names across all configs... (e.g. ConnectionString, ClientId)',
+      'nosuchkey',
+    );
     await field.sendKeys(Key.ENTER);
     await screen.waitForText('No properties matching "nosuchkey"');
     await screen.waitForText('Try a partial name like "Key", "Connection", or "Secret"');
@@ -126,7 +143,10 @@ describe('the Import page', () => {
   const textArea = () => screen.waitFor(By.css('textarea'));
   const typeJson = async (text) => {
     const area = await textArea();
-    await driver.executeScript('arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', area);
+    await driver.executeScript(
+      'arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
+      area,
+    );
     await area.sendKeys(text);
   };
 
@@ -157,7 +177,10 @@ describe('the Import page', () => {
     assert.equal(await screen.alert(), 'Invalid JSON');
     await pictures('import-error');
     const listed = await invoke(driver, 'get_session', {});
-    assert.deepEqual(listed.value.projects.map((p) => p.name), ['PaymentAPI', 'WebApp']);
+    assert.deepEqual(
+      listed.value.projects.map((p) => p.name),
+      ['PaymentAPI', 'WebApp'],
+    );
   });
 
   test('a file picked in the dialog is stored, and the page takes the new project list', async () => {
@@ -190,15 +213,23 @@ describe('the Import page', () => {
       arguments: { options: { multiple: false, filters: [{ name: 'JSON', extensions: ['json'] }], theme: 'dark' } },
       answer: 'scripted',
     });
-    assert.equal(await (await textArea()).getAttribute('value'), JSON.stringify({ Orders: { Queue: 'orders', Workers: 4 } }, null, 2));
+    assert.equal(
+      await (await textArea()).getAttribute('value'),
+      JSON.stringify({ Orders: { Queue: 'orders', Workers: 4 } }, null, 2),
+    );
     await screen.fill('e.g. PaymentAPI', '  Orders ');
     await screen.fill('e.g. Production, Development, UAT, Staging', ' Development ');
     await screen.click('Store Config', button('Store Config'));
     assert.equal(await screen.status(), 'Stored 2 properties for Orders / Development');
-    await screen.waitUntil(async () => (await (await textArea()).getAttribute('value')) === '', 'the text area was not emptied');
+    await screen.waitUntil(
+      async () => (await (await textArea()).getAttribute('value')) === '',
+      'the text area was not emptied',
+    );
     assert.equal(await screen.has(By.xpath("//*[normalize-space(text())='orders.json']")), false);
     await pictures('import-stored');
-    const suggested = await driver.executeScript('return [...document.querySelectorAll("#project-suggestions option")].map((o) => o.value)');
+    const suggested = await driver.executeScript(
+      'return [...document.querySelectorAll("#project-suggestions option")].map((o) => o.value)',
+    );
     assert.deepEqual(suggested, ['PaymentAPI', 'WebApp', 'Orders']);
   });
 
@@ -206,15 +237,23 @@ describe('the Import page', () => {
     await screen.fill('e.g. Production, Development, UAT, Staging', 'UAT');
     await typeJson('[1, 2, 3]');
     await screen.click('Store Config', button('Store Config'));
-    await screen.waitUntil(async () => (await screen.status()) === 'Stored 0 properties for Orders / UAT', 'no success line');
+    await screen.waitUntil(
+      async () => (await screen.status()) === 'Stored 0 properties for Orders / UAT',
+      'no success line',
+    );
     const session = await invoke(driver, 'get_session', {});
     const orders = session.value.projects.find((p) => p.name === 'Orders');
-    assert.deepEqual(orders.environments.map((e) => e.name), ['Development', 'UAT']);
+    assert.deepEqual(
+      orders.environments.map((e) => e.name),
+      ['Development', 'UAT'],
+    );
 
     // The dashboard and the Configs page draw from the project list the page now holds.
     await screen.follow('Dashboard', '/dashboard');
     await screen.waitFor(By.xpath("//h3[normalize-space()='Orders']"), 'no Orders card on the dashboard');
-    const totals = await driver.executeScript('return [...document.querySelectorAll(".text-2xl")].map((e) => e.textContent)');
+    const totals = await driver.executeScript(
+      'return [...document.querySelectorAll(".text-2xl")].map((e) => e.textContent)',
+    );
     assert.equal(totals[0], '3', 'the dashboard counts three projects');
     await screen.click('Configs', By.xpath("//aside//button[normalize-space()='Configs']"));
     await screen.waitFor(inPage("button[@title='Orders']"), 'no Orders button on the Configs page');
@@ -222,10 +261,14 @@ describe('the Import page', () => {
 });
 
 describe('the Users page', () => {
-  const cards = () => driver.executeScript(
-    'return [...document.querySelectorAll("aside + * .rounded-xl.flex")].map((c) => c.innerText.replace(/\\s+/g, " ").trim())');
+  const cards = () =>
+    driver.executeScript(
+      'return [...document.querySelectorAll("aside + * .rounded-xl.flex")].map((c) => c.innerText.replace(/\\s+/g, " ").trim())',
+    );
   const cardButton = (name, label) =>
-    By.xpath(`//aside/following-sibling::*//div[contains(@class,'rounded-xl')][.//span[normalize-space()='${name}']]//button[${label}]`);
+    By.xpath(
+      `//aside/following-sibling::*//div[contains(@class,'rounded-xl')][.//span[normalize-space()='${name}']]//button[${label}]`,
+    );
   const userNames = async () => (await invoke(driver, 'list_users', {})).value.users.map((u) => u.username);
 
   test('lists every user, the signed-in one marked "(you)" with no trash button', async () => {
@@ -259,7 +302,10 @@ describe('the Users page', () => {
     await pictures('users-form');
     await screen.click('Add User', add);
     assert.equal(await screen.status(), 'User "Sam" added as developer');
-    await screen.waitUntil(async () => (await cards()).some((c) => c.startsWith('SA sam Developer')), 'sam is not listed');
+    await screen.waitUntil(
+      async () => (await cards()).some((c) => c.startsWith('SA sam Developer')),
+      'sam is not listed',
+    );
     assert.equal(await screen.has(By.css('#new-username')), false, 'the form closed');
     assert.ok((await userNames()).includes('sam'));
   });
@@ -278,7 +324,7 @@ describe('the Users page', () => {
 
   // The back end acts as the session's own user, whose card has no trash button, so the
   // page cannot ask it to remove the last admin; a refused add shows how a refusal reads.
-  test('the back end\'s refusal is shown unchanged, and the form keeps its fields', async () => {
+  test("the back end's refusal is shown unchanged, and the form keeps its fields", async () => {
     await screen.click('Add User', inPage("header//button[normalize-space()='Add User']"));
     await screen.fill('e.g. sarah', 'Eddie');
     await screen.fill('Min 8 characters', 'another passphrase');
@@ -306,14 +352,21 @@ describe('the Settings and About pages', () => {
         select: getComputedStyle(document.querySelector('select')).backgroundColor,
         body: getComputedStyle(document.body).backgroundColor,
       })));`);
-    assert.deepEqual(switched, { light: true, stored: 'light', transitions: 0, select: 'rgb(255, 255, 255)', body: 'rgb(255, 255, 255)' });
+    assert.deepEqual(switched, {
+      light: true,
+      stored: 'light',
+      transitions: 0,
+      select: 'rgb(255, 255, 255)',
+      body: 'rgb(255, 255, 255)',
+    });
 
     await start();
     assert.equal(await driver.executeScript('return document.documentElement.classList.contains("light")'), true);
     await signIn(alice);
     await screen.follow('Settings', '/settings');
     const pressed = await driver.executeScript(
-      'return [...document.querySelectorAll("button[aria-pressed=true]")].map((b) => b.textContent)');
+      'return [...document.querySelectorAll("button[aria-pressed=true]")].map((b) => b.textContent)',
+    );
     assert.deepEqual(pressed, ['Light']);
     await screen.click('Dark');
     assert.equal(await driver.executeScript('return localStorage.getItem("tavrenok:theme")'), 'dark');

@@ -55,7 +55,7 @@ describe('the file-system plug-in', () => {
     assert.deepEqual(await callBinding(driver, 'fs', 'readFile', path), { ok: true, value: [...bytes] });
   });
 
-  test('a write replaces the file whole: a new file renamed over the old, its owner\'s alone, nothing left beside it', async () => {
+  test("a write replaces the file whole: a new file renamed over the old, its owner's alone, nothing left beside it", async () => {
     await freshPage();
     const folder = join(desk.files, 'replace');
     const path = join(folder, 'config.json');

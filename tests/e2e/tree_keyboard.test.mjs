@@ -44,7 +44,11 @@ async function stored() {
 }
 
 // Keys go to whatever has the focus, as the keyboard's do.
-const press = (...keys) => driver.actions().sendKeys(...keys).perform();
+const press = (...keys) =>
+  driver
+    .actions()
+    .sendKeys(...keys)
+    .perform();
 const SHIFT_TAB = 'Shift+Tab';
 const pressKey = (key) =>
   key === SHIFT_TAB ? driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform() : press(key);

@@ -40,8 +40,11 @@ const waitFor = (locator) => driver.wait(until.elementLocated(locator), TIMEOUT,
 const waitForText = (text) => waitFor(byText(text));
 
 async function waitForHeading(text) {
-  await driver.wait(async () => (await driver.findElements(By.xpath(`//h2[normalize-space()=${quoted(text)}]`))).length > 0,
-    TIMEOUT, `no heading ${text}`);
+  await driver.wait(
+    async () => (await driver.findElements(By.xpath(`//h2[normalize-space()=${quoted(text)}]`))).length > 0,
+    TIMEOUT,
+    `no heading ${text}`,
+  );
 }
 
 async function click(label) {
@@ -51,7 +54,10 @@ async function click(label) {
 async function fill(placeholder, text) {
   const field = await waitFor(By.css(`input[placeholder=${JSON.stringify(placeholder)}]`));
   await field.clear();
-  await driver.executeScript('arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))', field);
+  await driver.executeScript(
+    'arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
+    field,
+  );
   if (text) await field.sendKeys(text);
   return field;
 }
@@ -60,7 +66,8 @@ const errorText = async () => (await waitFor(By.css('[role=alert]'))).getText();
 const noError = async () => (await driver.findElements(By.css('[role=alert]'))).length === 0;
 const location = () => driver.executeScript('return location.pathname + location.search');
 const storedVault = () => driver.executeScript('return localStorage.getItem("tavrenok:recent-vault")');
-const navItems = () => driver.executeScript('return [...document.querySelectorAll("aside nav button")].map((b) => b.textContent)');
+const navItems = () =>
+  driver.executeScript('return [...document.querySelectorAll("aside nav button")].map((b) => b.textContent)');
 
 async function waitForLocation(path) {
   await driver.wait(async () => (await location()) === path, TIMEOUT, `the address did not become ${path}`);
@@ -82,12 +89,17 @@ async function screenshot(name) {
   await driver.executeScript('document.getAnimations().forEach((a) => a.finish())');
   for (const theme of ['dark', 'light']) {
     // Two frames, so the picture shows what the page has drawn by now.
-    await driver.executeAsyncScript(`const [theme, done] = arguments;
+    await driver.executeAsyncScript(
+      `const [theme, done] = arguments;
       document.documentElement.classList.toggle('light', theme === 'light');
-      requestAnimationFrame(() => requestAnimationFrame(() => done()));`, theme);
+      requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+      theme,
+    );
     writeFileSync(join(shots, `${name}-${theme}.png`), await driver.takeScreenshot(), 'base64');
   }
-  await driver.executeScript('document.documentElement.classList.toggle("light", localStorage.getItem("tavrenok:theme") === "light")');
+  await driver.executeScript(
+    'document.documentElement.classList.toggle("light", localStorage.getItem("tavrenok:theme") === "light")',
+  );
 }
 
 async function openCreateStep(path) {
@@ -143,10 +155,15 @@ describe('the vault screen', () => {
     await waitForLocation('/dashboard');
     await waitFor(By.css('aside'));
     const user = await driver.executeScript(
-      'return [...document.querySelectorAll("aside > div:nth-child(2) span")].map((s) => s.textContent)');
+      'return [...document.querySelectorAll("aside > div:nth-child(2) span")].map((s) => s.textContent)',
+    );
     assert.deepEqual(user, ['alice', 'Admin']);
-    assert.equal(await driver.executeScript('return document.querySelector("aside > div:nth-child(2) > div:last-child").textContent'),
-      teamVault);
+    assert.equal(
+      await driver.executeScript(
+        'return document.querySelector("aside > div:nth-child(2) > div:last-child").textContent',
+      ),
+      teamVault,
+    );
     assert.deepEqual(await navItems(), ['Dashboard', 'Configs', 'Search', 'Import', 'Users']);
     assert.ok(existsSync(join(teamVault, '.vault')));
     const stored = JSON.parse(await storedVault());
@@ -166,8 +183,10 @@ describe('the vault screen', () => {
     await click('Lock Vault');
     await waitForLocation('/');
     await waitForHeading('Unlock Vault');
-    assert.deepEqual(await invoke(driver, 'get_config', { project: 'a', environment: 'b' }),
-      { ok: false, error: 'Access denied: Vault is locked' });
+    assert.deepEqual(await invoke(driver, 'get_config', { project: 'a', environment: 'b' }), {
+      ok: false,
+      error: 'Access denied: Vault is locked',
+    });
   });
 
   test('the next start goes straight to the unlock step with the user name filled in', async () => {
@@ -176,8 +195,11 @@ describe('the vault screen', () => {
     const name = await driver.findElement(By.css('input[placeholder="Enter your username"]'));
     assert.equal(await name.getAttribute('value'), 'alice');
     // The step moves the focus once it has drawn.
-    await driver.wait(async () => (await driver.executeScript('return document.activeElement.id')) === 'passphrase-input',
-      TIMEOUT, 'the passphrase field did not take the focus');
+    await driver.wait(
+      async () => (await driver.executeScript('return document.activeElement.id')) === 'passphrase-input',
+      TIMEOUT,
+      'the passphrase field did not take the focus',
+    );
     await screenshot('06-unlock');
 
     await driver.switchTo().activeElement().sendKeys('wrong passphrase', Key.ENTER);
@@ -191,7 +213,11 @@ describe('the vault screen', () => {
     await unlockAs('alice', 'correct horse');
     await waitForLocation('/dashboard');
     for (const role of ['viewer', 'editor', 'developer']) {
-      const added = await invoke(driver, 'add_user', { username: `${role}-user`, role, newPassphrase: `${role} passphrase` });
+      const added = await invoke(driver, 'add_user', {
+        username: `${role}-user`,
+        role,
+        newPassphrase: `${role} passphrase`,
+      });
       assert.equal(added.ok, true, JSON.stringify(added));
     }
     const expected = {
@@ -207,7 +233,8 @@ describe('the vault screen', () => {
       await waitFor(By.css('aside'));
       assert.deepEqual(await navItems(), items, role);
       const labels = await driver.executeScript(
-        'return [...document.querySelectorAll("aside > div:last-child button")].map((b) => b.textContent)');
+        'return [...document.querySelectorAll("aside > div:last-child button")].map((b) => b.textContent)',
+      );
       assert.deepEqual(labels, ['Settings', 'About', 'Lock Vault']);
     }
     await click('Lock Vault');
@@ -225,8 +252,11 @@ describe('the vault screen', () => {
     await waitForHeading('Create New Vault');
     await waitForText(fresh);
     await screenshot('08-create');
-    assert.deepEqual(desk.dialogs().at(-1),
-      { dialog: 'open', arguments: { options: { directory: true, multiple: false, theme: 'dark' } }, answer: 'scripted' });
+    assert.deepEqual(desk.dialogs().at(-1), {
+      dialog: 'open',
+      arguments: { options: { directory: true, multiple: false, theme: 'dark' } },
+      answer: 'scripted',
+    });
 
     await click('Back');
     desk.answerNext({ dialog: 'open', reply: teamVault });
@@ -239,8 +269,11 @@ describe('the vault screen', () => {
     await (await waitFor(By.css('button[title=Browse]'))).click();
     await driver.wait(async () => desk.unusedAnswers().length === 0, TIMEOUT);
     await waitForHeading('Open or Create a Vault');
-    assert.equal(await driver.findElement(By.css('input[placeholder="/path/to/vault or shared folder"]')).getAttribute('value'),
-      teamVault, 'a cancelled picker changes nothing');
+    assert.equal(
+      await driver.findElement(By.css('input[placeholder="/path/to/vault or shared folder"]')).getAttribute('value'),
+      teamVault,
+      'a cancelled picker changes nothing',
+    );
   });
 
   test('"Open Vault" on a folder without a vault stays in the select step', async () => {
@@ -283,12 +316,16 @@ describe('the vault screen', () => {
     const before = await window.getRect();
     await window.setRect({ width: 900, height: 600 });
     // Scrolled to, the button lies inside the window and is the element found at its centre.
-    const reachable = (label) => driver.executeScript(`
+    const reachable = (label) =>
+      driver.executeScript(
+        `
       const target = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
       target.scrollIntoView({ block: 'nearest' });
       const box = target.getBoundingClientRect();
       const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-      return box.top >= 0 && box.bottom <= innerHeight && target.contains(hit);`, label);
+      return box.top >= 0 && box.bottom <= innerHeight && target.contains(hit);`,
+        label,
+      );
     try {
       await loadPage('/');
       await waitForHeading('Unlock Vault');

@@ -52,9 +52,14 @@ async function typeText(text) {
 // Where the middle of `element` is on the screen: the web view fills the window.
 async function screenPoint(element) {
   const geometry = Object.fromEntries(
-    xdotool('getwindowgeometry', '--shell', await windowId()).split('\n').map((line) => line.split('=')));
+    xdotool('getwindowgeometry', '--shell', await windowId())
+      .split('\n')
+      .map((line) => line.split('=')),
+  );
   const box = await driver.executeScript(
-    'const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]', element);
+    'const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]',
+    element,
+  );
   return [String(Math.round(Number(geometry.X) + box[0])), String(Math.round(Number(geometry.Y) + box[1]))];
 }
 
@@ -113,15 +118,22 @@ describe('the context menu', () => {
   test('a right click on a text field offers the editing items: Select All last, then Cut, then Paste', async () => {
     await screen.click('Advanced');
     const area = await screen.waitFor(By.css('textarea[aria-label="Configuration JSON"]'));
-    await driver.executeScript('arguments[0].value = "alpha beta"; arguments[0].focus(); arguments[0].setSelectionRange(0, 5)', area);
+    await driver.executeScript(
+      'arguments[0].value = "alpha beta"; arguments[0].focus(); arguments[0].setSelectionRange(0, 5)',
+      area,
+    );
     const since = unnamed();
 
     // Up from nothing chosen goes to the last item, Down to the first one that can act.
     await clickWith('3', area);
     await waitForMenu(since);
     await press('Up', 'Return');
-    await screen.waitUntil(async () => (await driver.executeScript(
-      'return [arguments[0].selectionStart, arguments[0].selectionEnd]', area)).join() === '0,10', 'Select All did not select the text');
+    await screen.waitUntil(
+      async () =>
+        (await driver.executeScript('return [arguments[0].selectionStart, arguments[0].selectionEnd]', area)).join() ===
+        '0,10',
+      'Select All did not select the text',
+    );
     await waitForNoMenu(since, 'the menu did not close');
 
     await clickWith('3', area);
@@ -161,8 +173,20 @@ describe('reloads and steps through the history', () => {
     await screen.waitUntil(async () => (await valueOf(area)) === '{"unsaved": 1}', 'the text was not typed');
     await driver.executeScript('window.__samePage = true');
 
-    await press('F5', 'ctrl+r', 'ctrl+shift+r', 'shift+F5', 'ctrl+F5', 'alt+Left', 'alt+Right', 'alt+Home',
-      'XF86Back', 'XF86Forward', 'XF86Reload', 'XF86Refresh');
+    await press(
+      'F5',
+      'ctrl+r',
+      'ctrl+shift+r',
+      'shift+F5',
+      'ctrl+F5',
+      'alt+Left',
+      'alt+Right',
+      'alt+Home',
+      'XF86Back',
+      'XF86Forward',
+      'XF86Reload',
+      'XF86Refresh',
+    );
     for (const button of ['8', '9']) await clickWith(button, area);
     // The page's own requests, as a script of it could make them.
     await driver.executeScript(`location.reload();
@@ -188,12 +212,14 @@ describe('reloads and steps through the history', () => {
   });
 
   // A refused load never finishes, so WebDriver gives up waiting for it; the page stays.
-  test('the automation\'s own reload and another address are refused as well', async () => {
+  test("the automation's own reload and another address are refused as well", async () => {
     await driver.executeScript('window.__samePage = true');
     await driver.manage().setTimeouts({ pageLoad: 3000 });
     try {
-      for (const attempt of [() => driver.navigate().refresh(),
-        () => driver.get('data:text/html,<title>dropped</title>')]) {
+      for (const attempt of [
+        () => driver.navigate().refresh(),
+        () => driver.get('data:text/html,<title>dropped</title>'),
+      ]) {
         await attempt().catch(() => {});
       }
     } finally {
@@ -237,14 +263,18 @@ describe('the shortcuts', () => {
     await typeText('{"Name": "saved by keys"}');
     await screen.waitUntil(async () => (await valueOf(area)) === '{"Name": "saved by keys"}', 'the text was not typed');
     await press('ctrl+s');
-    await screen.waitUntil(async () => (await driver.findElements(By.css('textarea'))).length === 0, 'Advanced Edit stayed open');
+    await screen.waitUntil(
+      async () => (await driver.findElements(By.css('textarea'))).length === 0,
+      'Advanced Edit stayed open',
+    );
     const stored = await invoke(driver, 'get_config', { project: 'api', environment: 'dev' });
     assert.deepEqual(stored.value.data, { Name: 'saved by keys' });
   });
 
   test('Ctrl+S saves the open row editor, and its Save button names it', async () => {
     const row = await screen.waitFor(
-      By.xpath('//div[contains(@class,"group")][./span[contains(@class,"93c5fd") and normalize-space()="Name"]]'));
+      By.xpath('//div[contains(@class,"group")][./span[contains(@class,"93c5fd") and normalize-space()="Name"]]'),
+    );
     await driver.executeScript('arguments[0].querySelector(\'[title="Edit value"]\').click()', row);
     const field = await screen.waitFor(By.css('input[aria-label="New value"]'));
     await screen.waitUntil(() => sameElement(field, focused()), 'the editor did not take the focus');
@@ -254,8 +284,10 @@ describe('the shortcuts', () => {
     await typeText('"by the row"');
     await screen.waitUntil(async () => (await valueOf(field)) === '"by the row"', 'the value was not typed');
     await press('ctrl+s');
-    await screen.waitUntil(async () => (await driver.findElements(By.css('input[aria-label="New value"]'))).length === 0,
-      'the editor stayed open');
+    await screen.waitUntil(
+      async () => (await driver.findElements(By.css('input[aria-label="New value"]'))).length === 0,
+      'the editor stayed open',
+    );
     const stored = await invoke(driver, 'get_config', { project: 'api', environment: 'dev' });
     assert.deepEqual(stored.value.data, { Name: 'by the row' });
   });
@@ -265,7 +297,10 @@ describe('the shortcuts', () => {
     assert.equal(await lock.getAttribute('title'), 'Lock Vault (Ctrl+L)');
     await press('ctrl+l');
     await screen.waitForLocation('/');
-    await screen.waitUntil(async () => (await screen.heading('h2')) === 'Unlock Vault', 'the vault screen is not shown');
+    await screen.waitUntil(
+      async () => (await screen.heading('h2')) === 'Unlock Vault',
+      'the vault screen is not shown',
+    );
     assert.deepEqual(await invoke(driver, 'get_config', { project: 'api', environment: 'dev' }), {
       ok: false,
       error: 'Access denied: Vault is locked',
@@ -276,12 +311,21 @@ describe('the shortcuts', () => {
 describe('the focus after a move to another page', () => {
   before(signIn);
 
-  for (const [label, path] of [['Settings', '/settings'], ['About', '/about'], ['Configs', '/configs']]) {
+  for (const [label, path] of [
+    ['Settings', '/settings'],
+    ['About', '/about'],
+    ['Configs', '/configs'],
+  ]) {
     test(`the side bar's ${label} puts it on the heading "${label}"`, async () => {
       await screen.follow(label, path);
-      await screen.waitUntil(async () => driver.executeScript(
-        'return document.activeElement?.tagName === "H1" && document.activeElement.textContent === arguments[0]', label),
-        `the heading ${label} did not take the focus`);
+      await screen.waitUntil(
+        async () =>
+          driver.executeScript(
+            'return document.activeElement?.tagName === "H1" && document.activeElement.textContent === arguments[0]',
+            label,
+          ),
+        `the heading ${label} did not take the focus`,
+      );
     });
   }
 });
@@ -289,12 +333,20 @@ describe('the focus after a move to another page', () => {
 // How light a window is drawn, from 0 (black) to 1 (white), on average over all of it.
 function lightness(id) {
   const picture = execFileSync('import', ['-window', id, 'png:-'], { timeout: TIMEOUT });
-  return Number(execFileSync('convert', ['png:-', '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'],
-    { input: picture, encoding: 'utf8', timeout: TIMEOUT }));
+  return Number(
+    execFileSync('convert', ['png:-', '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'], {
+      input: picture,
+      encoding: 'utf8',
+      timeout: TIMEOUT,
+    }),
+  );
 }
 
 describe('the native dialogs', () => {
-  for (const [theme, dark] of [['dark', true], ['light', false]]) {
+  for (const [theme, dark] of [
+    ['dark', true],
+    ['light', false],
+  ]) {
     test(`a question on the ${theme} page is drawn ${theme}`, async () => {
       await screen.load('/');
       await driver.executeScript('localStorage.setItem("tavrenok:theme", arguments[0])', theme);

@@ -99,18 +99,25 @@ async function inPage(driver, script, ...args) {
 // Selects `project` with no environment, then times the click on its "Dev" badge to the
 // first painted rows of the tree. Returns { ms, blocked }.
 async function firstDraw(driver, project) {
-  await inPage(driver, `
+  await inPage(
+    driver,
+    `
     const [project] = args;
     [...document.querySelectorAll('button')].find((b) => b.title === project).click();
     await until(() => !document.querySelector('[data-row]') && buttonStarting('Dev'));
-    await painted();`, project);
-  return inPage(driver, `
+    await painted();`,
+    project,
+  );
+  return inPage(
+    driver,
+    `
     const stop = heartbeat();
     const start = performance.now();
     buttonStarting('Dev').click();
     await until(() => document.querySelector('[data-row]'));
     const end = await painted();
-    return { ms: end - start, blocked: stop() };`);
+    return { ms: end - start, blocked: stop() };`,
+  );
 }
 
 async function firstDraws(driver, project) {
@@ -126,14 +133,19 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
     const page = new Screen(driver);
     const vault = join(mkdtempSync(join(desk.root, 'vault-')), 'bench');
     await page.load('/');
-    await prepareVault(driver, vault, { username: 'bench', passphrase: 'bench passphrase' }, {
-      configs: [
-        { project: 'leaves-100', environment: 'dev', json: document(10, 10) },
-        { project: 'leaves-10000', environment: 'dev', json: document(100, 100) },
-        { project: 'leaves-100000', environment: 'dev', json: document(1000, 100) },
-        { project: 'hits-20000', environment: 'dev', json: document(200, 100, 'hit') },
-      ],
-    });
+    await prepareVault(
+      driver,
+      vault,
+      { username: 'bench', passphrase: 'bench passphrase' },
+      {
+        configs: [
+          { project: 'leaves-100', environment: 'dev', json: document(10, 10) },
+          { project: 'leaves-10000', environment: 'dev', json: document(100, 100) },
+          { project: 'leaves-100000', environment: 'dev', json: document(1000, 100) },
+          { project: 'hits-20000', environment: 'dev', json: document(200, 100, 'hit') },
+        ],
+      },
+    );
     await page.unlock(vault, 'bench', 'bench passphrase');
     await page.click('Configs');
     await page.waitFor(By.css('button[title="leaves-100"]'));
@@ -141,26 +153,36 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
     const small = await firstDraws(driver, 'leaves-100');
     const medium = await firstDraws(driver, 'leaves-10000');
     const large = await firstDraws(driver, 'leaves-100000');
-    console.log(`first draw, badge click to first painted rows (medians of ${DRAW_ROUNDS}): ` +
-      `100 leaves ${ms(small.ms)}, 10,000 leaves ${ms(medium.ms)}, 100,000 leaves ${ms(large.ms)}`);
+    console.log(
+      `first draw, badge click to first painted rows (medians of ${DRAW_ROUNDS}): ` +
+        `100 leaves ${ms(small.ms)}, 10,000 leaves ${ms(medium.ms)}, 100,000 leaves ${ms(large.ms)}`,
+    );
     console.log(`first draw of 100,000 leaves / 100 leaves: ${bound(large.ms / small.ms, 4)}`);
     console.log(`first draw of 10,000 leaves / 100 leaves: ${(medium.ms / small.ms).toFixed(2)}`);
 
     // The 100,000-leaf tree stays shown. Its first filter keystroke lowers the key paths;
     // the ones after alternate between two texts.
-    const firstKeystroke = await inPage(driver, `
+    const firstKeystroke = await inPage(
+      driver,
+      `
       const field = document.querySelector('[placeholder="Filter properties..."]');
       const stop = heartbeat();
       const start = performance.now();
       field.value = 's';
       field.dispatchEvent(new Event('input', { bubbles: true }));
       const end = await painted();
-      return { ms: end - start, blocked: stop() };`);
-    console.log(`first filter keystroke on 100,000 leaves to the next painted frame: ${ms(firstKeystroke.ms)}; ` +
-      `/ 100-leaf first draw: ${bound(firstKeystroke.ms / small.ms, 1)}`);
+      return { ms: end - start, blocked: stop() };`,
+    );
+    console.log(
+      `first filter keystroke on 100,000 leaves to the next painted frame: ${ms(firstKeystroke.ms)}; ` +
+        `/ 100-leaf first draw: ${bound(firstKeystroke.ms / small.ms, 1)}`,
+    );
     const keystrokes = [firstKeystroke];
     for (let round = 0; round < KEYSTROKE_ROUNDS; round += 1) {
-      keystrokes.push(await inPage(driver, `
+      keystrokes.push(
+        await inPage(
+          driver,
+          `
         const [text] = args;
         const field = document.querySelector('[placeholder="Filter properties..."]');
         const type = (value) => { field.value = value; field.dispatchEvent(new Event('input', { bubbles: true })); };
@@ -170,19 +192,29 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
         const start = performance.now();
         type(text);
         const end = await painted();
-        return { ms: end - start, blocked: stop() };`, round % 2 ? 'key-42' : 'section-5'));
+        return { ms: end - start, blocked: stop() };`,
+          round % 2 ? 'key-42' : 'section-5',
+        ),
+      );
     }
     const keystroke = median(keystrokes.slice(1).map((run) => run.ms));
-    console.log(`later filter keystrokes on 100,000 leaves to the next painted frame: ${ms(keystroke)} (median of ${KEYSTROKE_ROUNDS}); ` +
-      `/ 100-leaf first draw: ${bound(keystroke / small.ms, 1)}`);
-    await inPage(driver, `
+    console.log(
+      `later filter keystrokes on 100,000 leaves to the next painted frame: ${ms(keystroke)} (median of ${KEYSTROKE_ROUNDS}); ` +
+        `/ 100-leaf first draw: ${bound(keystroke / small.ms, 1)}`,
+    );
+    await inPage(
+      driver,
+      `
       const field = document.querySelector('[placeholder="Filter properties..."]');
       field.value = '';
       field.dispatchEvent(new Event('input', { bubbles: true }));
-      await painted();`);
+      await painted();`,
+    );
 
     // Frames: idle first, then with the box scrolled on by 240 pixels at each frame.
-    const frames = await inPage(driver, `
+    const frames = await inPage(
+      driver,
+      `
       const [count] = args;
       const box = document.querySelector('[data-row]').closest('.overflow-auto');
       const rows = Math.round(box.firstElementChild.offsetHeight / document.querySelector('[data-row]').offsetHeight);
@@ -231,19 +263,27 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
       await gaps(() => {});
       const bareScrolled = await gaps(() => { bare.scrollTop += 240; });
       bare.remove();
-      return { rows, idle, scrolled, blocked, bareScrolled };`, FRAMES);
+      return { rows, idle, scrolled, blocked, bareScrolled };`,
+      FRAMES,
+    );
     const idleFrame = median(frames.idle);
     const scrollFrame = median(frames.scrolled);
     const bareFrame = median(frames.bareScrolled);
-    console.log(`scrolling ${frames.rows} open rows: median frame ${ms(scrollFrame)}, idle frame ${ms(idleFrame)}, ` +
-      `longest scrolling frame ${ms(Math.max(...frames.scrolled))}; ratio ${bound(scrollFrame / idleFrame, 2)}`);
-    console.log(`scrolling a bare box of as many plain rows the same way: median frame ${ms(bareFrame)}, ` +
-      `${(bareFrame / idleFrame).toFixed(2)}× idle; the tree's median frame / the bare box's: ${(scrollFrame / bareFrame).toFixed(2)}`);
+    console.log(
+      `scrolling ${frames.rows} open rows: median frame ${ms(scrollFrame)}, idle frame ${ms(idleFrame)}, ` +
+        `longest scrolling frame ${ms(Math.max(...frames.scrolled))}; ratio ${bound(scrollFrame / idleFrame, 2)}`,
+    );
+    console.log(
+      `scrolling a bare box of as many plain rows the same way: median frame ${ms(bareFrame)}, ` +
+        `${(bareFrame / idleFrame).toFixed(2)}× idle; the tree's median frame / the bare box's: ${(scrollFrame / bareFrame).toFixed(2)}`,
+    );
 
     // The Search page: Enter in the field to the first painted rows of 20,000 hits.
     await page.click('Search');
     const RESULTS = '[aria-label="Search results"]';
-    const search = await inPage(driver, `
+    const search = await inPage(
+      driver,
+      `
       const [results] = args;
       await until(() => document.querySelector('input[placeholder^="Search property names"]'));
       const field = document.querySelector('input[placeholder^="Search property names"]');
@@ -262,20 +302,30 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
       const box = document.querySelector(results);
       const rowHeight = box.querySelector('[data-row]').offsetHeight;
       return { ms: end - start, blocked: stop(), sawNoResults, drawn: box.querySelectorAll('[data-row]').length,
-        listed: Math.round(box.firstElementChild.offsetHeight / rowHeight) };`, RESULTS);
-    console.log(`search of 20,000 hits, Enter to the first painted rows: ${ms(search.ms)} ` +
-      `(${search.drawn} rows drawn of a list of ${search.listed} at the first frame; ` +
-      `"No properties matching" shown meanwhile: ${search.sawNoResults})`);
+        listed: Math.round(box.firstElementChild.offsetHeight / rowHeight) };`,
+      RESULTS,
+    );
+    console.log(
+      `search of 20,000 hits, Enter to the first painted rows: ${ms(search.ms)} ` +
+        `(${search.drawn} rows drawn of a list of ${search.listed} at the first frame; ` +
+        `"No properties matching" shown meanwhile: ${search.sawNoResults})`,
+    );
 
     // End in the results' box, pressed as a key, to the painted frame that shows the last hit.
-    await inPage(driver, `
+    await inPage(
+      driver,
+      `
       const [results] = args;
       const box = document.querySelector(results);
       box.focus();
       window.__benchEnd = { stop: heartbeat() };
-      box.addEventListener('keydown', () => { window.__benchEnd.start = performance.now(); }, { once: true, capture: true });`, RESULTS);
+      box.addEventListener('keydown', () => { window.__benchEnd.start = performance.now(); }, { once: true, capture: true });`,
+      RESULTS,
+    );
     await driver.actions().sendKeys(Key.END).perform();
-    const toEnd = await inPage(driver, `
+    const toEnd = await inPage(
+      driver,
+      `
       const [results] = args;
       const box = document.querySelector(results);
       const lastIndex = Math.round(box.firstElementChild.offsetHeight / box.querySelector('[data-row]').offsetHeight) - 1;
@@ -288,13 +338,20 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
       });
       const end = await painted();
       const { start, stop } = window.__benchEnd;
-      return { ms: end - start, blocked: stop(), last: box.querySelector('[data-row="' + lastIndex + '"]').innerText.replace(/\\s+/g, ' ') };`, RESULTS);
-    console.log(`End in the 20,000-hit results to the painted last hit (${toEnd.last}): ${ms(toEnd.ms)} ` +
-      `(bound 500 ms: ${toEnd.ms <= 500 ? 'met' : 'NOT met'})`);
+      return { ms: end - start, blocked: stop(), last: box.querySelector('[data-row="' + lastIndex + '"]').innerText.replace(/\\s+/g, ' ') };`,
+      RESULTS,
+    );
+    console.log(
+      `End in the 20,000-hit results to the painted last hit (${toEnd.last}): ${ms(toEnd.ms)} ` +
+        `(bound 500 ms: ${toEnd.ms <= 500 ? 'met' : 'NOT met'})`,
+    );
 
     // A new search replacing the list: Enter to the painted frame of the new list, both ways;
     // and the back end's own time for the same searches, asked from the page.
-    const replace = (text, expected) => inPage(driver, `
+    const replace = (text, expected) =>
+      inPage(
+        driver,
+        `
       const [results, text, expected] = args;
       const field = document.querySelector('input[placeholder^="Search property names"]');
       const box = document.querySelector(results);
@@ -311,14 +368,23 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
       const blocked = stop();
       const asked = performance.now();
       const reply = await window.__TAVRENOK__.invoke('search_configs', { query: text });
-      return { ms: end - start, blocked, backEnd: performance.now() - asked, hits: reply.length };`, RESULTS, text, expected);
+      return { ms: end - start, blocked, backEnd: performance.now() - asked, hits: reply.length };`,
+        RESULTS,
+        text,
+        expected,
+      );
     // One heading and its hits: 200 sections × hit-50..hit-59, then all 20,000 again.
     const narrower = await replace('hit-5', 1 + 2000);
     const wider = await replace('hit', 1 + 20000);
-    for (const [what, run] of [['20,000 hits by 2,000', narrower], ['2,000 hits by 20,000', wider]]) {
-      console.log(`a new search replacing ${what}, Enter to the painted new list: ${ms(run.ms)} ` +
-        `(bound 300 ms: ${run.ms <= 300 ? 'met' : 'NOT met'}); the back end's search_configs alone: ` +
-        `${ms(run.backEnd)} for ${run.hits} hits`);
+    for (const [what, run] of [
+      ['20,000 hits by 2,000', narrower],
+      ['2,000 hits by 20,000', wider],
+    ]) {
+      console.log(
+        `a new search replacing ${what}, Enter to the painted new list: ${ms(run.ms)} ` +
+          `(bound 300 ms: ${run.ms <= 300 ? 'met' : 'NOT met'}); the back end's search_configs alone: ` +
+          `${ms(run.backEnd)} for ${run.hits} hits`,
+      );
     }
 
     const blocks = [
@@ -334,8 +400,10 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
     ];
     for (const [what, blocked] of blocks) {
       const bounded = !what.startsWith('first draws');
-      console.log(`longest block of the page during ${what}: ${ms(blocked)}` + (bounded
-        ? ` (bound ${BLOCK_BOUND_MS} ms: ${blocked <= BLOCK_BOUND_MS ? 'met' : 'NOT met'})` : ''));
+      console.log(
+        `longest block of the page during ${what}: ${ms(blocked)}` +
+          (bounded ? ` (bound ${BLOCK_BOUND_MS} ms: ${blocked <= BLOCK_BOUND_MS ? 'met' : 'NOT met'})` : ''),
+      );
     }
   } finally {
     await driver.quit();

@@ -29,7 +29,6 @@ function startingSelection() {
   return { project: query.get('project') ?? '', environment: query.get('env') ?? '' };
 }
 
-
 /** The document's export text, or null after putting the failure in the error line. */
 function exportTextOr(config, setError) {
   try {

@@ -2,6 +2,7 @@ import { useCallback, useState } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
 import { checkVault, initVault, unlockVault } from '../../api/commands.js';
 import { loadBinding } from '../../api/bindings.js';
+import { failureText } from '../../lib/failures.js';
 import { useSession } from '../../session.jsx';
 import { newPassphraseCheck } from '../../lib/passphrase.js';
 import { useCall } from '../../lib/useCall.js';
