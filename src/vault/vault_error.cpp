@@ -50,6 +50,8 @@ VaultError VaultError::unlisted_config(std::string project, std::string environm
   return {VaultErrorKind::UnlistedConfig, std::move(project), std::move(environment)};
 }
 
+VaultError VaultError::removed_by_other() { return {VaultErrorKind::RemovedByOther, {}}; }
+
 std::string VaultError::message() const {
   switch (kind_) {
     case VaultErrorKind::VaultNotFound:
@@ -81,6 +83,9 @@ std::string VaultError::message() const {
       return "A configuration for " + first_ + " / " + second_ +
              " already exists in the vault, stored by another user, and is not in your list; nothing was "
              "replaced.";
+    case VaultErrorKind::RemovedByOther:
+      return "This configuration was removed or renamed by another user. Refresh to see the vault as it is; "
+             "nothing was written.";
   }
   return first_;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one error of every vault operation: thirteen kinds, each with one message template.
+// The one error of every vault operation: fourteen kinds, each with one message template.
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -24,6 +24,8 @@ enum class VaultErrorKind {
   ChangedSinceOpened,  // "This configuration was changed by someone else since you opened it. ..."
   // A write to a configuration that the vault holds but the acting user's copy does not list.
   UnlistedConfig,  // "A configuration for {} / {} already exists in the vault, stored by another user, ..."
+  // A write to a listed configuration whose file another user has removed or renamed away.
+  RemovedByOther,  // "This configuration was removed or renamed by another user. ..."
 };
 
 class VaultError {
@@ -47,6 +49,7 @@ class VaultError {
   static VaultError changed_since_opened();
   // The project and environment names as the caller gave them.
   static VaultError unlisted_config(std::string project, std::string environment);
+  static VaultError removed_by_other();
 
   VaultErrorKind kind() const noexcept { return kind_; }
   // The payload text (for ConfigNotFound the project name); empty for InvalidPassphrase.
