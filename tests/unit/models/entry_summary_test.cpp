@@ -21,7 +21,7 @@ TEST(EntrySummaryTest, MatchesTheEntryAsWrittenInBothForms) {
     EXPECT_EQ(*summary, (EntrySummary{full->project, full->environment, full->flattened.size(), full->stored_at,
                                       full->updated_at}))
         << text;
-    EXPECT_EQ(summary->property_count, 4u);
+    EXPECT_EQ(summary->property_count, 3u);  // a.b, a.c (an array is one leaf) and d
   }
 }
 
