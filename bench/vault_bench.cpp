@@ -184,7 +184,8 @@ struct ListedVault {
   VaultFolder folder{false};
   ListedVault() {
     for (int i = 0; i < 200; ++i) {
-      add_config(folder, "Project" + std::to_string(i / 4), "env" + std::to_string(i % 4), document_of(1000, i));
+      add_config(folder, "Project" + std::to_string(i / 4), "env" + std::to_string(i % 4),
+                 document_of(1000, i));
     }
   }
   bool lists_all(const commands::UnlockResponse& reply) const {
@@ -205,7 +206,8 @@ void BM_UnlockListing200x1000(benchmark::State& state) {
   for (auto _ : state) {
     commands::AppState app;
     auto unlocked = commands::unlock_vault(app, vault.folder.vault.path(), "alice", kPass);
-    if (!unlocked || !vault.lists_all(*unlocked)) state.SkipWithError("unlock did not list every configuration");
+    if (!unlocked || !vault.lists_all(*unlocked))
+      state.SkipWithError("unlock did not list every configuration");
   }
   report_against_derivations(state, 1, derivation);
 }
@@ -215,10 +217,12 @@ BENCHMARK(BM_UnlockListing200x1000)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_GetSessionUnchanged200x1000(benchmark::State& state) {
   ListedVault vault;
   commands::AppState app;
-  if (!commands::unlock_vault(app, vault.folder.vault.path(), "alice", kPass)) state.SkipWithError("unlock failed");
+  if (!commands::unlock_vault(app, vault.folder.vault.path(), "alice", kPass))
+    state.SkipWithError("unlock failed");
   for (auto _ : state) {
     auto session = commands::get_session(app);
-    if (!session || !vault.lists_all(*session)) state.SkipWithError("get_session did not list every configuration");
+    if (!session || !vault.lists_all(*session))
+      state.SkipWithError("get_session did not list every configuration");
   }
 }
 BENCHMARK(BM_GetSessionUnchanged200x1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -36,7 +36,8 @@ Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::str
                                  [&](const models::User& u) { return u.username == stored_name; });
   if (user == manifest.users.end()) return Err{vault::VaultError::user_not_found(std::string(username))};
   // The list is the folder's, not the copy's: teammates store and change without writing this copy.
-  if (auto looked = vault.look_at_folder(manifest, {stored_name, passphrase}); !looked) return pass_up(looked);
+  if (auto looked = vault.look_at_folder(manifest, {stored_name, passphrase}); !looked)
+    return pass_up(looked);
 
   UnlockResponse reply{*user, manifest.projects};
   replace_session(state, std::move(vault), manifest, reply.user, passphrase);

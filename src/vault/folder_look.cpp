@@ -84,7 +84,8 @@ std::vector<models::ProjectMeta> list_found(const std::vector<models::ProjectMet
     for (const auto& environment : project.environments) {
       const std::string environment_folder = lower_case(environment.name);
       for (std::size_t i = 0; i < found.size(); ++i) {
-        if (!used[i] && found[i].project_folder == folder && found[i].environment_folder == environment_folder) {
+        if (!used[i] && found[i].project_folder == folder &&
+            found[i].environment_folder == environment_folder) {
           used[i] = true;
           listed.environments.push_back(environment_of(environment.name, found[i].entry));
           break;
@@ -105,7 +106,8 @@ std::vector<models::ProjectMeta> list_found(const std::vector<models::ProjectMet
                    [](const auto& a, const auto& b) { return earlier(a.front(), b.front()); });
   for (const auto& group : added) {
     const FoundConfig& first = *group.front();
-    models::ProjectMeta listed{name_for(first.entry.project, first.project_folder), {}, first.entry.stored_at};
+    models::ProjectMeta listed{
+        name_for(first.entry.project, first.project_folder), {}, first.entry.stored_at};
     for (const FoundConfig* config : group) {
       listed.environments.push_back(
           environment_of(name_for(config->entry.environment, config->environment_folder), config->entry));
@@ -117,8 +119,9 @@ std::vector<models::ProjectMeta> list_found(const std::vector<models::ProjectMet
 
 void add_unlisted(std::vector<models::ProjectMeta>& session, const std::vector<models::ProjectMeta>& copy) {
   for (const auto& project : copy) {
-    auto listed = std::find_if(session.begin(), session.end(),
-                               [&](const models::ProjectMeta& p) { return names_match(p.name, project.name); });
+    auto listed = std::find_if(session.begin(), session.end(), [&](const models::ProjectMeta& p) {
+      return names_match(p.name, project.name);
+    });
     if (listed == session.end()) {
       session.push_back(project);
       continue;
@@ -189,7 +192,8 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader) c
     if (!sealed) return;
     const bool is_shared = candidate.path.ends_with("/" + std::string(kSharedFile));
     if (is_shared && !key) return;
-    auto opened = is_shared ? crypto::decrypt_with_key(*sealed, *key) : crypto::decrypt(*sealed, reader.passphrase);
+    auto opened =
+        is_shared ? crypto::decrypt_with_key(*sealed, *key) : crypto::decrypt(*sealed, reader.passphrase);
     if (!opened) return;
     crypto::WipeOnExit wipe_text(*opened);
     auto entry = models::read_entry_summary(*opened);
@@ -206,7 +210,8 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader) c
       candidate.found.entry = *candidate.entry;
       found.push_back(std::move(candidate.found));
     }
-    look.files.emplace(std::move(candidate.path), FolderLook::Seen{candidate.identity, std::move(candidate.entry)});
+    look.files.emplace(std::move(candidate.path),
+                       FolderLook::Seen{candidate.identity, std::move(candidate.entry)});
   }
   manifest.projects = list_found(manifest.projects, found);
   manifest.look = std::move(look);

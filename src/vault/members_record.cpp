@@ -48,8 +48,8 @@ std::optional<std::vector<MemberEvent>> events_of(std::string_view text) {
   }
   std::vector<MemberEvent> events;
   for (const auto& item : (*parsed)["events"]) {
-    if (!item.is_object() || !item.contains("removed") || !item["removed"].is_boolean() || !item.contains("at") ||
-        !item["at"].is_string() || !item.contains("user")) {
+    if (!item.is_object() || !item.contains("removed") || !item["removed"].is_boolean() ||
+        !item.contains("at") || !item["at"].is_string() || !item.contains("user")) {
       return std::nullopt;
     }
     MemberEvent event;
@@ -86,8 +86,8 @@ void MembersRecord::apply_to(std::vector<models::User>& users) const {
   std::erase_if(users, [this](const models::User& user) { return is_removed(user.username); });
   for (const auto& [name, event] : names) {
     if (event.removed) continue;
-    const bool listed =
-        std::any_of(users.begin(), users.end(), [&](const models::User& user) { return user.username == name; });
+    const bool listed = std::any_of(users.begin(), users.end(),
+                                    [&](const models::User& user) { return user.username == name; });
     if (!listed) users.push_back(event.user);
   }
 }
@@ -156,7 +156,8 @@ Status<VaultError> write_members(const Vault& vault, FileChanges& changes, const
   crypto::WipeOnExit wipe_text(text);
   auto sealed = crypto::encrypt_with_key(text, *key);
   if (!sealed) return Err{VaultError::crypto_failed(sealed.error().message())};
-  if (auto written = changes.write_file(vault.vault_dir() + "/" + std::string(kRecordName), *sealed); !written) {
+  if (auto written = changes.write_file(vault.vault_dir() + "/" + std::string(kRecordName), *sealed);
+      !written) {
     return written;
   }
   for (const auto& copy : record.conflict_copies) {

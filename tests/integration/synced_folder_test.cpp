@@ -90,7 +90,9 @@ class SyncedFolder : public ::testing::Test {
     }
     return listed;
   }
-  json projects(commands::AppState& state) { return ok_value(call(state, "get_session", json::object()))["projects"]; }
+  json projects(commands::AppState& state) {
+    return ok_value(call(state, "get_session", json::object()))["projects"];
+  }
 
   testing_support::TempFolder dir;
   testing_support::SyncedFolders machines{dir.path() / "a", dir.path() / "b"};
@@ -116,8 +118,9 @@ TEST_F(SyncedFolder, MembersAddedBeforeTheConfigurationsSeeUseAndManageThem) {
   const auto found = ok_value(call(bob, "search_configs", {{"query", "host"}}));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0]["project"], "Web");
-  EXPECT_EQ(ok_value(call(bob, "update_config_raw", config("Web", "production", R"({"db":"moved"})")))["data"],
-            (json{{"db", "moved"}}));
+  EXPECT_EQ(
+      ok_value(call(bob, "update_config_raw", config("Web", "production", R"({"db":"moved"})")))["data"],
+      (json{{"db", "moved"}}));
 
   unlock(carol, b(), "carol", "pcarol");
   ok_value(call(carol, "rename_project", {{"oldName", "Payments"}, {"newName", "Billing"}}));
@@ -134,7 +137,8 @@ TEST_F(SyncedFolder, CountsAndTimesAreTheEntrysAfterATeammatesEdit) {
   ok_value(call(alice, "store_config", config("App", "prod", R"({"a":1})")));
   machines.sync();
   unlock(bob, b(), "bob", "pbob");
-  const auto saved = ok_value(call(bob, "update_config_raw", config("App", "prod", R"({"a":1,"b":2,"c":3})")));
+  const auto saved =
+      ok_value(call(bob, "update_config_raw", config("App", "prod", R"({"a":1,"b":2,"c":3})")));
   machines.sync();
   const auto stored_at = projects(bob)[0]["environments"][0]["stored_at"];
 
@@ -162,14 +166,16 @@ TEST_F(SyncedFolder, TheSameUserStoresANewProjectOnEachMachine) {
     ok_value(call(alice, "store_config", config(first, "prod", R"({"on":"a"})")));
     ok_value(call(alice_on_b, "store_config", config(second, "prod", R"({"on":"b"})")));
     machines.sync();  // both copies of Alice's manifest changed: one of them is now a conflict copy
-    EXPECT_TRUE(fs::exists(fs::path(b()) / ".vault" / testing_support::conflict_name("manifest_alice.enc", style)));
+    EXPECT_TRUE(
+        fs::exists(fs::path(b()) / ".vault" / testing_support::conflict_name("manifest_alice.enc", style)));
 
     for (auto* state : {&alice, &alice_on_b}) {
       json names = json::array();
       for (const auto& project : projects(*state)) names.push_back(project["name"]);
       EXPECT_TRUE(has(names, first) && has(names, second)) << names.dump();
       ok_value(call(*state, "store_config", config(second, "prod", R"({"again":true})")));
-      EXPECT_EQ(ok_value(call(*state, "get_config", config(second, "prod")))["data"], (json{{"again", true}}));
+      EXPECT_EQ(ok_value(call(*state, "get_config", config(second, "prod")))["data"],
+                (json{{"again", true}}));
     }
   }
 }
@@ -187,9 +193,10 @@ TEST_F(SyncedFolder, AWriteToWhatATeammateRemovedOrRenamedIsRefusedAndRecreatesN
   const auto before = tree_of(b());
   for (const auto& [project, environment] : {std::pair{"Web", "production"}, {"Payments", "dev"}}) {
     EXPECT_EQ(call(bob, "update_config_raw", config(project, environment, R"({"a":2})")), err(kRemoved));
-    EXPECT_EQ(call(bob, "update_property",
-                   {{"project", project}, {"environment", environment}, {"propertyKey", "a"}, {"newValue", "3"}}),
-              err(kRemoved));
+    EXPECT_EQ(
+        call(bob, "update_property",
+             {{"project", project}, {"environment", environment}, {"propertyKey", "a"}, {"newValue", "3"}}),
+        err(kRemoved));
   }
   EXPECT_EQ(tree_of(b()), before);
   machines.sync();
@@ -233,8 +240,9 @@ TEST_F(SyncedFolder, ARemovedUserWhoseCopyComesBackStaysRemoved) {
   EXPECT_EQ(call(bob, "update_config_raw", config("App", "prod", R"({"a":2})")), err("User not found: bob"));
   for (const auto& folder : {a(), b()}) {
     commands::AppState again;
-    EXPECT_EQ(call(again, "unlock_vault", {{"vaultPath", folder}, {"username", "bob"}, {"passphrase", "pbob"}}),
-              err("User not found: bob"));
+    EXPECT_EQ(
+        call(again, "unlock_vault", {{"vaultPath", folder}, {"username", "bob"}, {"passphrase", "pbob"}}),
+        err("User not found: bob"));
   }
   EXPECT_EQ(names(alice), (json{"alice"}));
   // Added again on purpose, he is a member once more, with his new passphrase.
@@ -284,11 +292,13 @@ TEST_F(SyncedFolder, ARemovalOnOneMachineAndAnAdditionOnTheOtherBothHoldAfterACo
       EXPECT_TRUE(has(listed, added)) << listed.dump();
     }
     commands::AppState removed;
-    EXPECT_EQ(call(removed, "unlock_vault", {{"vaultPath", b()}, {"username", gone}, {"passphrase", "p" + gone}}),
-              err("User not found: " + gone));
+    EXPECT_EQ(
+        call(removed, "unlock_vault", {{"vaultPath", b()}, {"username", gone}, {"passphrase", "p" + gone}}),
+        err("User not found: " + gone));
     // The next change writes the merged record and takes the conflict copy away.
     ok_value(call(alice, "store_config", config("App", "prod", R"({"a":1})")));
-    ok_value(call(alice, "add_user", {{"username", "x" + added}, {"role", "viewer"}, {"newPassphrase", "p"}}));
+    ok_value(
+        call(alice, "add_user", {{"username", "x" + added}, {"role", "viewer"}, {"newPassphrase", "p"}}));
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(has(names(alice), gone));
     machines.sync();

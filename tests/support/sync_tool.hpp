@@ -28,8 +28,10 @@ enum class ConflictStyle {
 // The name of the conflict copy of `file_name` in `style`: the mark goes before the last extension.
 inline std::string conflict_name(std::string_view file_name, ConflictStyle style) {
   const auto dot = file_name.rfind('.');
-  const std::string_view stem = dot == std::string_view::npos || dot == 0 ? file_name : file_name.substr(0, dot);
-  const std::string_view extension = stem.size() == file_name.size() ? std::string_view{} : file_name.substr(dot);
+  const std::string_view stem =
+      dot == std::string_view::npos || dot == 0 ? file_name : file_name.substr(0, dot);
+  const std::string_view extension =
+      stem.size() == file_name.size() ? std::string_view{} : file_name.substr(dot);
   std::string mark;
   switch (style) {
     case ConflictStyle::SyncConflict:

@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 constexpr Actor kAlice{"alice", kAdminPass};
 
-models::Timestamp at(int second) { return models::Timestamp{} + std::chrono::seconds(1'900'000'000 + second); }
+models::Timestamp at(int second) {
+  return models::Timestamp{} + std::chrono::seconds(1'900'000'000 + second);
+}
 
 // A configuration file as found in <project folder>/<environment folder>.
 FoundConfig in_folder(std::string project, std::string environment, int stored, std::uint64_t count = 1) {
@@ -34,7 +36,8 @@ FoundConfig in_folder(std::string project, std::string environment, int stored, 
 
 models::ProjectMeta known(std::string name, std::vector<std::string> environments) {
   models::ProjectMeta project{std::move(name), {}, at(-100)};
-  for (auto& environment : environments) project.environments.push_back({std::move(environment), 99, at(-50), at(-40)});
+  for (auto& environment : environments)
+    project.environments.push_back({std::move(environment), 99, at(-50), at(-40)});
   return project;
 }
 
@@ -59,7 +62,9 @@ TEST(ListFoundTest, KnownOrderStaysGoneOnesGoNewOnesFollowByStoredAt) {
     std::vector<std::string> listed;
   };
   const Case cases[] = {
-      {"nothing known", {}, {in_folder("Web", "prod", 3, 2), in_folder("Api", "dev", 1), in_folder("Web", "dev", 2)},
+      {"nothing known",
+       {},
+       {in_folder("Web", "prod", 3, 2), in_folder("Api", "dev", 1), in_folder("Web", "dev", 2)},
        {"Api: dev(1)", "Web: dev(1) prod(2)"}},
       {"known order kept, counts from the files",
        {known("Web", {"prod", "dev"}), known("Api", {"dev"})},
@@ -71,7 +76,8 @@ TEST(ListFoundTest, KnownOrderStaysGoneOnesGoNewOnesFollowByStoredAt) {
        {"Web: dev(1)"}},
       {"new environment of a known project after its known ones, new project last",
        {known("Web", {"prod"})},
-       {in_folder("Zed", "x", 0), in_folder("Web", "uat", 5), in_folder("Web", "qa", 4), in_folder("Web", "prod", 9)},
+       {in_folder("Zed", "x", 0), in_folder("Web", "uat", 5), in_folder("Web", "qa", 4),
+        in_folder("Web", "prod", 9)},
        {"Web: prod(1) qa(1) uat(1)", "Zed: x(1)"}},
       {"a renamed project's entries keep their old name: the folder names it",
        {},
@@ -86,7 +92,8 @@ TEST(ListFoundTest, KnownOrderStaysGoneOnesGoNewOnesFollowByStoredAt) {
 }
 
 TEST(ListFoundTest, TimesAreTheEntrysAndANewProjectIsCreatedWithItsFirstStore) {
-  const auto listed = list_found({known("Web", {"prod"})}, {in_folder("Web", "prod", 7), in_folder("Api", "dev", 3)});
+  const auto listed =
+      list_found({known("Web", {"prod"})}, {in_folder("Web", "prod", 7), in_folder("Api", "dev", 3)});
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].created_at, at(-100));
   EXPECT_EQ(listed[0].environments[0].stored_at, at(7));
