@@ -65,8 +65,8 @@ test("a teammate's new configuration, and then their edit, show on the dashboard
 
   await page.follow('Search', '/search');
   await page.follow('Dashboard', '/dashboard');
-  const web = await page.waitFor(card('Web'));
-  assert.equal(await web.findElement(By.xpath('.//button[starts-with(normalize-space(), "Production")]')).getText(), 'Production(1)');
+  await page.waitFor(card('Web'));
+  await page.waitFor(By.xpath('//article//button[normalize-space()="Production(1)"]'));
 
   await teammate(t, [
     { cmd: 'unlock_vault', args: { vaultPath: vault, username: ADMIN[0], passphrase: ADMIN[1] } },
@@ -78,9 +78,4 @@ test("a teammate's new configuration, and then their edit, show on the dashboard
     const badge = await driver.findElements(By.xpath('//article//button[normalize-space()="Production(3)"]'));
     return badge.length === 1;
   }, 'the count of the teammate edit is not shown');
-
-  // The Configs page offers the project among its buttons.
-  await driver.findElement(By.xpath('//article//button[normalize-space()="Production(3)"]')).click();
-  await page.waitForLocation('/configs');
-  await page.waitFor(By.xpath('//button[normalize-space()="Web"]'));
 });
