@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/session_commands.hpp"
 #include "crypto/key_derivation.hpp"
 #include "models/json_io.hpp"
 #include "models/timestamp.hpp"
@@ -176,6 +177,55 @@ void BM_SearchPerUser32(benchmark::State& state) {
   report_against_derivations(state, 32, derivation);
 }
 BENCHMARK(BM_SearchPerUser32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A member whose copy lists none of a vault's 200 configurations of 1,000 properties each: unlock
+// opens their copy (one derivation) and lists every configuration from the folder.
+struct ListedVault {
+  VaultFolder folder{false};
+  ListedVault() {
+    for (int i = 0; i < 200; ++i) {
+      add_config(folder, "Project" + std::to_string(i / 4), "env" + std::to_string(i % 4),
+                 document_of(1000, i));
+    }
+  }
+  bool lists_all(const commands::UnlockResponse& reply) const {
+    std::size_t configurations = 0;
+    for (const auto& project : reply.projects) {
+      for (const auto& environment : project.environments) {
+        if (environment.property_count != 1000) return false;
+        ++configurations;
+      }
+    }
+    return configurations == 200;
+  }
+};
+
+void BM_UnlockListing200x1000(benchmark::State& state) {
+  ListedVault vault;
+  const double derivation = derivation_seconds();
+  for (auto _ : state) {
+    commands::AppState app;
+    auto unlocked = commands::unlock_vault(app, vault.folder.vault.path(), "alice", kPass);
+    if (!unlocked || !vault.lists_all(*unlocked))
+      state.SkipWithError("unlock did not list every configuration");
+  }
+  report_against_derivations(state, 1, derivation);
+}
+BENCHMARK(BM_UnlockListing200x1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A refresh when nothing in the folder changed since the last look: no configuration file is opened.
+void BM_GetSessionUnchanged200x1000(benchmark::State& state) {
+  ListedVault vault;
+  commands::AppState app;
+  if (!commands::unlock_vault(app, vault.folder.vault.path(), "alice", kPass))
+    state.SkipWithError("unlock failed");
+  for (auto _ : state) {
+    auto session = commands::get_session(app);
+    if (!session || !vault.lists_all(*session))
+      state.SkipWithError("get_session did not list every configuration");
+  }
+}
+BENCHMARK(BM_GetSessionUnchanged200x1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Re-sealing 32 per-user configurations for a new user: two derivations each, plus the two copies.
 void BM_AddUserPerUser32(benchmark::State& state) {

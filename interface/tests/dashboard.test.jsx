@@ -2,7 +2,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { totalsOf } from '../src/pages/dashboard/totals.js';
 import { removeBridge } from './bridge_stub.js';
-import { startPage, type, unlockThroughScreen, user, waitForPath } from './app_harness.jsx';
+import { commandsSent, startPage, type, unlockThroughScreen, user, waitForPath } from './app_harness.jsx';
 
 const env = (name, property_count) => ({ name, property_count, updated_at: '2026-12-01T10:00:00Z' });
 const project = (name, environments) => ({ name, environments, created_at: '2026-11-20T08:30:00Z' });
@@ -28,7 +28,8 @@ const statValues = () =>
 const card = (name) => screen.getByText(name, { selector: 'h3' }).closest('article');
 const badges = (name) =>
   [...card(name).querySelectorAll('button:not([title])')].map((b) => [b.textContent, b.disabled]);
-const sentAfterUnlock = (calls) => calls.filter((c) => !['check_vault', 'unlock_vault'].includes(c.command));
+const sentAfterUnlock = (calls) =>
+  calls.filter((c) => !['check_vault', 'unlock_vault', 'get_session'].includes(c.command));
 
 beforeEach(() => localStorage.clear());
 afterEach(removeBridge);
@@ -90,6 +91,38 @@ describe('project cards', () => {
       '0ms',
       '50ms',
     ]);
+  });
+});
+
+describe('the list as the folder holds it', () => {
+  const teammateStored = [...twoProjects, project('Web', [env('production', 3)])];
+
+  it('each showing asks get_session and draws its projects, counts and totals', async () => {
+    const calls = await openDashboard('admin', twoProjects, {
+      get_session: { user: user('admin'), projects: teammateStored },
+    });
+    await screen.findByText('Web', { selector: 'h3' });
+    expect(statValues()).toEqual(['3', '6', '18']);
+    expect(commandsSent(calls).filter((c) => c === 'get_session')).toHaveLength(1);
+
+    expect(badges('Web')).toEqual([['Production(3)', false]]);
+    fireEvent.click(card('Web').querySelector('button:not([title])'));
+    await waitForPath('/configs');
+    expect(screen.getAllByRole('button', { name: 'Web' })).not.toHaveLength(0);
+    window.history.pushState(null, '', '/dashboard');
+    window.dispatchEvent(new PopStateEvent('popstate'));
+    await screen.findByText('Projects', { selector: 'div' });
+    await waitFor(() => expect(commandsSent(calls).filter((c) => c === 'get_session')).toHaveLength(2));
+  });
+
+  it('a failed ask keeps the list it has', async () => {
+    const calls = await openDashboard('admin', twoProjects, {
+      get_session: () => {
+        throw 'Vault is locked';
+      },
+    });
+    await waitFor(() => expect(commandsSent(calls)).toContain('get_session'));
+    expect(statValues()).toEqual(['2', '5', '15']);
   });
 });
 

@@ -52,6 +52,9 @@ Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::str
   const auto user = std::find_if(manifest.users.begin(), manifest.users.end(),
                                  [&](const models::User& u) { return u.username == stored_name; });
   if (user == manifest.users.end()) return Err{vault::VaultError::user_not_found(std::string(username))};
+  // The list is the folder's, not the copy's: teammates store and change without writing this copy.
+  if (auto looked = vault.look_at_folder(manifest, {stored_name, passphrase}); !looked)
+    return pass_up(looked);
 
   UnlockResponse reply{*user, manifest.projects, std::nullopt};
   replace_session(state, std::move(vault), manifest, reply.user, passphrase);
@@ -69,6 +72,7 @@ Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::strin
   // A new vault holds exactly its creator.
   if (manifest.users.empty())
     return Err{vault::VaultError::serialization_failed("the new manifest holds no user")};
+  manifest.look.done = true;  // the new vault's folder holds nothing yet
   UnlockResponse reply{manifest.users.front(), manifest.projects, std::nullopt};
   replace_session(state, std::move(vault), manifest, reply.user, passphrase);
   return reply;
@@ -77,7 +81,9 @@ Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::strin
 Result<UnlockResponse, std::string> get_session(AppState& state) {
   auto session = state.lock_session();
   if (!session->has_value()) return Err{std::string("Vault is locked")};
-  const auto& open = session->value();
+  auto& open = session->value();
+  // A folder that cannot be read now keeps the list of the last look; the next command tells why.
+  (void)open.vault.look_at_folder(open.manifest, open.actor());
   UnlockResponse reply{open.user, open.manifest.projects, std::nullopt};
   reply.other_versions = count_other_versions(open);
   return reply;

@@ -26,6 +26,8 @@ Result<UserListResponse, vault::VaultError> list_users(AppState& state) {
     if (open.user.role != models::Role::Admin) {
       return Err{vault::VaultError::access_refused("Only Admin can list users")};
     }
+    // Other admins add and remove users without writing this user's copy.
+    if (auto looked = open.vault.look_at_members(open.manifest); !looked) return pass_up(looked);
     return UserListResponse{open.manifest.users};
   });
 }

@@ -37,10 +37,27 @@ Status<VaultError> Change::begin() {
       }
       return pass_up(opened);
     }
-    manifest_.replace_with(std::move(*opened), std::move(*on_disk));
+    if (manifest_.look.done) {
+      // The folder, not the copy, tells what exists: the session keeps the list of its last look.
+      auto session_list = std::move(manifest_.projects);
+      manifest_.replace_with(std::move(*opened), std::move(*on_disk));
+      add_unlisted(session_list, manifest_.projects);
+      manifest_.projects = std::move(session_list);
+    } else {
+      manifest_.replace_with(std::move(*opened), std::move(*on_disk));
+    }
   }
+  auto members = read_members(vault_, manifest_.vault_key);
+  if (!members) {
+    return pass_up(members);
+  }
+  if (members->is_removed(actor_.username)) {
+    return Err{VaultError::user_not_found(std::string(actor_.username))};
+  }
+  members_ = std::move(*members);
   clear_left_overs(vault_, manifest_);
   draft_.emplace(manifest_);
+  members_.apply_to(draft_->get().users);
   return Unit{};
 }
 

@@ -9,6 +9,7 @@
 
 #include "vault/file_changes.hpp"
 #include "vault/manifest_sealing.hpp"
+#include "vault/members_record.hpp"
 #include "vault/open_manifest.hpp"
 #include "vault/vault.hpp"
 
@@ -24,12 +25,15 @@ class Change {
   // Takes the hold and compares the acting user's copy on disk with the one the session last read
   // or wrote. When another process has replaced it, it is opened again (one derivation) and the
   // session holds what it opened, whatever becomes of the change. When it is gone, because the
-  // user was removed, the change is refused with UserNotFound and nothing is written.
+  // user was removed, the change is refused with UserNotFound and nothing is written; so it is when
+  // the members record says the user was removed, whatever copy a sync tool brought back. The
+  // draft's users are those the record holds.
   Status<VaultError> begin();
 
   models::VaultManifest& draft() noexcept { return draft_->get(); }
   FileChanges& files() noexcept { return files_; }
   Actor actor() const noexcept { return actor_; }
+  MembersRecord& members() noexcept { return members_; }
 
   // Writes the acting user's copy, sealed beforehand from the draft.
   Status<VaultError> write_copy(std::string sealed_copy);
@@ -50,6 +54,7 @@ class Change {
   FileChanges files_;
   std::optional<ManifestDraft> draft_;
   std::string written_copy_;
+  MembersRecord members_;
 };
 
 }  // namespace tavrenok::vault

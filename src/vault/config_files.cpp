@@ -106,6 +106,23 @@ std::optional<VaultError> refuse_unlisted(const Vault& vault, models::VaultManif
   return std::nullopt;
 }
 
+// A listed configuration whose file is gone was removed, or its project renamed, by another user
+// since the session looked: writing it would bring it back. The file is config.enc under the vault
+// key, or the acting user's own one, as read_config opens it.
+std::optional<VaultError> refuse_removed(const Vault& vault, models::VaultManifest& manifest, ConfigName name,
+                                         std::string_view acting_user) {
+  models::ProjectMeta* listed = find_project(manifest, name.project);
+  if (listed == nullptr || find_environment(*listed, name.environment) == nullptr) {
+    return std::nullopt;
+  }
+  FileSystem& fs = vault.file_system();
+  if ((!manifest.vault_key.empty() && fs.exists(vault.config_dir(name) + "/config.enc")) ||
+      (!name_refusal(NameKind::User, acting_user) && fs.exists(vault.user_config_path(name, acting_user)))) {
+    return std::nullopt;
+  }
+  return VaultError::removed_by_other();
+}
+
 // A write under a project or environment name that the index does not list yet creates that name.
 std::optional<VaultError> refuse_new_names(models::VaultManifest& manifest, ConfigName name) {
   models::ProjectMeta* listed = find_project(manifest, name.project);
@@ -160,6 +177,12 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   }
   if (auto refused = refuse_unlisted(vault, draft, name, actor.username)) {
     return Err{std::move(*refused)};
+  }
+  // An admin's store creates it again on purpose.
+  if (mode == Write::Replace) {
+    if (auto refused = refuse_removed(vault, draft, name, actor.username)) {
+      return Err{std::move(*refused)};
+    }
   }
   if (expected_updated_at) {
     auto current = read_config(vault, name, actor, draft, models::EntryParts::WithoutFlattened);

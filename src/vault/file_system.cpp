@@ -501,7 +501,9 @@ Result<std::vector<FolderEntry>, VaultError> PosixFileSystem::list_folder(const 
     if (::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone meanwhile
     }
-    entries.push_back({std::string(name), S_ISDIR(st.st_mode), modified_time(st)});
+    entries.push_back({std::string(name), S_ISDIR(st.st_mode), modified_time(st), S_ISREG(st.st_mode),
+                       static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                       static_cast<std::uint64_t>(st.st_size)});
     errno = 0;
   }
   const int error = errno;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,11 @@ struct FolderEntry {
   std::string name;
   bool is_folder = false;  // the entry itself, links not followed
   std::chrono::system_clock::time_point modified;
+  bool is_regular = false;  // a regular file, links not followed
+  // Together with `modified`, what tells whether a file was replaced or changed since it was read.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
 };
 
 class FileSystem {

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "vault/file_changes.hpp"
-#include "vault/unicode_text.hpp"
 
 namespace tavrenok::vault {
 
@@ -26,18 +25,6 @@ std::optional<std::string_view> owner_of(std::string_view name, std::string_view
 bool lists_user(const models::VaultManifest& manifest, std::string_view username) {
   for (const auto& user : manifest.users) {
     if (user.username == username) return true;
-  }
-  return false;
-}
-
-// Whether the index lists an environment in the folder <project folder>/<environment folder>.
-bool lists_environment(const models::VaultManifest& manifest, std::string_view project_folder,
-                       std::string_view environment_folder) {
-  for (const auto& project : manifest.projects) {
-    if (lower_case(project.name) != project_folder) continue;
-    for (const auto& environment : project.environments) {
-      if (lower_case(environment.name) == environment_folder) return true;
-    }
   }
   return false;
 }
@@ -95,9 +82,9 @@ void clear_left_overs(const Vault& vault, const models::VaultManifest& manifest)
   const auto projects = sweep.clear(configs, [](std::string_view) { return true; });
   for (const auto& project : projects) {
     const std::string project_folder = configs + "/" + project;
-    const auto environments = sweep.clear(project_folder, [&](std::string_view environment) {
-      return lists_environment(manifest, project, environment);
-    });
+    // A moved-aside environment is never put back: the acting user's list may still hold one that
+    // another admin removed. A removal that was stopped is thereby completed.
+    const auto environments = sweep.clear(project_folder, [](std::string_view) { return false; });
     for (const auto& environment : environments) {
       sweep.clear(project_folder + "/" + environment, user_file_listed(kConfigPrefix));
     }

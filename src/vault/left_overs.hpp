@@ -14,8 +14,9 @@ namespace tavrenok::vault {
 inline constexpr std::chrono::minutes kLeftOverAge{5};
 
 // Under the exclusive hold, with `manifest` the acting user's up-to-date index: puts back every
-// moved-aside entry that the index still lists (its removal was never committed), deletes those it
-// no longer lists, and deletes temporary files older than kLeftOverAge. Best effort: what cannot be
+// moved-aside manifest copy or per-user file whose user the index still lists (its removal was never
+// committed), deletes the other moved-aside entries (environment folders always: their removal may
+// be another admin's), and deletes temporary files older than kLeftOverAge. Best effort: what cannot be
 // cleared stays, as invisible to every operation as before.
 void clear_left_overs(const Vault& vault, const models::VaultManifest& manifest);
 

@@ -7,6 +7,7 @@
 #include "models/json_io.hpp"
 #include "models/timestamp.hpp"
 #include "vault/manifest_sealing.hpp"
+#include "vault/members_record.hpp"
 #include "vault/name_check.hpp"
 #include "vault/text_reading.hpp"
 #include "vault/unicode_text.hpp"
@@ -101,7 +102,19 @@ Result<OpenManifest, VaultError> Vault::load_manifest(std::string_view username,
   if (!opened) {
     return pass_up(opened);
   }
-  return OpenManifest(std::move(*opened), std::move(*sealed));
+  OpenManifest manifest(std::move(*opened), std::move(*sealed));
+  auto members = read_members(*this, manifest.vault_key);
+  if (!members) {
+    crypto::wipe(manifest.vault_key);
+    return pass_up(members);
+  }
+  // A copy that a sync tool brought back after its user was removed opens nothing.
+  if (members->is_removed(username)) {
+    crypto::wipe(manifest.vault_key);
+    return Err{VaultError::user_not_found(std::string(username))};
+  }
+  members->apply_to(manifest.users);
+  return manifest;
 }
 
 Status<VaultError> Vault::save_manifest(const models::VaultManifest& manifest, Actor actor) const {
@@ -135,6 +148,19 @@ Result<const models::User*, VaultError> Vault::find_user_by_passphrase(const mod
     }
   }
   return Err{VaultError::invalid_passphrase()};
+}
+
+Status<VaultError> Vault::look_at_members(OpenManifest& manifest) const {
+  auto lock = lock_for_reading(*this);
+  if (!lock) {
+    return pass_up(lock);
+  }
+  auto members = read_members(*this, manifest.vault_key);
+  if (!members) {
+    return pass_up(members);
+  }
+  members->apply_to(manifest.users);
+  return Unit{};
 }
 
 }  // namespace tavrenok::vault

@@ -10,12 +10,15 @@
 
 #include "crypto/secure_memory.hpp"
 #include "models/records.hpp"
+#include "vault/folder_look.hpp"
 
 namespace tavrenok::vault {
 
 struct OpenManifest : models::VaultManifest {
   // Empty when not known: the next change then opens the copy again.
   std::string sealed_copy;
+  // The session's last look at the folder; the project list is made from it.
+  FolderLook look;
 
   OpenManifest() = default;
   OpenManifest(models::VaultManifest manifest, std::string copy)

@@ -4,6 +4,7 @@
 #include "crypto/envelopes.hpp"
 #include "crypto/secure_memory.hpp"
 #include "models/role.hpp"
+#include "models/timestamp.hpp"
 #include "vault/change.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/manifest_sealing.hpp"
@@ -145,7 +146,9 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
   std::string stored = lower_case(new_username);
-  if (find_user(draft, stored) != nullptr) {
+  // Another admin's addition may not be in this admin's list yet; its copy is in the folder.
+  if (find_user(draft, stored) != nullptr ||
+      (fs_->exists(manifest_path(stored)) && !change.members().is_removed(stored))) {
     return Err{VaultError::user_already_exists(std::string(new_username))};
   }
   auto made = make_user(std::move(stored), role, new_passphrase);
@@ -153,10 +156,18 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
     return pass_up(made);
   }
   const models::User user = std::move(*made);
+  if (!draft.vault_key.empty()) {
+    change.members().record(draft.users, {user, false, models::now_utc()});
+  }
   draft.users.push_back(user);
 
   NewUserFiles files{plan_reseals(draft, role), std::nullopt, std::nullopt};
   seal_new_user_files(*this, draft, actor, new_passphrase, files);
+  if (!draft.vault_key.empty()) {
+    if (auto written = write_members(*this, change.files(), change.members(), draft.vault_key); !written) {
+      return pass_up(written);
+    }
+  }
   if (auto written = write_new_user_files(*this, change, files, user.username); !written) {
     return pass_up(written);
   }
@@ -191,6 +202,11 @@ Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& m
     return Err{VaultError::access_refused("Cannot remove the last admin")};
   }
   const bool removes_self = target->username == actor.username;
+  if (!draft.vault_key.empty()) {
+    models::User removed;
+    removed.username = stored;
+    change.members().record(users, {std::move(removed), true, models::now_utc()});
+  }
   users.erase(target);
   // An admin who removes themself has no copy left to write, and no other user's copy may be.
   std::optional<Result<std::string, VaultError>> sealed;
@@ -202,6 +218,12 @@ Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& m
   }
 
   FileChanges& changes = change.files();
+  // Written first: a stop after it leaves the user removed, whatever copy of theirs remains.
+  if (!draft.vault_key.empty()) {
+    if (auto written = write_members(*this, changes, change.members(), draft.vault_key); !written) {
+      return written;
+    }
+  }
   for (const auto& project : draft.projects) {
     for (const auto& environment : project.environments) {
       if (refuse_names({project.name, environment.name})) {

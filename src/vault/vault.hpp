@@ -99,9 +99,13 @@ class Vault {
 
   // Creates the vault in the shared-key form with `admin_name` (lower-cased) as its only user.
   Result<OpenManifest, VaultError> initialize(std::string_view admin_name, std::string_view passphrase) const;
-  // Opens the copy of `username` (as stored; not lower-cased here).
+  // Opens the copy of `username` (as stored; not lower-cased here). In the shared-key form the
+  // members record (members_record.hpp) holds: a user it says was removed is not found, and the
+  // users are those it holds.
   Result<OpenManifest, VaultError> load_manifest(std::string_view username,
                                                  std::string_view passphrase) const;
+  // Brings the manifest's users in line with the members record, writing nothing.
+  Status<VaultError> look_at_members(OpenManifest& manifest) const;
   // Writes the acting user's copy of `manifest`, whatever the copy on disk holds.
   Status<VaultError> save_manifest(const models::VaultManifest& manifest, Actor actor) const;
   // The user stored as the actor's name when the passphrase's fingerprint is theirs; otherwise
@@ -165,6 +169,14 @@ class Vault {
   // Admin only: removes the environment's folder and index entry, and the project when it is left empty.
   Status<VaultError> delete_environment(ConfigName name, OpenManifest& manifest, Actor actor) const;
 
+  // --- the folder's configurations (folder_look.cpp) ------------------------------------------
+
+  // Makes the session's project list from the folder: every environment folder whose configuration
+  // file opens for the reader (config.enc under the vault key, else the reader's own file), with the
+  // counts and times of the entry itself; see list_found for the order. A file that does not open
+  // is left out. Files unchanged since the manifest's last look are not opened again. Writes nothing.
+  Status<VaultError> look_at_folder(OpenManifest& manifest, Actor reader) const;
+
   // --- search (property_search.cpp) ----------------------------------------------------------
 
   // Every property whose lower-cased key path contains the lower-cased query, over the
@@ -177,6 +189,8 @@ class Vault {
 
   // Admin only: adds the user (name lower-cased) and writes their manifest copy; in the per-user
   // form also re-seals for them the acting admin's files of the environments the new role may read.
+  // A name whose copy is in the folder is refused, unless the members record says it was removed.
+  // In the shared-key form every addition and removal is written to the members record.
   Result<models::User, VaultError> add_user(std::string_view new_username, models::Role role,
                                             std::string_view new_passphrase, OpenManifest& manifest,
                                             Actor actor) const;

@@ -53,6 +53,8 @@ VaultError VaultError::version_not_found(std::string project, std::string enviro
   return {VaultErrorKind::VersionNotFound, std::move(project), std::move(environment)};
 }
 
+VaultError VaultError::removed_by_other() { return {VaultErrorKind::RemovedByOther, {}}; }
+
 std::string VaultError::message() const {
   switch (kind_) {
     case VaultErrorKind::VaultNotFound:
@@ -88,6 +90,9 @@ std::string VaultError::message() const {
       return "No other version of " + first_ + " / " + second_ +
              " has this id: it may have been kept, discarded or changed since. Refresh to see the versions "
              "there are; nothing was changed.";
+    case VaultErrorKind::RemovedByOther:
+      return "This configuration was removed or renamed by another user. Refresh to see the vault as it is; "
+             "nothing was written.";
   }
   return first_;
 }

@@ -26,6 +26,8 @@ enum class VaultErrorKind {
   UnlistedConfig,  // "A configuration for {} / {} already exists in the vault, stored by another user, ..."
   // An other version that a configuration's folder does not hold (any more).
   VersionNotFound,  // "No other version of {} / {} has this id: ..."
+  // A write to a listed configuration whose file another user has removed or renamed away.
+  RemovedByOther,  // "This configuration was removed or renamed by another user. ..."
 };
 
 class VaultError {
@@ -51,6 +53,7 @@ class VaultError {
   static VaultError unlisted_config(std::string project, std::string environment);
   // The project and environment names as the caller gave them.
   static VaultError version_not_found(std::string project, std::string environment);
+  static VaultError removed_by_other();
 
   VaultErrorKind kind() const noexcept { return kind_; }
   // The payload text (for ConfigNotFound the project name); empty for InvalidPassphrase.

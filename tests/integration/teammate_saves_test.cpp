@@ -115,12 +115,16 @@ TEST_F(TeammateSaves, AStoreOverAConfigurationMissingFromTheUsersListReplacesNot
            {{"project", "Billing"}, {"environment", "prod"}, {"jsonContent", R"({"from":"eddie"})"}}),
       err("A configuration for Billing / prod already exists in the vault, stored by another user, and is "
           "not in your list; nothing was replaced."));
-  // Eddie's list still holds only what it held.
-  const auto projects = ok_value(call(eddie, "get_session", json::object()))["projects"];
-  ASSERT_EQ(projects.size(), 1u);
-  EXPECT_EQ(projects[0]["name"], "App");
   EXPECT_EQ(ok_value(call(alice, "get_config", {{"project", "Billing"}, {"environment", "prod"}}))["data"],
             (json{{"from", "alice"}}));
+  // A refresh lists what the folder holds; then the store is his to make.
+  const auto projects = ok_value(call(eddie, "get_session", json::object()))["projects"];
+  ASSERT_EQ(projects.size(), 2u);
+  EXPECT_EQ(projects[1]["name"], "Billing");
+  ok_value(call(eddie, "store_config",
+                {{"project", "Billing"}, {"environment", "prod"}, {"jsonContent", R"({"from":"eddie"})"}}));
+  EXPECT_EQ(ok_value(call(alice, "get_config", {{"project", "Billing"}, {"environment", "prod"}}))["data"],
+            (json{{"from", "eddie"}}));
 }
 
 }  // namespace

@@ -41,10 +41,11 @@ TEST_F(UserManagementTest, AddUserStoresTheLowerCasedNameAndWritesTwoCopies) {
   EXPECT_NE(added->id, manifest_.users[0].id);
   ASSERT_EQ(manifest_.users.size(), 2u);
   EXPECT_EQ(manifest_.users.back(), *added);
-  // The acting admin's copy, which lists her, comes first: no stop in between leaves a user who can
-  // unlock but whom no admin lists.
+  // The members record and the acting admin's copy, which list her, come first: no stop in between
+  // leaves a user who can unlock but whom no admin lists.
   EXPECT_EQ(files.written_paths(),
-            (std::vector<std::string>{vault_.manifest_path("alice"), vault_.manifest_path("sarah")}));
+            (std::vector<std::string>{vault_.vault_dir() + "/members.enc", vault_.manifest_path("alice"),
+                                      vault_.manifest_path("sarah")}));
 
   auto copy = vault_.load_manifest("sarah", "sarah pass");
   ASSERT_TRUE(copy);

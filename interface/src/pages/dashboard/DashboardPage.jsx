@@ -1,7 +1,7 @@
 import { FolderKey, Layers, Package, Upload } from 'lucide-preact';
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
-import { renameProject } from '../../api/commands.js';
+import { getSession, renameProject } from '../../api/commands.js';
 import { RoleBadge } from '../../components/RoleBadge.jsx';
 import { ErrorBox } from '../../components/ErrorBox.jsx';
 import { accentButtonClass } from '../../components/ui.js';
@@ -38,6 +38,17 @@ export function DashboardPage() {
   const { session, updateProjects } = useSession();
   const [, navigate] = useLocation();
   const [renameError, setRenameError] = useState('');
+  // Teammates store, change and remove configurations in the shared folder: each showing asks the
+  // back end for the list as the folder holds it. A failed ask keeps the list shown.
+  useEffect(() => {
+    let shown = true;
+    getSession().then((fresh) => {
+      if (shown && fresh) updateProjects(fresh.projects);
+    });
+    return () => {
+      shown = false;
+    };
+  }, [updateProjects]);
   if (!session) return null;
   const { user, projects } = session;
   const totals = totalsOf(projects);

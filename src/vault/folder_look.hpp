@@ -1,0 +1,55 @@
+#pragma once
+
+// The configurations a vault folder holds for one reader, as a session looks at them at unlock and
+// at every refresh. The folder, not the reader's manifest copy, tells what exists: teammates store,
+// change, rename and remove configurations without writing anyone else's copy.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/entry_summary.hpp"
+#include "models/records.hpp"
+
+namespace tavrenok::vault {
+
+// What tells that a file is still the one read before: a replaced or changed file differs in one.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// One look at the folder: each configuration file found, by its path below the configs folder,
+// with its identity and what it held (nothing when it did not open).
+struct FolderLook {
+  struct Seen {
+    FileIdentity identity;
+    std::optional<models::EntrySummary> entry;
+  };
+  bool done = false;  // false until the session first looks
+  std::map<std::string, Seen> files;
+};
+
+// The project list after a look: the projects and environments of `known` that were found keep
+// their order and take the found names where none of theirs fits the folder, counts and times;
+// found ones `known` lacks follow, in order of their stored_at. `found` holds each configuration
+// file that opened, with the folders it was found in.
+struct FoundConfig {
+  std::string project_folder;
+  std::string environment_folder;
+  models::EntrySummary entry;
+};
+std::vector<models::ProjectMeta> list_found(const std::vector<models::ProjectMeta>& known,
+                                            const std::vector<FoundConfig>& found);
+
+// `session` as it stands, followed by what `copy` lists that it does not: a copy that another
+// process of the same user wrote lists what that process stored.
+void add_unlisted(std::vector<models::ProjectMeta>& session, const std::vector<models::ProjectMeta>& copy);
+
+}  // namespace tavrenok::vault

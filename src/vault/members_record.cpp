@@ -1,0 +1,169 @@
+#include "vault/members_record.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "crypto/envelopes.hpp"
+#include "crypto/key.hpp"
+#include "crypto/secure_memory.hpp"
+#include "models/json_io.hpp"
+#include "models/role.hpp"
+#include "vault/text_reading.hpp"
+
+namespace tavrenok::vault {
+
+namespace {
+
+constexpr std::string_view kRecordName = "members.enc";
+
+bool later(const MemberEvent& event, const MemberEvent& than) {
+  return event.at > than.at || (event.at == than.at && event.removed && !than.removed);
+}
+
+std::optional<models::User> user_from(const nlohmann::json& value) {
+  if (!value.is_object()) return std::nullopt;
+  models::User user;
+  try {
+    user.id = value.at("id").get<std::string>();
+    user.username = value.at("username").get<std::string>();
+    const auto role = models::role_from_json_word(value.at("role").get<std::string>());
+    auto created = models::parse_rfc3339(value.at("created_at").get<std::string>());
+    if (!role || !created) return std::nullopt;
+    user.role = *role;
+    user.created_at = *created;
+    user.passphrase_fingerprint = value.at("passphrase_fingerprint").get<std::string>();
+    user.assigned_projects = value.at("assigned_projects").get<std::vector<std::string>>();
+    user.assigned_environments = value.at("assigned_environments").get<std::vector<std::string>>();
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+  return user;
+}
+
+// The events a record's text holds, or nothing when it is no record.
+std::optional<std::vector<MemberEvent>> events_of(std::string_view text) {
+  auto parsed = models::parse_json(text);
+  if (!parsed || !parsed->is_object() || !parsed->contains("events") || !(*parsed)["events"].is_array()) {
+    return std::nullopt;
+  }
+  std::vector<MemberEvent> events;
+  for (const auto& item : (*parsed)["events"]) {
+    if (!item.is_object() || !item.contains("removed") || !item["removed"].is_boolean() ||
+        !item.contains("at") || !item["at"].is_string() || !item.contains("user")) {
+      return std::nullopt;
+    }
+    MemberEvent event;
+    event.removed = item["removed"].get<bool>();
+    auto at = models::parse_rfc3339(item["at"].get<std::string>());
+    if (!at) return std::nullopt;
+    event.at = *at;
+    if (event.removed) {
+      if (!item["user"].is_string()) return std::nullopt;
+      event.user.username = item["user"].get<std::string>();
+    } else {
+      auto user = user_from(item["user"]);
+      if (!user) return std::nullopt;
+      event.user = std::move(*user);
+    }
+    events.push_back(std::move(event));
+  }
+  return events;
+}
+
+}  // namespace
+
+bool MembersRecord::is_removed(std::string_view username) const {
+  const auto found = names.find(std::string(username));
+  return found != names.end() && found->second.removed;
+}
+
+bool MembersRecord::is_member(std::string_view username) const {
+  const auto found = names.find(std::string(username));
+  return found != names.end() && !found->second.removed;
+}
+
+void MembersRecord::apply_to(std::vector<models::User>& users) const {
+  std::erase_if(users, [this](const models::User& user) { return is_removed(user.username); });
+  for (const auto& [name, event] : names) {
+    if (event.removed) continue;
+    const bool listed = std::any_of(users.begin(), users.end(),
+                                    [&](const models::User& user) { return user.username == name; });
+    if (!listed) users.push_back(event.user);
+  }
+}
+
+void MembersRecord::record(const std::vector<models::User>& users, MemberEvent event) {
+  if (!exists && names.empty()) {
+    for (const auto& user : users) names.emplace(user.username, MemberEvent{user, false, user.created_at});
+  }
+  const std::string name = event.user.username;
+  names.insert_or_assign(name, std::move(event));
+}
+
+Result<MembersRecord, VaultError> read_members(const Vault& vault, std::string_view vault_key) {
+  MembersRecord record;
+  if (vault_key.empty()) return record;
+  auto key = crypto::Key::from_base64(vault_key);
+  if (!key) return Err{VaultError::invalid_passphrase()};
+  FileSystem& fs = vault.file_system();
+  auto entries = fs.list_folder(vault.vault_dir());
+  if (!entries) return pass_up(entries);
+  for (const auto& entry : *entries) {
+    if (!entry.is_regular || is_temporary_name(entry.name) || !entry.name.starts_with("members") ||
+        !entry.name.ends_with(".enc") || entry.size > kMaxVaultFileSize) {
+      continue;
+    }
+    const std::string path = vault.vault_dir() + "/" + entry.name;
+    auto sealed = read_text(fs, path);
+    if (!sealed) continue;
+    auto opened = crypto::decrypt_with_key(*sealed, *key);
+    if (!opened) continue;
+    auto events = events_of(*opened);
+    if (!events) continue;
+    if (entry.name == kRecordName) {
+      record.exists = true;
+    } else {
+      record.conflict_copies.push_back(path);
+    }
+    for (auto& event : *events) {
+      auto found = record.names.find(event.user.username);
+      if (found == record.names.end()) {
+        const std::string name = event.user.username;
+        record.names.emplace(name, std::move(event));
+      } else if (later(event, found->second)) {
+        found->second = std::move(event);
+      }
+    }
+  }
+  return record;
+}
+
+Status<VaultError> write_members(const Vault& vault, FileChanges& changes, const MembersRecord& record,
+                                 std::string_view vault_key) {
+  auto key = crypto::Key::from_base64(vault_key);
+  if (!key) return Err{VaultError::invalid_passphrase()};
+  nlohmann::ordered_json events = nlohmann::ordered_json::array();
+  for (const auto& [name, event] : record.names) {
+    nlohmann::ordered_json item = nlohmann::ordered_json::object();
+    item["user"] = event.removed ? nlohmann::ordered_json(name) : models::to_ordered_json(event.user);
+    item["removed"] = event.removed;
+    item["at"] = models::format_rfc3339(event.at);
+    events.push_back(std::move(item));
+  }
+  nlohmann::ordered_json whole = nlohmann::ordered_json::object();
+  whole["events"] = std::move(events);
+  std::string text = models::dump_compact(whole);
+  crypto::WipeOnExit wipe_text(text);
+  auto sealed = crypto::encrypt_with_key(text, *key);
+  if (!sealed) return Err{VaultError::crypto_failed(sealed.error().message())};
+  if (auto written = changes.write_file(vault.vault_dir() + "/" + std::string(kRecordName), *sealed);
+      !written) {
+    return written;
+  }
+  for (const auto& copy : record.conflict_copies) {
+    if (auto removed = changes.remove(copy); !removed) return removed;
+  }
+  return Unit{};
+}
+
+}  // namespace tavrenok::vault

@@ -1,0 +1,143 @@
+// The project list a session makes from the vault folder.
+
+#include "vault/folder_look.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "unit/vault/vault_test_support.hpp"
+
+namespace tavrenok::vault {
+namespace {
+
+using nlohmann::json;
+using testing::kAdminPass;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr Actor kAlice{"alice", kAdminPass};
+
+models::Timestamp at(int second) {
+  return models::Timestamp{} + std::chrono::seconds(1'900'000'000 + second);
+}
+
+// A configuration file as found in <project folder>/<environment folder>.
+FoundConfig in_folder(std::string project, std::string environment, int stored, std::uint64_t count = 1) {
+  FoundConfig config{{}, {}, {project, environment, count, at(stored), at(stored + 1)}};
+  for (auto* name : {&project, &environment}) {
+    for (auto& c : *name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  config.project_folder = project;
+  config.environment_folder = environment;
+  return config;
+}
+
+models::ProjectMeta known(std::string name, std::vector<std::string> environments) {
+  models::ProjectMeta project{std::move(name), {}, at(-100)};
+  for (auto& environment : environments)
+    project.environments.push_back({std::move(environment), 99, at(-50), at(-40)});
+  return project;
+}
+
+// "Project: env(count) env(count)" for each listed project.
+std::vector<std::string> shown(const std::vector<models::ProjectMeta>& projects) {
+  std::vector<std::string> lines;
+  for (const auto& project : projects) {
+    std::string line = project.name + ":";
+    for (const auto& environment : project.environments) {
+      line += " " + environment.name + "(" + std::to_string(environment.property_count) + ")";
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(ListFoundTest, KnownOrderStaysGoneOnesGoNewOnesFollowByStoredAt) {
+  struct Case {
+    const char* what;
+    std::vector<models::ProjectMeta> known;
+    std::vector<FoundConfig> found;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"nothing known",
+       {},
+       {in_folder("Web", "prod", 3, 2), in_folder("Api", "dev", 1), in_folder("Web", "dev", 2)},
+       {"Api: dev(1)", "Web: dev(1) prod(2)"}},
+      {"known order kept, counts from the files",
+       {known("Web", {"prod", "dev"}), known("Api", {"dev"})},
+       {in_folder("Api", "dev", 1, 7), in_folder("Web", "dev", 2, 5), in_folder("Web", "prod", 3, 4)},
+       {"Web: prod(4) dev(5)", "Api: dev(7)"}},
+      {"gone environments and emptied projects dropped",
+       {known("Web", {"prod", "dev"}), known("Api", {"dev"})},
+       {in_folder("Web", "dev", 2)},
+       {"Web: dev(1)"}},
+      {"new environment of a known project after its known ones, new project last",
+       {known("Web", {"prod"})},
+       {in_folder("Zed", "x", 0), in_folder("Web", "uat", 5), in_folder("Web", "qa", 4),
+        in_folder("Web", "prod", 9)},
+       {"Web: prod(1) qa(1) uat(1)", "Zed: x(1)"}},
+      {"a renamed project's entries keep their old name: the folder names it",
+       {},
+       {FoundConfig{"billing", "dev", {"Payments", "Dev", 3, at(1), at(2)}}},
+       {"billing: Dev(3)"}},
+      {"the known name wins over the entry's letter case",
+       {known("WEB", {"PROD"})},
+       {in_folder("Web", "prod", 1)},
+       {"WEB: PROD(1)"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(list_found(c.known, c.found)), c.listed) << c.what;
+}
+
+TEST(ListFoundTest, TimesAreTheEntrysAndANewProjectIsCreatedWithItsFirstStore) {
+  const auto listed =
+      list_found({known("Web", {"prod"})}, {in_folder("Web", "prod", 7), in_folder("Api", "dev", 3)});
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].created_at, at(-100));
+  EXPECT_EQ(listed[0].environments[0].stored_at, at(7));
+  EXPECT_EQ(listed[0].environments[0].updated_at, at(8));
+  EXPECT_EQ(listed[1].created_at, at(3));
+}
+
+// The real file system, counting the configuration files it reads.
+class CountingFileSystem : public PosixFileSystem {
+ public:
+  Result<std::string, VaultError> read_file(const std::string& path) const override {
+    if (path.find("/configs/") != std::string::npos) ++config_reads;
+    return PosixFileSystem::read_file(path);
+  }
+  mutable std::atomic<int> config_reads{0};
+};
+
+TEST(LookAtFolderTest, AnUnchangedFolderOpensNoConfigurationFileAndAChangedOneOnlyThatFile) {
+  testing_support::TempFolder dir;
+  Vault writer(dir / "v");
+  OpenManifest manifest = testing::create_vault(writer);
+  for (const char* environment : {"prod", "dev", "uat"}) {
+    ASSERT_TRUE(writer.store_config({"App", environment}, json{{"k", 1}}, manifest, kAlice));
+  }
+  CountingFileSystem files;
+  Vault reader(dir / "v", files);
+  auto session = reader.load_manifest("alice", kAdminPass);
+  ASSERT_TRUE(session);
+  session->projects.clear();  // a copy that lists nothing
+  ASSERT_TRUE(reader.look_at_folder(*session, kAlice));
+  EXPECT_EQ(files.config_reads, 3);
+  EXPECT_EQ(shown(session->projects), (std::vector<std::string>{"App: prod(1) dev(1) uat(1)"}));
+
+  files.config_reads = 0;
+  ASSERT_TRUE(reader.look_at_folder(*session, kAlice));
+  EXPECT_EQ(files.config_reads, 0);
+
+  ASSERT_TRUE(writer.replace_config({"App", "dev"}, json{{"k", 1}, {"l", 2}}, manifest, kAlice));
+  fs::remove_all(fs::path(dir / "v") / ".vault/configs/app/uat");
+  testing::write_file(dir / "v/.vault/configs/app/prod/config.enc", "not sealed");
+  ASSERT_TRUE(reader.look_at_folder(*session, kAlice));
+  EXPECT_EQ(files.config_reads, 2);  // dev and prod; prod no longer opens and is left out
+  EXPECT_EQ(shown(session->projects), (std::vector<std::string>{"App: dev(2)"}));
+}
+
+}  // namespace
+}  // namespace tavrenok::vault
