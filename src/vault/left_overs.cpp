@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/unicode_text.hpp"
 #include "vault/file_changes.hpp"
-#include "vault/unicode_text.hpp"
 
 namespace tavrenok::vault {
 
@@ -34,9 +34,9 @@ bool lists_user(const models::VaultManifest& manifest, std::string_view username
 bool lists_environment(const models::VaultManifest& manifest, std::string_view project_folder,
                        std::string_view environment_folder) {
   for (const auto& project : manifest.projects) {
-    if (lower_case(project.name) != project_folder) continue;
+    if (base::lower_case(project.name) != project_folder) continue;
     for (const auto& environment : project.environments) {
-      if (lower_case(environment.name) == environment_folder) return true;
+      if (base::lower_case(environment.name) == environment_folder) return true;
     }
   }
   return false;
