@@ -11,6 +11,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/folder_walk.hpp"
+#include "base/secret_wipe.hpp"
 
 namespace tavrenok::shell::plugins {
 
@@ -44,7 +45,9 @@ Result<std::vector<std::uint8_t>, std::string> read_old_content(int folder, cons
     return Err{failure.refusal == base::ReadRefusal::SystemError ? reason_of(failure.error)
                                                                  : std::string("not a regular file")};
   }
-  return std::vector<std::uint8_t>(content->begin(), content->end());
+  std::vector<std::uint8_t> bytes(content->begin(), content->end());
+  base::wipe(*content);
+  return bytes;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/folder_walk.hpp"
+#include "base/secret_wipe.hpp"
 #include "base/utf8.hpp"
 
 namespace tavrenok::shell::plugins {
@@ -46,7 +47,10 @@ Result<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::filesy
     }
     return fail(std::generic_category().message(content.error().error));
   }
-  return std::vector<std::uint8_t>(content->begin(), content->end());
+  // The file may hold secrets: the page gets its copy, and no other copy is left behind.
+  std::vector<std::uint8_t> bytes(content->begin(), content->end());
+  base::wipe(*content);
+  return bytes;
 }
 
 Result<std::vector<std::uint8_t>, std::string> read_text_file_bytes(const std::filesystem::path& path) {
