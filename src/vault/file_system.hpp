@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.hpp"
@@ -39,7 +40,8 @@ class FolderLock {
   // `on_release` runs before the descriptor is closed.
   FolderLock(base::FileDescriptor folder, std::function<void()> on_release)
       : folder_(std::move(folder)), on_release_(std::move(on_release)) {}
-  FolderLock(FolderLock&& other) noexcept = default;
+  FolderLock(FolderLock&& other) noexcept
+      : folder_(std::move(other.folder_)), on_release_(std::exchange(other.on_release_, nullptr)) {}
   FolderLock& operator=(FolderLock&& other) noexcept;
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
