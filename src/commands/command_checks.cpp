@@ -2,16 +2,17 @@
 
 #include <string>
 
-#include "models/role.hpp"
+#include "models/permissions.hpp"
 
 namespace tavrenok::commands {
 
 vault::VaultError vault_locked() { return vault::VaultError::access_refused("Vault is locked"); }
 
 std::optional<vault::VaultError> refuse_config_change(const models::User& user) {
-  if (user.role == models::Role::Admin || user.role == models::Role::Editor) return std::nullopt;
-  return vault::VaultError::access_refused(std::string(models::display_text(user.role)) +
-                                           " role cannot update configs");
+  if (auto refused = models::refusal(user.role, models::Action::UpdateConfig)) {
+    return vault::VaultError::access_refused(std::move(*refused));
+  }
+  return std::nullopt;
 }
 
 }  // namespace tavrenok::commands

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vault/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 namespace tavrenok::commands {
 
@@ -43,7 +43,7 @@ Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::str
   vault::Vault vault{std::string(vault_path)};
   if (!vault.exists()) return Err{vault::VaultError::vault_not_found(std::string(vault_path))};
 
-  const auto stored_name = vault::lower_case(username);
+  const auto stored_name = base::lower_case(username);
   auto opened = vault.load_manifest(stored_name, passphrase);
   if (!opened) return pass_up(opened);
   auto& manifest = opened.value();

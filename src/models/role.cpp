@@ -1,20 +1,10 @@
 #include "models/role.hpp"
 
-#include <cstddef>
+#include "base/unicode_text.hpp"
 
 namespace tavrenok::models {
 
 namespace {
-
-char fold_ascii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ascii_folded(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
-  }
-  return true;
-}
 
 constexpr std::array<std::string_view, 3> kDeveloperEnvironments{"development", "dev", "uat"};
 
@@ -63,7 +53,7 @@ std::optional<std::vector<std::string>> environment_filter(Role role) {
 bool can_access_environment(Role role, std::string_view environment) noexcept {
   if (role != Role::Developer) return true;
   for (std::string_view allowed : kDeveloperEnvironments) {
-    if (equal_ascii_folded(allowed, environment)) return true;
+    if (base::equal_ignoring_ascii_case(allowed, environment)) return true;
   }
   return false;
 }

@@ -1,10 +1,12 @@
 #include <future>
 #include <optional>
 
+#include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "crypto/secure_memory.hpp"
 #include "models/json_io.hpp"
+#include "models/permissions.hpp"
 #include "models/role.hpp"
 #include "models/timestamp.hpp"
 #include "vault/change.hpp"
@@ -13,7 +15,6 @@
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
 #include "vault/other_versions.hpp"
-#include "vault/unicode_text.hpp"
 #include "vault/vault_locks.hpp"
 
 namespace tavrenok::vault {
@@ -27,18 +28,18 @@ enum class Write { Store, Replace };
 std::optional<VaultError> refuse_shared_folder(models::VaultManifest& manifest, ConfigName name) {
   models::ProjectMeta* listed = find_project(manifest, name.project);
   if (listed == nullptr) {
-    const std::string folder = lower_case(name.project);
+    const std::string folder = base::lower_case(name.project);
     for (const auto& other : manifest.projects) {
-      if (lower_case(other.name) == folder) {
+      if (base::lower_case(other.name) == folder) {
         return VaultError::access_refused("Project name shares a folder with project '" + other.name + "'");
       }
     }
     return std::nullopt;
   }
   if (find_environment(*listed, name.environment) == nullptr) {
-    const std::string folder = lower_case(name.environment);
+    const std::string folder = base::lower_case(name.environment);
     for (const auto& other : listed->environments) {
-      if (lower_case(other.name) == folder) {
+      if (base::lower_case(other.name) == folder) {
         return VaultError::access_refused("Environment name shares a folder with environment '" + other.name +
                                           "'");
       }
@@ -158,13 +159,9 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   if (!acting) {
     return pass_up(acting);
   }
-  const models::Role role = (*acting)->role;
-  if (mode == Write::Store && role != models::Role::Admin) {
-    return Err{VaultError::access_refused("Only Admin can store configs")};
-  }
-  if (mode == Write::Replace && role != models::Role::Admin && role != models::Role::Editor) {
-    return Err{
-        VaultError::access_refused(std::string(models::display_text(role)) + " role cannot update configs")};
+  const auto action = mode == Write::Store ? models::Action::StoreConfig : models::Action::UpdateConfig;
+  if (auto refused = models::refusal((*acting)->role, action)) {
+    return Err{VaultError::access_refused(std::move(*refused))};
   }
   if (auto refused = refuse_names(name)) {
     return Err{std::move(*refused)};

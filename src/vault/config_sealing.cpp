@@ -3,6 +3,7 @@
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "crypto/secure_memory.hpp"
+#include "models/permissions.hpp"
 #include "models/role.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/name_check.hpp"
@@ -68,9 +69,8 @@ std::optional<VaultError> refuse_reader(ConfigName name, Actor reader, const mod
   if (user == nullptr) {
     return VaultError::user_not_found(std::string(reader.username));
   }
-  if (!models::can_access_environment(user->role, name.environment)) {
-    return VaultError::access_refused(std::string(models::display_text(user->role)) + " role cannot access " +
-                                      std::string(name.environment) + " environment");
+  if (auto refused = models::read_refusal(user->role, name.environment)) {
+    return VaultError::access_refused(std::move(*refused));
   }
   return refuse_names(name);
 }

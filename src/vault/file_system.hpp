@@ -3,20 +3,27 @@
 // The vault's only way to the disk. Every operation goes through a FileSystem so that tests can
 // put one in place that fails where they need it to.
 //
-// A path's part up to and including its first component named ".vault" is reached as given, links
-// and all; every component after it is opened from the folder before it without following a link,
-// so nothing below .vault leads out of the vault, even when an entry is swapped for a link midway.
+// A path's part before its first component named ".vault" is reached as given, links and all;
+// ".vault" and every component after it are opened from the folder before them without following a
+// link (base/folder_walk.hpp), so nothing at or below .vault leads out of the vault, even when an
+// entry is swapped for a link midway. While a FolderLock on a .vault is held, every path below it is
+// walked from the descriptor that was locked, which is never opened again by its path's text.
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.hpp"
+#include "base/file_descriptor.hpp"
 #include "base/result.hpp"
 #include "vault/vault_error.hpp"
 
@@ -24,19 +31,28 @@ namespace tavrenok::vault {
 
 enum class LockMode { Shared, Exclusive };
 
-// An advisory lock held on a folder; released when destroyed (or when the process ends).
+// How long taking the vault's lock waits for another holder before the vault counts as busy.
+inline constexpr std::chrono::milliseconds kLockWait{5000};
+
+// An advisory lock held on an opened folder; released when destroyed (or when the process ends).
 class FolderLock {
  public:
   FolderLock() = default;
-  explicit FolderLock(int fd) : fd_(fd) {}
-  FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  // `on_release` runs before the descriptor is closed.
+  FolderLock(base::FileDescriptor folder, std::function<void()> on_release)
+      : folder_(std::move(folder)), on_release_(std::move(on_release)) {}
+  FolderLock(FolderLock&& other) noexcept
+      : folder_(std::move(other.folder_)), on_release_(std::exchange(other.on_release_, nullptr)) {}
   FolderLock& operator=(FolderLock&& other) noexcept;
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock();
+  ~FolderLock() { release(); }
 
  private:
-  int fd_ = -1;
+  void release() noexcept;
+
+  base::FileDescriptor folder_;
+  std::function<void()> on_release_;
 };
 
 // One entry of a folder, as list_folder finds it.
@@ -80,8 +96,9 @@ class FileSystem {
   virtual Status<VaultError> remove_tree(const std::string& path) = 0;
   // Removes a folder only when it is empty.
   virtual Status<VaultError> remove_empty_directory(const std::string& path) = 0;
-  // Takes an advisory lock (flock) on the folder itself, waiting for other holders. A folder that
-  // cannot be opened is reported with its path, as a vault folder that cannot be reached.
+  // Takes an advisory lock (flock) on the folder itself, waiting a bounded time for other holders
+  // and then refusing with "the vault is busy". A folder that cannot be opened is reported with its
+  // path, as a vault folder that cannot be reached.
   virtual Result<FolderLock, VaultError> lock_folder(const std::string& path, LockMode mode) = 0;
 };
 
@@ -94,6 +111,9 @@ bool is_temporary_name(std::string_view file_name);
 
 class PosixFileSystem : public FileSystem {
  public:
+  // `lock_wait`: how long lock_folder waits for another holder.
+  explicit PosixFileSystem(std::chrono::milliseconds lock_wait = kLockWait) : lock_wait_(lock_wait) {}
+
   bool exists(const std::string& path) const override;
   int status_error(const std::string& path) const override;
   Result<std::vector<std::string>, VaultError> create_directories(const std::string& path) override;
@@ -113,6 +133,29 @@ class PosixFileSystem : public FileSystem {
   // Called each time a folder below .vault has been opened on the way down, before the next step
   // uses it; a test swaps the folder for a link here to show that the opened one is used.
   virtual void opened_folder(const std::string& path) const;
+
+ private:
+  struct Start;
+  // Where the walk to `path` begins: a locked .vault's descriptor when one is held for a folder
+  // above it, else the folder before its ".vault" (or, for a path without one, its parent).
+  // `for_entry`: the path names an entry to open in its folder, so a locked .vault serves only
+  // paths strictly below it.
+  Result<Start, VaultError> start_of(const std::string& path, bool for_entry) const;
+  struct Place;
+  Result<Place, VaultError> open_place(const std::string& path) const;
+  Result<base::FileDescriptor, VaultError> open_folder(const std::string& path) const;
+
+  // The .vault folders locked by this file system, each with the thread that locked it.
+  struct Anchor {
+    std::string path;
+    int folder;
+    std::thread::id thread;
+    std::size_t id;
+  };
+  std::chrono::milliseconds lock_wait_;
+  mutable std::mutex anchors_mutex_;
+  std::vector<Anchor> anchors_;
+  std::size_t next_anchor_ = 0;
 };
 
 // The process-wide PosixFileSystem that a Vault uses unless given another.

@@ -8,7 +8,7 @@
 #include "crypto/secure_memory.hpp"
 #include "vault/name_check.hpp"
 #include "vault/text_reading.hpp"
-#include "vault/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_locks.hpp"
 #include "vault/worker_pool.hpp"

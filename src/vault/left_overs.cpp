@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/unicode_text.hpp"
 #include "vault/file_changes.hpp"
 
 namespace tavrenok::vault {

@@ -1,6 +1,5 @@
 #include "vault/look_ups.hpp"
 
-#include "models/role.hpp"
 #include "vault/name_check.hpp"
 #include "vault/vault.hpp"
 
@@ -15,11 +14,13 @@ const models::User* find_user(const models::VaultManifest& manifest, std::string
   return nullptr;
 }
 
-Result<const models::User*, VaultError> require_admin(const models::VaultManifest& manifest, Actor actor,
-                                                      const char* refusal) {
+Result<const models::User*, VaultError> require_permission(const models::VaultManifest& manifest, Actor actor,
+                                                           models::Action action) {
   auto acting = Vault::find_user_by_passphrase(manifest, actor);
-  if (acting && (*acting)->role != models::Role::Admin) {
-    return Err{VaultError::access_refused(refusal)};
+  if (acting) {
+    if (auto refused = models::refusal((*acting)->role, action)) {
+      return Err{VaultError::access_refused(std::move(*refused))};
+    }
   }
   return acting;
 }

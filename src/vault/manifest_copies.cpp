@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/fingerprint.hpp"
 #include "crypto/key.hpp"
@@ -10,7 +11,6 @@
 #include "vault/members_record.hpp"
 #include "vault/name_check.hpp"
 #include "vault/text_reading.hpp"
-#include "vault/unicode_text.hpp"
 #include "vault/user_record.hpp"
 #include "vault/vault_locks.hpp"
 
@@ -24,7 +24,7 @@ Result<OpenManifest, VaultError> Vault::initialize(std::string_view admin_name,
   if (exists()) {
     return Err{VaultError::vault_already_exists(vault_dir())};
   }
-  auto admin = make_user(lower_case(admin_name), models::Role::Admin, passphrase);
+  auto admin = make_user(base::lower_case(admin_name), models::Role::Admin, passphrase);
   if (!admin) {
     return pass_up(admin);
   }

@@ -1,6 +1,11 @@
 #include "vault/name_check.hpp"
 
-#include <algorithm>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+#include "base/unicode_text.hpp"
 
 namespace tavrenok::vault {
 
@@ -36,23 +41,17 @@ std::optional<std::string> name_refusal(NameKind kind, std::string_view name) {
 }
 
 bool has_misleading_characters(std::string_view name) {
-  // Matched on the UTF-8 bytes: every text that reaches a name is valid UTF-8, where 0xC2 and 0xE2
-  // only ever lead a character.
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte < 0x20 || byte == 0x7F) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+  const auto length = static_cast<int32_t>(name.size());
+  for (int32_t at = 0; at < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, length, c);
+    // Every text that reaches a name is valid UTF-8; a byte that is not is no visible character.
+    if (c < 0) {
       return true;
     }
-    const auto next = [&](std::size_t offset) {
-      return i + offset < name.size() ? static_cast<unsigned char>(name[i + offset]) : 0;
-    };
-    if (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
-      return true;
-    }
-    if (byte == 0xE2 && next(1) == 0x80 && next(2) >= 0xAA && next(2) <= 0xAE) {
-      return true;
-    }
-    if (byte == 0xE2 && next(1) == 0x81 && next(2) >= 0xA6 && next(2) <= 0xA9) {
+    const auto type = static_cast<UCharCategory>(u_charType(c));
+    if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) {
       return true;
     }
   }
@@ -79,10 +78,6 @@ std::optional<VaultError> refuse_names(ConfigName name) {
   return std::nullopt;
 }
 
-bool names_match(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
-}
+bool names_match(std::string_view a, std::string_view b) { return base::equal_ignoring_ascii_case(a, b); }
 
 }  // namespace tavrenok::vault

@@ -23,9 +23,10 @@ enum class NameKind { Project, Environment, User };
 // user names must not be empty.
 std::optional<std::string> name_refusal(NameKind kind, std::string_view name);
 
-// True when the name holds a C0 or C1 control character (U+0000 to U+001F, U+007F to U+009F) or a
-// bidirectional embedding, override or isolate control (U+202A to U+202E, U+2066 to U+2069): such a
-// name would show, or end up in a file name, as something other than what it is.
+// True when the name holds a control character (general category Cc: U+0000 to U+001F, U+007F to
+// U+009F) or a format character (Cf: zero-width spaces and joiners, direction marks, bidirectional
+// embeddings, overrides and isolates, the byte-order mark, the soft hyphen, ...): such a name would
+// show, or end up in a file name, as something other than what it is.
 bool has_misleading_characters(std::string_view name);
 
 // name_refusal, and for a name given to something new (a user, project or environment being

@@ -11,7 +11,8 @@
 #include "vault/change.hpp"
 #include "vault/config_sealing.hpp"
 #include "vault/look_ups.hpp"
-#include "vault/unicode_text.hpp"
+#include "base/unicode_text.hpp"
+#include "models/permissions.hpp"
 #include "vault/vault_locks.hpp"
 
 namespace tavrenok::vault {
@@ -121,10 +122,8 @@ Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName 
   const models::VaultManifest& draft = change.draft();
   auto acting = Vault::find_user_by_passphrase(draft, actor);
   if (!acting) return pass_up(acting);
-  const models::Role role = (*acting)->role;
-  if (role != models::Role::Admin && role != models::Role::Editor) {
-    return Err{
-        VaultError::access_refused(std::string(models::display_text(role)) + " role cannot update configs")};
+  if (auto refused = models::refusal((*acting)->role, models::Action::UpdateConfig)) {
+    return Err{VaultError::access_refused(std::move(*refused))};
   }
   if (auto refused = refuse_reader(name, actor, draft)) return Err{std::move(*refused)};
   auto version = find_other_version(vault, name, actor, draft, id, models::EntryParts::WithoutFlattened);

@@ -1,10 +1,10 @@
 #include <algorithm>
 
+#include "base/unicode_text.hpp"
 #include "vault/change.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
-#include "vault/unicode_text.hpp"
 
 namespace tavrenok::vault {
 
@@ -15,10 +15,10 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
     return begun;
   }
   models::VaultManifest& draft = change.draft();
-  if (auto acting = require_admin(draft, actor, "Only Admin can rename projects"); !acting) {
+  if (auto acting = require_permission(draft, actor, models::Action::RenameProject); !acting) {
     return pass_up(acting);
   }
-  const std::string trimmed = trim_white_space(new_name);
+  const std::string trimmed = base::trim_white_space(new_name);
   if (trimmed.empty()) {
     return Err{VaultError::invalid_json("Project name cannot be empty")};
   }
@@ -80,7 +80,7 @@ Status<VaultError> Vault::delete_environment(ConfigName name, OpenManifest& mani
     return begun;
   }
   models::VaultManifest& draft = change.draft();
-  if (auto acting = require_admin(draft, actor, "Only Admin can delete environments"); !acting) {
+  if (auto acting = require_permission(draft, actor, models::Action::DeleteEnvironment); !acting) {
     return pass_up(acting);
   }
   if (auto refused = refuse_names(name)) {

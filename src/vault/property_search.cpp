@@ -1,9 +1,9 @@
 #include <optional>
 
+#include "base/unicode_text.hpp"
 #include "models/role.hpp"
 #include "vault/config_sealing.hpp"
 #include "vault/look_ups.hpp"
-#include "vault/unicode_text.hpp"
 #include "vault/vault_locks.hpp"
 #include "vault/worker_pool.hpp"
 
@@ -16,7 +16,7 @@ Result<std::vector<SearchResult>, VaultError> Vault::search_property(std::string
   if (user == nullptr) {
     return Err{VaultError::user_not_found(std::string(reader.username))};
   }
-  const std::string needle = lower_case(query);
+  const std::string needle = base::lower_case(query);
 
   struct Readable {
     const models::ProjectMeta* project;
@@ -45,7 +45,7 @@ Result<std::vector<SearchResult>, VaultError> Vault::search_property(std::string
       return;  // a configuration that cannot be read gives no hits
     }
     for (const auto& [key, value] : entry->flattened.items()) {
-      if (lower_case(key).find(needle) != std::string::npos) {
+      if (base::lower_case(key).find(needle) != std::string::npos) {
         hits[i].push_back({project->name, environment->name, key, value});
       }
     }

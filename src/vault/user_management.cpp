@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/secure_memory.hpp"
+#include "models/permissions.hpp"
 #include "models/role.hpp"
 #include "models/timestamp.hpp"
 #include "vault/change.hpp"
@@ -10,15 +12,12 @@
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
 #include "vault/text_reading.hpp"
-#include "vault/unicode_text.hpp"
 #include "vault/user_record.hpp"
 #include "vault/worker_pool.hpp"
 
 namespace tavrenok::vault {
 
 namespace {
-
-constexpr const char* kOnlyAdmin = "Only Admin can manage users";
 
 // One of the acting admin's per-user files, to open and seal again for the new user.
 struct Reseal {
@@ -139,13 +138,13 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
     return pass_up(begun);
   }
   models::VaultManifest& draft = change.draft();
-  if (auto acting = require_admin(draft, actor, kOnlyAdmin); !acting) {
+  if (auto acting = require_permission(draft, actor, models::Action::ManageUsers); !acting) {
     return pass_up(acting);
   }
   if (auto refusal = new_name_refusal(NameKind::User, new_username)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
-  std::string stored = lower_case(new_username);
+  std::string stored = base::lower_case(new_username);
   // Another admin's addition may not be in this admin's list yet; its copy is in the folder.
   if (find_user(draft, stored) != nullptr ||
       (fs_->exists(manifest_path(stored)) && !change.members().is_removed(stored))) {
@@ -181,10 +180,10 @@ Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& m
     return begun;
   }
   models::VaultManifest& draft = change.draft();
-  if (auto acting = require_admin(draft, actor, kOnlyAdmin); !acting) {
+  if (auto acting = require_permission(draft, actor, models::Action::ManageUsers); !acting) {
     return pass_up(acting);
   }
-  const std::string stored = lower_case(username);
+  const std::string stored = base::lower_case(username);
   auto& users = draft.users;
   auto target =
       std::find_if(users.begin(), users.end(), [&](const models::User& u) { return u.username == stored; });

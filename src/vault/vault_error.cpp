@@ -37,6 +37,11 @@ VaultError VaultError::io_failed(int os_error) {
           {},
           os_error};
 }
+VaultError VaultError::io_failed_at(const std::string& path, int os_error) {
+  auto error = io_failed(os_error);
+  error.first_ = path + ": " + error.first_;
+  return error;
+}
 VaultError VaultError::io_failed(std::string text) { return {VaultErrorKind::IoFailed, std::move(text)}; }
 VaultError VaultError::crypto_failed(std::string crypto_message) {
   return {VaultErrorKind::CryptoFailed, std::move(crypto_message)};

@@ -42,6 +42,8 @@ class VaultError {
   static VaultError invalid_json(std::string text);
   // An operating-system error number: "<system description> (os error N)".
   static VaultError io_failed(int os_error);
+  // The same, naming the path it concerns: "<path>: <system description> (os error N)".
+  static VaultError io_failed_at(const std::string& path, int os_error);
   // A file-work failure that carries no error number, e.g. "stream did not contain valid UTF-8".
   static VaultError io_failed(std::string text);
   // The message text of the CryptoError that sealing gave.

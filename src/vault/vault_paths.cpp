@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "vault/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "vault/vault.hpp"
 
 namespace tavrenok::vault {
@@ -29,11 +29,11 @@ std::string Vault::vault_dir() const { return join(path_, ".vault"); }
 std::string Vault::configs_dir() const { return join(vault_dir(), "configs"); }
 
 std::string Vault::project_dir(std::string_view project) const {
-  return join(configs_dir(), lower_case(project));
+  return join(configs_dir(), base::lower_case(project));
 }
 
 std::string Vault::config_dir(ConfigName name) const {
-  return join(project_dir(name.project), lower_case(name.environment));
+  return join(project_dir(name.project), base::lower_case(name.environment));
 }
 
 std::string Vault::manifest_path(std::string_view username) const {

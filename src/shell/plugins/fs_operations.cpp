@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
+#include "base/folder_walk.hpp"
+#include "base/secret_wipe.hpp"
 #include "base/utf8.hpp"
-#include "shell/plugins/file_descriptor.hpp"
 
 namespace tavrenok::shell::plugins {
 
@@ -27,40 +26,31 @@ std::string describe(const std::string& what, const std::filesystem::path& path,
 }  // namespace
 
 Result<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::filesystem::path& path) {
+  const auto fail = [&path](const std::string& reason) {
+    return Err{describe("Cannot read file", path, reason)};
+  };
   // Without O_NONBLOCK, opening a pipe would wait for a writer before it could be refused.
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st {};
-  if (!file || ::fstat(file.fd, &st) != 0) {
-    return Err{describe("Cannot read file", path, std::generic_category().message(errno))};
-  }
-  if (S_ISDIR(st.st_mode)) {
-    return Err{describe("Cannot read file", path, std::generic_category().message(EISDIR))};
-  }
-  // A device or a pipe could be read without end.
-  if (!S_ISREG(st.st_mode)) {
-    return Err{describe("Cannot read file", path, "not a regular file")};
-  }
-  const std::string too_large = "larger than the limit of " + std::to_string(kReadFileLimit / kMiB) + " MiB";
-  if (static_cast<std::uintmax_t>(st.st_size) > kReadFileLimit) {
-    return Err{describe("Cannot read file", path, too_large)};
-  }
-  // The file may grow while it is read: one byte past the limit is enough to refuse it.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::array<std::uint8_t, 64 * 1024> chunk{};
-  for (;;) {
-    const std::size_t wanted = std::min(chunk.size(), kReadFileLimit + 1 - bytes.size());
-    const ssize_t got = ::read(file.fd, chunk.data(), wanted);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      return Err{describe("Cannot read file", path, std::generic_category().message(errno))};
+  const base::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return fail(std::generic_category().message(errno));
+  auto content = base::read_whole_file(file.get(), kReadFileLimit);
+  if (!content) {
+    switch (content.error().refusal) {
+      case base::ReadRefusal::Folder:
+        return fail(std::generic_category().message(EISDIR));
+      // A device or a pipe could be read without end.
+      case base::ReadRefusal::NotRegular:
+        return fail("not a regular file");
+      case base::ReadRefusal::TooLarge:
+        return fail("larger than the limit of " + std::to_string(kReadFileLimit / kMiB) + " MiB");
+      case base::ReadRefusal::SystemError:
+        break;
     }
-    if (got == 0) return bytes;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    if (bytes.size() > kReadFileLimit) {
-      return Err{describe("Cannot read file", path, too_large)};
-    }
+    return fail(std::generic_category().message(content.error().error));
   }
+  // The file may hold secrets: the page gets its copy, and no other copy is left behind.
+  std::vector<std::uint8_t> bytes(content->begin(), content->end());
+  base::wipe(*content);
+  return bytes;
 }
 
 Result<std::vector<std::uint8_t>, std::string> read_text_file_bytes(const std::filesystem::path& path) {
@@ -83,34 +73,36 @@ Status<std::string> make_directory(const std::filesystem::path& path, bool recur
   };
   // Walks down from the root through folders held open, so the folder a mode is applied to
   // is the one this call made, never a link or a folder put in its place meanwhile.
-  Descriptor folder(::open(path.root_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return fail(errno);
-  std::vector<std::filesystem::path> names(std::next(path.begin()), path.end());
-  std::erase_if(names, [](const std::filesystem::path& name) { return name.empty(); });
-  if (names.empty() && !recursive) return fail(EEXIST);
-  std::vector<Descriptor> created;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const char* name = names[i].c_str();
-    const bool last = i + 1 == names.size();
-    bool made = false;
-    if (recursive || last) {
-      // Owner-only until the asked mode is in place.
-      made = ::mkdirat(folder.fd, name, mode ? 0700 : 0777) == 0;
-      if (!made && (errno != EEXIST || (last && !recursive))) return fail(errno);
-    }
-    // An existing folder on the way may be reached through a link; a created one may not.
-    Descriptor next(::openat(folder.fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (made ? O_NOFOLLOW : 0)));
-    if (!next) return fail(errno);
-    if (made && mode) {
-      created.emplace_back(::dup(next.fd));
-      if (!created.back()) return fail(errno);
-    }
-    folder = std::move(next);
+  const bool absolute = path.is_absolute();
+  const base::FileDescriptor root(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root) return fail(errno);
+  std::vector<std::string> names = base::path_components(path.relative_path().string());
+  if (names.empty()) return recursive ? Status<std::string>(Unit{}) : fail(EEXIST);
+  std::vector<base::FileDescriptor> created;
+  base::WalkOptions options;
+  // An existing folder on the way may be reached through a link; a created one may not.
+  options.follow_existing = true;
+  // Owner-only until the asked mode is in place.
+  options.create_mode = mode ? 0700 : 0777;
+  options.on_open = [&](const std::string&, bool made, int folder) {
+    if (made && mode) created.emplace_back(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  };
+  const std::string last = names.back();
+  if (!recursive) names.pop_back();
+  options.create = recursive;
+  auto folder = base::walk_folders(root.get(), absolute ? "/" : "", names, options);
+  if (!folder) return fail(folder.error().error);
+  if (!recursive) {
+    if (::mkdirat(folder->get(), last.c_str(), *options.create_mode) != 0) return fail(errno);
+    created.emplace_back(
+        ::openat(folder->get(), last.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!mode) created.clear();
   }
   // Applied once every level exists, so a mode without the owner's access cannot stop the
   // creation of the folders below.
-  for (const Descriptor& made : created) {
-    if (::fchmod(made.fd, static_cast<mode_t>(*mode)) != 0) return fail(errno);
+  for (const base::FileDescriptor& made : created) {
+    if (!made) return fail(errno);
+    if (::fchmod(made.get(), static_cast<mode_t>(*mode)) != 0) return fail(errno);
   }
   return Unit{};
 }
@@ -134,19 +126,23 @@ Result<std::vector<DirectoryEntry>, std::string> read_directory(const std::files
 }
 
 Status<std::string> remove_path(const std::filesystem::path& path, bool recursive) {
-  std::error_code ec;
-  const bool existed = path_exists(path);
-  if (recursive) {
-    std::filesystem::remove_all(path, ec);
-  } else {
-    std::filesystem::remove(path, ec);
+  auto fail = [&path](int error) -> Status<std::string> {
+    return Err{describe("Cannot remove", path, std::generic_category().message(error))};
+  };
+  // The folder that holds the entry is reached as given; the entry itself, and for a recursive
+  // removal everything below it, is removed without following a link.
+  const std::filesystem::path parent = path.parent_path();
+  const base::FileDescriptor folder(
+      ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return fail(errno);
+  const std::string name = path.filename().string();
+  struct stat st {};
+  if (name.empty() || ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return fail(name.empty() ? EINVAL : errno);
   }
-  if (!ec && !existed) {
-    ec = std::make_error_code(std::errc::no_such_file_or_directory);
-  }
-  if (ec) {
-    return Err{describe("Cannot remove", path, ec.message())};
-  }
+  const int error = recursive ? base::remove_tree_at(folder.get(), name)
+                              : base::unlink_at(folder.get(), name, S_ISDIR(st.st_mode));
+  if (error != 0) return fail(error);
   return Unit{};
 }
 

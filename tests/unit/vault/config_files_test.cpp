@@ -363,7 +363,8 @@ TEST_F(ConfigFilesTest, FolderThatCannotBeCreated) {
   const OpenManifest before = manifest_;
   auto stored = store("App", "prod", json::object());
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error().message(), "IO error: Not a directory (os error 20)");
+  EXPECT_EQ(stored.error().message(),
+            "IO error: " + vault_.configs_dir() + "/app: Not a directory (os error 20)");
   EXPECT_EQ(manifest_, before);
 
   FaultyFileSystem files;

@@ -56,7 +56,7 @@ TEST(AtomicWriteTest, WriteCutShortLeavesOldFileAndNoTemporary) {
     files.cut_writes_after("manifest_alice", cut);
     auto written = files.write_file(target, std::string(8192, 'n'));
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message(), "IO error: No space left on device (os error 28)");
+    EXPECT_EQ(written.error().message(), "IO error: " + target + ": No space left on device (os error 28)");
     EXPECT_EQ(testing::read_file(target), "old content") << cut;
     EXPECT_EQ(testing::list_tree(dir.str()), std::vector<std::string>{"manifest_alice.enc"}) << cut;
   }
@@ -67,7 +67,8 @@ TEST(AtomicWriteTest, NeedsItsFolderAndCreatesNothing) {
   PosixFileSystem files;
   auto written = files.write_file(dir / "no/such/file.enc", "x");
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().message(), "IO error: No such file or directory (os error 2)");
+  EXPECT_EQ(written.error().message(),
+            "IO error: " + dir / "no/such" + ": No such file or directory (os error 2)");
   EXPECT_TRUE(testing::list_tree(dir.str()).empty());
 }
 
@@ -84,10 +85,11 @@ TEST(FileSystemTest, CreateDirectoriesReportsWhatItMade) {
   testing::write_file(dir / "file", "x");
   auto onto_file = files.create_directories(dir / "file");
   ASSERT_FALSE(onto_file);
-  EXPECT_EQ(onto_file.error().message(), "IO error: File exists (os error 17)");
+  EXPECT_EQ(onto_file.error().message(), "IO error: " + dir / "file" + ": File exists (os error 17)");
   auto below_file = files.create_directories(dir / "file/x/y");
   ASSERT_FALSE(below_file);
-  EXPECT_EQ(below_file.error().message(), "IO error: Not a directory (os error 20)");
+  EXPECT_EQ(below_file.error().message(),
+            "IO error: " + dir / "file/x/y" + ": Not a directory (os error 20)");
 }
 
 TEST(FileSystemTest, NulInAPathIsRefusedEverywhere) {

@@ -215,7 +215,8 @@ TEST_F(ManifestCopyTest, CopiesThatAreNotManifestsOrNotText) {
   std::filesystem::create_directory(vault_.manifest_path("dave"));
   auto folder = vault_.load_manifest("dave", "pw");
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error().message(), "IO error: Is a directory (os error 21)");
+  EXPECT_EQ(folder.error().message(),
+            "IO error: " + vault_.manifest_path("dave") + ": Is a directory (os error 21)");
 }
 
 TEST_F(ManifestCopyTest, CopyWithoutVaultKeyOpensInThePerUserForm) {
@@ -247,7 +248,8 @@ TEST_F(ManifestCopyTest, FailedSaveKeepsTheOldCopy) {
   changed.version = "2";
   auto saved = faulty.save_manifest(changed, {"alice", kAdminPass});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().message(), "IO error: No space left on device (os error 28)");
+  EXPECT_EQ(saved.error().message(),
+            "IO error: " + vault_.manifest_path("alice") + ": No space left on device (os error 28)");
   EXPECT_EQ(testing::read_file(vault_.manifest_path("alice")), before);
   EXPECT_TRUE(testing::temporary_entries(dir_.str()).empty());
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 namespace tavrenok::vault {
 namespace {
@@ -65,6 +65,8 @@ TEST(NameCheckTest, NewNamesMayHoldNoControlOrBidirectionalCharacter) {
       "\xE2\x81\xA6",
       "\xE2\x81\xA7",
       "x\xE2\x81\xA9",
+      "\xE2\x80\x8F",  // right-to-left mark: a format character
+      "\xE2\x81\xAA",  // inhibit symmetric swapping: a format character
   };
   for (const auto& name : refused) {
     EXPECT_TRUE(has_misleading_characters(name)) << ::testing::PrintToString(name);
@@ -81,8 +83,6 @@ TEST(NameCheckTest, NewNamesMayHoldNoControlOrBidirectionalCharacter) {
       "\xE2\x80\xA9",
       "\xE2\x80\xAF",
       "\xE2\x81\xA5",
-      "\xE2\x81\xAA",
-      "\xE2\x80\x8F",
       "\xD7\xA9\xD7\x9C",
       "prod-eu 1",
   };
@@ -96,6 +96,54 @@ TEST(NameCheckTest, NewNamesMayHoldNoControlOrBidirectionalCharacter) {
   // Looking up a stored name is not held to the new rule.
   EXPECT_EQ(name_refusal(NameKind::User, "ad\xE2\x80\xAEmin"), std::nullopt);
   EXPECT_EQ(name_refusal(NameKind::Project, "a\nb"), std::nullopt);
+}
+
+TEST(NameCheckTest, NewNamesMayHoldNoFormatCharacter) {
+  // Every one is invisible or changes how its neighbours show, so "bo\u200bb" would list as a
+  // second "bob".
+  const struct {
+    const char* label;
+    std::string name;
+  } refused[] = {
+      {"zero width space", "bo\u200Bb"},
+      {"zero width non-joiner", "bo\u200Cb"},
+      {"zero width joiner", "bo\u200Db"},
+      {"left-to-right mark", "\u200Ebob"},
+      {"right-to-left mark", "bob\u200F"},
+      {"arabic letter mark", "bo\u061Cb"},
+      {"word joiner", "bo\u2060b"},
+      {"invisible times", "b\u2062ob"},
+      {"byte order mark", "\uFEFFbob"},
+      {"soft hyphen", "bo\u00ADb"},
+      {"arabic number sign", "\u0600bob"},
+      {"mongolian vowel separator", "bo\u180Eb"},
+      {"interlinear annotation anchor", "bo\uFFF9b"},
+      {"language tag", "bob\U000E0001"},
+      {"tag latin small letter a", "bob\U000E0061"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(has_misleading_characters(c.name));
+    EXPECT_EQ(new_name_refusal(NameKind::User, c.name), "User name contains invalid characters");
+    EXPECT_EQ(new_name_refusal(NameKind::Project, c.name), "Project name contains invalid characters");
+    EXPECT_EQ(new_name_refusal(NameKind::Environment, c.name),
+              "Environment name contains invalid characters");
+    // A name stored before the rule still opens and can be removed.
+    EXPECT_EQ(name_refusal(NameKind::User, c.name), std::nullopt);
+  }
+  // Visible characters and spaces beside them pass, as do code points not assigned yet.
+  const struct {
+    const char* label;
+    std::string name;
+  } passed[] = {
+      {"hair space", "bo\u200Ab"},   {"hyphen", "bo\u2010b"},    {"unassigned", "bo\u2065b"},
+      {"arabic letter", "\u0628ob"}, {"emoji", "bob\U0001F600"}, {"combining acute", "bo\u0301b"},
+  };
+  for (const auto& c : passed) {
+    SCOPED_TRACE(c.label);
+    EXPECT_FALSE(has_misleading_characters(c.name));
+    EXPECT_EQ(new_name_refusal(NameKind::User, c.name), std::nullopt);
+  }
 }
 
 TEST(NameCheckTest, ManifestNamesFoldOnlyAsciiLetters) {
@@ -122,17 +170,17 @@ TEST(UnicodeTextTest, LowerCaseIsTheFullDefaultMapping) {
       {"already lower", "already lower"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(lower_case(c.in), c.out) << c.in;
+    EXPECT_EQ(base::lower_case(c.in), c.out) << c.in;
   }
-  EXPECT_EQ(lower_case("ΟΔΟΣ"), "\u03bf\u03b4\u03bf\u03c2");
+  EXPECT_EQ(base::lower_case("ΟΔΟΣ"), "\u03bf\u03b4\u03bf\u03c2");
 }
 
 TEST(UnicodeTextTest, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(trim_white_space("  Billing  "), "Billing");
-  EXPECT_EQ(trim_white_space("\t\n\u00a0\u2003Billing\u3000"), "Billing");
-  EXPECT_EQ(trim_white_space("a b"), "a b");
-  EXPECT_EQ(trim_white_space("   "), "");
-  EXPECT_EQ(trim_white_space("\u200bx"), "\u200bx");  // zero-width space is not White_Space
+  EXPECT_EQ(base::trim_white_space("  Billing  "), "Billing");
+  EXPECT_EQ(base::trim_white_space("\t\n\u00a0\u2003Billing\u3000"), "Billing");
+  EXPECT_EQ(base::trim_white_space("a b"), "a b");
+  EXPECT_EQ(base::trim_white_space("   "), "");
+  EXPECT_EQ(base::trim_white_space("\u200bx"), "\u200bx");  // zero-width space is not White_Space
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-#include "vault/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 
-namespace tavrenok::vault {
+namespace tavrenok::base {
 
 std::string lower_case(std::string_view text) {
   icu::UnicodeString s =
@@ -16,6 +17,12 @@ std::string lower_case(std::string_view text) {
   std::string out;
   s.toUTF8String(out);
   return out;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 std::string trim_white_space(std::string_view text) {
@@ -44,4 +51,4 @@ std::string trim_white_space(std::string_view text) {
   return std::string(text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
 }
 
-}  // namespace tavrenok::vault
+}  // namespace tavrenok::base
