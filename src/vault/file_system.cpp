@@ -583,7 +583,8 @@ int PosixFileSystem::status_error(const std::string& path) const {
   if (has_nul(path)) {
     return ENOENT;
   }
-  if (!split_at_vault(path).below.empty()) {
+  const auto at = vault_component(path);
+  if (at && base::path_components(std::string_view(path).substr(*at)).size() > 1) {
     return exists(path) ? 0 : ENOENT;
   }
   struct stat st {};

@@ -22,7 +22,7 @@ constexpr std::string_view kSharedFile = "config.enc";
 // `name` when it belongs in `folder`, else the folder's own name: a renamed project's entries keep
 // the name they were stored under.
 std::string name_for(const std::string& name, const std::string& folder) {
-  return lower_case(name) == folder ? name : folder;
+  return base::lower_case(name) == folder ? name : folder;
 }
 
 models::EnvironmentMeta environment_of(std::string name, const models::EntrySummary& entry) {
@@ -79,10 +79,10 @@ std::vector<models::ProjectMeta> list_found(const std::vector<models::ProjectMet
     return rest;
   };
   for (const auto& project : known) {
-    const std::string folder = lower_case(project.name);
+    const std::string folder = base::lower_case(project.name);
     models::ProjectMeta listed{project.name, {}, project.created_at};
     for (const auto& environment : project.environments) {
-      const std::string environment_folder = lower_case(environment.name);
+      const std::string environment_folder = base::lower_case(environment.name);
       for (std::size_t i = 0; i < found.size(); ++i) {
         if (!used[i] && found[i].project_folder == folder &&
             found[i].environment_folder == environment_folder) {
@@ -197,7 +197,7 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader) c
     if (!opened) return;
     crypto::WipeOnExit wipe_text(*opened);
     auto entry = models::read_entry_summary(*opened);
-    if (entry && lower_case(entry->environment) == candidate.found.environment_folder) {
+    if (entry && base::lower_case(entry->environment) == candidate.found.environment_folder) {
       candidate.entry = std::move(*entry);
     }
   });

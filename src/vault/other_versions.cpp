@@ -52,8 +52,8 @@ class Opener {
 // lower-case alike.
 bool same_configuration(const models::ConfigEntry& entry, std::string_view project,
                         std::string_view environment) {
-  return lower_case(entry.project) == lower_case(project) &&
-         lower_case(entry.environment) == lower_case(environment);
+  return base::lower_case(entry.project) == base::lower_case(project) &&
+         base::lower_case(entry.environment) == base::lower_case(environment);
 }
 
 }  // namespace
