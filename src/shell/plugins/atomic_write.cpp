@@ -60,7 +60,7 @@ Result<std::vector<std::uint8_t>, std::string> read_old_content(int folder, cons
   if (!file || ::fstat(file.fd, &info) != 0) return Err{reason_of(errno)};
   if (!S_ISREG(info.st_mode)) return Err{"not a regular file"};
   std::vector<std::uint8_t> content;
-  std::array<std::uint8_t, 64 * 1024> chunk{};
+  std::array<std::uint8_t, std::size_t{64} * 1024> chunk{};
   for (;;) {
     const ssize_t got = ::read(file.fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
