@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build check test run bench clean
 
 all: build
 
@@ -16,6 +16,10 @@ configure: deps
 
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# clang-format and clang-tidy over the C++ code; `make test` runs it too.
+check: configure
+	scripts/check-cpp $(BUILD_DIR) $(JOBS)
 
 test: build
 	scripts/run-tests $(BUILD_DIR)
