@@ -47,7 +47,7 @@ Result<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::filesy
   // The file may grow while it is read: one byte past the limit is enough to refuse it.
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::array<std::uint8_t, 64 * 1024> chunk{};
+  std::array<std::uint8_t, std::size_t{64} * 1024> chunk{};
   for (;;) {
     const std::size_t wanted = std::min(chunk.size(), kReadFileLimit + 1 - bytes.size());
     const ssize_t got = ::read(file.fd, chunk.data(), wanted);
