@@ -8,7 +8,7 @@ PRODUCT_DIR := build-product
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build product test run install deb bench clean
+.PHONY: all deps configure build check product test run install deb bench clean
 
 all: build
 
@@ -20,6 +20,10 @@ configure: deps
 
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# clang-format and clang-tidy over the C++ code; `make test` runs it too.
+check: configure
+	scripts/check-cpp $(BUILD_DIR) $(JOBS)
 
 product: deps
 	cmake --preset product

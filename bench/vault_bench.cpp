@@ -171,7 +171,7 @@ void BM_SearchPerUser32(benchmark::State& state) {
   const double derivation = derivation_seconds();
   for (auto _ : state) {
     auto hits = folder.vault.search_property("key1", folder.manifest, {"alice", kPass});
-    if (!hits || hits->size() != 32 * 11) state.SkipWithError("search missed configurations");
+    if (!hits || hits->size() != std::size_t{32} * 11) state.SkipWithError("search missed configurations");
     benchmark::DoNotOptimize(hits);
   }
   report_against_derivations(state, 32, derivation);
@@ -261,7 +261,7 @@ void BM_SearchShared1000x100(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto hits = folder.vault.search_property("KEY9", folder.manifest, {"alice", kPass});
-    if (!hits || hits->size() != 1000 * 11) state.SkipWithError("search missed configurations");
+    if (!hits || hits->size() != std::size_t{1000} * 11) state.SkipWithError("search missed configurations");
     benchmark::DoNotOptimize(hits);
   }
 }

@@ -28,6 +28,7 @@ std::map<std::string, std::vector<double>> g_seconds;  // by probe
 
 pid_t spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;

@@ -12,7 +12,7 @@
 
 namespace tavrenok::startup {
 
-inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;  // 8,388,608 bytes
+inline constexpr std::size_t kContextThreadStack = std::size_t{8} * 1024 * 1024;  // 8,388,608 bytes
 inline constexpr const char* kContextThreadName = "startup-context";
 
 enum class ContextFailure { ThreadNotCreated, BuilderFailed };

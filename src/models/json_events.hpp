@@ -34,7 +34,8 @@ enum class EventKind {
   End,    // the whole text was one value followed by white space only
 };
 
-struct JsonEvent {
+// clang-tidy 14 takes nlohmann::json's move constructor, noexcept itself, for one that may throw.
+struct JsonEvent {  // NOLINT(bugprone-exception-escape)
   EventKind kind = EventKind::End;
   std::size_t offset = 0;  // bytes of the text read when the event was reported
   bool boolean = false;

@@ -66,8 +66,10 @@ struct Reply {
   }
 
  private:
+  // std::get_if rather than std::visit, which may throw.
   void wipe_value() noexcept {
-    std::visit([](auto& held) { base::wipe(held); }, value);
+    if (auto* text = std::get_if<std::string>(&value)) base::wipe(*text);
+    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&value)) base::wipe(*bytes);
   }
 };
 

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cmath>
+
 #include "shell/asset_scheme.hpp"
 #include "shell/glib_owner.hpp"
 
@@ -10,7 +12,7 @@ namespace tavrenok::shell {
 
 namespace {
 
-int pixels(double logical) { return static_cast<int>(logical + 0.5); }
+int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
 // The page's own background (vault-950 of its dark theme). The window and the web view
 // show it until the page has drawn, so a start never flashes a light empty window.

@@ -26,10 +26,11 @@ TEST(WindowIcon, IsThePixelsOfThePackaged32x32Icon) {
   ASSERT_EQ(gdk_pixbuf_get_width(png), kSide);
   ASSERT_EQ(gdk_pixbuf_get_height(png), kSide);
   ASSERT_EQ(gdk_pixbuf_get_n_channels(png), 4);
-  const int stride = gdk_pixbuf_get_rowstride(png);
+  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(png));
   const guchar* pixels = gdk_pixbuf_read_pixels(png);
-  for (int row = 0; row < kSide; ++row) {
-    EXPECT_EQ(std::memcmp(pixels + row * stride, rgba.data() + row * kSide * 4, kSide * 4), 0)
+  const std::size_t row_bytes = std::size_t{kSide} * 4;
+  for (std::size_t row = 0; row < kSide; ++row) {
+    EXPECT_EQ(std::memcmp(pixels + row * stride, rgba.data() + row * row_bytes, row_bytes), 0)
         << "row " << row;
   }
   g_object_unref(png);
@@ -38,7 +39,7 @@ TEST(WindowIcon, IsThePixelsOfThePackaged32x32Icon) {
 TEST(WindowIcon, IsOpaqueInTheMiddleAndClearInTheCorners) {
   const std::vector<unsigned char> rgba = compiled_in_pixels();
   ASSERT_EQ(rgba.size(), 4096U);
-  const auto alpha = [&](int x, int y) { return rgba[static_cast<std::size_t>((y * kSide + x) * 4 + 3)]; };
+  const auto alpha = [&](std::size_t x, std::size_t y) { return rgba[(y * kSide + x) * 4 + 3]; };
   EXPECT_EQ(alpha(16, 16), 0xFF);
   EXPECT_EQ(alpha(0, 0), 0);
   EXPECT_EQ(alpha(31, 31), 0);

@@ -34,7 +34,7 @@ class BridgeTest : public ::testing::Test {
       seen_ = std::move(call);
       responder.resolve_json("\"/picked\"");
     };
-    dialog.commands["save"] = [](PluginCall, Responder) {};  // never answers
+    dialog.commands["save"] = [](const PluginCall&, Responder) {};  // never answers
     plugins_.push_back(std::move(dialog));
   }
 
@@ -136,7 +136,7 @@ TEST(Reply, AnErrorTextQuotingANameThatIsNotUtf8IsStillAJsonString) {
 
 TEST(Responder, AnswersOnceAndOnlyOnce) {
   int answers = 0;
-  Responder responder("x", [&](Reply) { ++answers; });
+  Responder responder("x", [&](const Reply&) { ++answers; });
   responder.resolve_json("1");
   responder.reject("late");
   EXPECT_TRUE(responder.answered());

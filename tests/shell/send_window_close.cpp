@@ -19,8 +19,8 @@ unsigned long owner_of(Display* display, Window window, Atom pid_atom) {
   int format = 0;
   unsigned long count = 0, remaining = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
-                         &data) != Success) {
+  if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                         &remaining, &data) != Success) {
     return 0;
   }
   unsigned long pid = 0;

@@ -163,6 +163,7 @@ Outcome run_without_display(const std::string& program) {
       variables.push_back(variable);
   }
   std::vector<char*> env;
+  env.reserve(variables.size() + 1);
   for (std::string& v : variables) env.push_back(v.data());
   env.push_back(nullptr);
 

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 
@@ -178,7 +179,7 @@ int soak(const std::string& path, const std::string& user, const std::string& pa
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "store-loop" && argc == 6) {
     return store_loop(argv[2], argv[3], argv[4], std::stoi(argv[5]));
@@ -193,5 +194,9 @@ int main(int argc, char** argv) {
     return soak(argv[2], argv[3], argv[4], std::stoi(argv[5]));
   }
   std::cerr << "usage: tavrenok-vault-child store-loop|pause-store|pause-read|command|soak ..." << std::endl;
+  return 2;
+} catch (const std::exception& error) {
+  // A number argument that is not one, or no memory left: said, rather than an abort.
+  std::cerr << "tavrenok-vault-child: " << error.what() << std::endl;
   return 2;
 }

@@ -167,7 +167,7 @@ void show_message_dialog(const DialogState& state, MessageOptions options, Respo
 template <typename Options, typename Show>
 PluginHandler dialog_command(std::shared_ptr<DialogState> state, const char* dialog,
                              Result<Options, std::string> (*parse)(const Json&), Show show) {
-  return [state = std::move(state), dialog, parse, show](PluginCall call, Responder responder) {
+  return [state = std::move(state), dialog, parse, show](const PluginCall& call, Responder responder) {
     auto args = argument_object(call);
     if (!args) {
       return responder.reject(args.error());
@@ -199,12 +199,12 @@ Plugin dialog_plugin(DialogAnswerSource scripted_answers) {
   plugin.name = "dialog";
   plugin.commands["open"] =
       dialog_command(state, "open", file_options_of,
-                     [](const DialogState& s, FileDialogOptions options, Responder responder) {
+                     [](const DialogState& s, const FileDialogOptions& options, Responder responder) {
                        show_file_dialog(s, options, false, std::move(responder));
                      });
   plugin.commands["save"] =
       dialog_command(state, "save", file_options_of,
-                     [](const DialogState& s, FileDialogOptions options, Responder responder) {
+                     [](const DialogState& s, const FileDialogOptions& options, Responder responder) {
                        show_file_dialog(s, options, true, std::move(responder));
                      });
   plugin.commands["message"] = dialog_command(state, "message", parse_message_options, show_message_dialog);

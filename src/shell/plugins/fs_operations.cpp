@@ -17,7 +17,7 @@ namespace tavrenok::shell::plugins {
 
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kMiB = std::size_t{1024} * 1024;
 
 std::string describe(const std::string& what, const std::filesystem::path& path, const std::string& reason) {
   return what + " " + path.string() + ": " + reason;

@@ -23,7 +23,7 @@ struct DirectoryEntry {
 
 // The largest file the page may read, well above any configuration: the whole file is held
 // in memory, and once more in the page.
-inline constexpr std::size_t kReadFileLimit = 16 * 1024 * 1024;
+inline constexpr std::size_t kReadFileLimit = std::size_t{16} * 1024 * 1024;
 
 // The bytes of a regular file of at most kReadFileLimit bytes.
 Result<std::vector<std::uint8_t>, std::string> read_file_bytes(const std::filesystem::path& path);

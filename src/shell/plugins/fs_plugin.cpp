@@ -58,7 +58,7 @@ void answer_in_background(Responder responder, std::function<Reply()> work) {
 using PathWork = std::function<Reply(const Path&, const FsOptions&)>;
 
 PluginHandler path_command(PathWork work) {
-  return [work = std::move(work)](PluginCall call, Responder responder) {
+  return [work = std::move(work)](const PluginCall& call, Responder responder) {
     auto text = text_argument(call, "path");
     if (!text) {
       return responder.reject(text.error());
@@ -71,9 +71,8 @@ PluginHandler path_command(PathWork work) {
     if (!options) {
       return responder.reject(options.error());
     }
-    answer_in_background(
-        std::move(responder),
-        [work, path = std::move(*path), options = std::move(*options)] { return work(path, options); });
+    answer_in_background(std::move(responder),
+                         [work, path = std::move(*path), options = *options] { return work(path, options); });
   };
 }
 

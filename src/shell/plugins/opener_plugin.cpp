@@ -53,7 +53,7 @@ bool has_blank_or_control(std::string_view text) {
   });
 }
 
-void open_url(PluginCall call, Responder responder) {
+void open_url(const PluginCall& call, Responder responder) {
   auto url = text_argument(call, "url");
   if (!url) {
     return responder.reject(url.error());
@@ -93,7 +93,7 @@ void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data) {
   delete pending;
 }
 
-void reveal_item_in_dir(PluginCall call, Responder responder) {
+void reveal_item_in_dir(const PluginCall& call, Responder responder) {
   auto text = text_argument(call, "path");
   if (!text) {
     return responder.reject(text.error());

@@ -244,7 +244,7 @@ TEST(VaultKeyEnvelope, AuthenticBytesThatAreNotUtf8DoNotOpen) {
 
 TEST(VaultKeyEnvelope, PlaintextMayHoldAnyValidUtf8IncludingNul) {
   const Key key = test_key(8);
-  const std::string plaintext("a\0b \xF0\x9F\x94\x91 \xE4\xB8\x96", 13);
+  const std::string plaintext("a\0b \xF0\x9F\x94\x91 \xE4\xB8\x96", 12);
   auto envelope = encrypt_with_key(plaintext, key);
   ASSERT_TRUE(envelope.ok());
   EXPECT_EQ(outcome(decrypt_with_key(*envelope, key)), plaintext);
@@ -258,7 +258,7 @@ TEST(OpenedText, ShortPlaintextIsNotKeptInsideTheStringObject) {
   ASSERT_TRUE(opened.ok());
   const std::string text = std::move(opened).value();
   const auto* object = reinterpret_cast<const char*>(&text);
-  EXPECT_TRUE(text.data() < object || text.data() >= object + sizeof(text));
+  EXPECT_TRUE(text.data() < object || text.data() >= object + sizeof(std::string));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ TEST(Fingerprint, PrefixIs27AsciiCharactersEndingInAColon) {
 }
 
 TEST(Fingerprint, Is24CharactersEndingInTwoPaddingCharacters) {
-  for (const std::string_view passphrase : {"", " ", "pass", "p\xC3\xA4ss \xF0\x9F\x94\x91",
-                                            "a long passphrase "
-                                            "of many words"}) {
+  const std::string_view passphrases[] = {"", " ", "pass", "p\xC3\xA4ss \xF0\x9F\x94\x91",
+                                          "a long passphrase of many words"};
+  for (const std::string_view passphrase : passphrases) {
     const std::string fp = passphrase_fingerprint(passphrase).value();
     EXPECT_EQ(fp.size(), 24u) << passphrase;
     EXPECT_TRUE(fp.ends_with("==")) << fp;

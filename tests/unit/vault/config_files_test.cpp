@@ -95,7 +95,7 @@ TEST_F(ConfigFilesTest, StoreUnderOtherLetterCaseUpdatesTheSameEntry) {
 }
 
 TEST_F(ConfigFilesTest, DocumentsThatAreNotObjectsStoreWithNoProperties) {
-  for (json document : {json::array({1, 2}), json(42), json(nullptr), json("text")}) {
+  for (const json& document : {json::array({1, 2}), json(42), json(nullptr), json("text")}) {
     auto stored = store("P", "E", document);
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->entry.flattened.empty());

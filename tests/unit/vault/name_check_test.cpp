@@ -10,10 +10,10 @@ namespace {
 using namespace std::string_literals;
 
 TEST(NameCheckTest, RefusesSeparatorsDoubleDotsAndNul) {
-  for (std::string name : {"a/b"s, "a\\b"s, "a..b"s, ".."s, "../x"s, "x/"s, "a\0b"s, "\0"s}) {
+  for (const std::string& name : {"a/b"s, "a\\b"s, "a..b"s, ".."s, "../x"s, "x/"s, "a\0b"s, "\0"s}) {
     EXPECT_FALSE(passes_name_check(name)) << name;
   }
-  for (std::string name : {"a.b"s, ".env"s, "prod-eu 1"s, "."s, ""s, "ärger"s}) {
+  for (const std::string& name : {"a.b"s, ".env"s, "prod-eu 1"s, "."s, ""s, "ärger"s}) {
     EXPECT_TRUE(passes_name_check(name)) << name;
   }
 }

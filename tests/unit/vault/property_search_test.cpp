@@ -14,6 +14,7 @@ using testing_support::TempFolder;
 
 std::vector<std::string> keys_of(const std::vector<SearchResult>& results) {
   std::vector<std::string> keys;
+  keys.reserve(results.size());
   for (const auto& r : results) {
     keys.push_back(r.project + "/" + r.environment + "/" + r.key);
   }

@@ -54,6 +54,7 @@ TEST(SoakTest, EightWindowsAtOnceLoseNoChangeAnsweredOk) {
 
   const int seconds = soak_seconds();
   std::vector<std::unique_ptr<testing::ChildProcess>> children;
+  children.reserve(windows.size());
   for (const auto& w : windows) {
     children.push_back(std::make_unique<testing::ChildProcess>(std::vector<std::string>{
         testing::vault_child_path(), "soak", vault.path(), w.user, w.passphrase, std::to_string(seconds)}));
