@@ -86,7 +86,7 @@ TEST_F(ConfigCommands, StoreAndRawUpdateTakeTheWholeTextOrNothing) {
     }
   }
   run({
-      {"get_config", R"({"project":"p","environment":"e"})", config("p", "e", R"({"k":1})", R"({"k":1})", 1)},
+      {"get_config", R"({"project":"p","environment":"e"})", read("p", "e", R"({"k":1})", R"({"k":1})", 1)},
       // White space around the value is no part of it.
       {"store_config", store("p", "e", " \r\n\t{\"a\":1} \r\n\t"), stored("p", "e", 1)},
       {"update_config_raw", store("p", "e", "\t{\"b\":2}\n"),
