@@ -71,8 +71,8 @@ Result<Arguments, std::string> decode_arguments(std::string_view command, std::s
     }
     if (argument.boolean) {
       if (!member->is_boolean()) {
-        return Err{
-            invalid_args(key, command, "invalid type: " + describe_json_kind(*member) + ", expected a boolean")};
+        return Err{invalid_args(key, command,
+                                "invalid type: " + describe_json_kind(*member) + ", expected a boolean")};
       }
       decoded.push_back(member->get<bool>() ? "true" : "false");
       continue;

@@ -14,8 +14,8 @@ Result<nlohmann::json, vault::VaultError> read_document(std::string_view json_co
 
 ConfigResponse config_response(std::string project, std::string environment, const models::ConfigEntry& entry,
                                models::DocumentTexts documents) {
-  return ConfigResponse{std::move(project), std::move(environment), std::move(documents),
-                        entry.flattened.size(), entry.updated_at, std::nullopt};
+  return ConfigResponse{std::move(project),     std::move(environment), std::move(documents),
+                        entry.flattened.size(), entry.updated_at,       std::nullopt};
 }
 
 Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::ConfigName name,

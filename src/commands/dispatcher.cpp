@@ -38,7 +38,8 @@ constexpr std::array<ArgumentKey, 1> kVaultPath{"vaultPath"};
 constexpr std::array<ArgumentKey, 3> kVaultUserPassphrase{"vaultPath", "username", "passphrase"};
 constexpr std::array<ArgumentKey, 2> kProjectEnvironment{"project", "environment"};
 // "version": the id of another version of the configuration, to read instead of it.
-constexpr std::array<ArgumentKey, 3> kGetConfig{"project", "environment", ArgumentKey::optional_key("version")};
+constexpr std::array<ArgumentKey, 3> kGetConfig{"project", "environment",
+                                                ArgumentKey::optional_key("version")};
 constexpr std::array<ArgumentKey, 4> kResolveVersion{"project", "environment", "id",
                                                      ArgumentKey::boolean_key("keep")};
 constexpr std::array<ArgumentKey, 3> kProjectEnvironmentJson{"project", "environment", "jsonContent"};

@@ -48,8 +48,9 @@ std::string version_list(const std::vector<vault::OtherVersion>& versions) {
 }  // namespace
 
 std::string reply_json(const UnlockResponse& reply) {
-  const std::string projects = reply.other_versions ? projects_with_versions(reply.projects, *reply.other_versions)
-                                                    : json_array(reply.projects);
+  const std::string projects = reply.other_versions
+                                   ? projects_with_versions(reply.projects, *reply.other_versions)
+                                   : json_array(reply.projects);
   return "{\"user\":" + models::write_compact(reply.user) + ",\"projects\":" + projects + "}";
 }
 

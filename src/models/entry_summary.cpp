@@ -32,14 +32,17 @@ class SummaryReader : public nlohmann::json::json_sax_t {
   bool string(string_t& value) override {
     if (depth_ == 1) {
       const auto part = current_part();
-      if (part == Project) summary.project = std::move(value);
-      if (part == Environment) summary.environment = std::move(value);
-      if (part == StoredAt || part == UpdatedAt) {
+      if (part == Project) {
+        summary.project = std::move(value);
+      } else if (part == Environment) {
+        summary.environment = std::move(value);
+      } else if (part == StoredAt || part == UpdatedAt) {
         auto parsed = parse_rfc3339(value);
         if (!parsed) return fail();
         (part == StoredAt ? summary.stored_at : summary.updated_at) = *parsed;
+      } else if (part == Flattened) {
+        return fail();
       }
-      if (part == Flattened) return fail();
       mark();
       ++position_;
     }

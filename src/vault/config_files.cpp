@@ -296,7 +296,8 @@ Result<StoredConfig, VaultError> Vault::resolve_version(ConfigName name, std::st
   if (!keep) {
     return discard_version(*this, name, id, manifest, actor);
   }
-  return write_entry(*this, name, nlohmann::json(), nullptr, std::nullopt, manifest, actor, Write::Replace, id);
+  return write_entry(*this, name, nlohmann::json(), nullptr, std::nullopt, manifest, actor, Write::Replace,
+                     id);
 }
 
 }  // namespace tavrenok::vault

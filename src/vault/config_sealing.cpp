@@ -64,7 +64,8 @@ Result<models::ConfigEntry, VaultError> open_config_entry(std::string& opened, m
   return parse_entry(opened, parts);
 }
 
-std::optional<VaultError> refuse_reader(ConfigName name, Actor reader, const models::VaultManifest& manifest) {
+std::optional<VaultError> refuse_reader(ConfigName name, Actor reader,
+                                        const models::VaultManifest& manifest) {
   const models::User* user = find_user(manifest, reader.username);
   if (user == nullptr) {
     return VaultError::user_not_found(std::string(reader.username));

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "crypto/secure_memory.hpp"
 #include "vault/name_check.hpp"
 #include "vault/text_reading.hpp"
-#include "base/unicode_text.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_locks.hpp"
 #include "vault/worker_pool.hpp"

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/unicode_text.hpp"
 #include "crypto/digest.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "crypto/secure_memory.hpp"
+#include "models/permissions.hpp"
 #include "models/role.hpp"
 #include "vault/change.hpp"
 #include "vault/config_sealing.hpp"
 #include "vault/look_ups.hpp"
-#include "base/unicode_text.hpp"
-#include "models/permissions.hpp"
 #include "vault/vault_locks.hpp"
 
 namespace tavrenok::vault {

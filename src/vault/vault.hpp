@@ -152,7 +152,8 @@ class Vault {
                                                             const models::VaultManifest& manifest,
                                                             Actor reader) const;
   // How many other versions the reader sees; 0 when the folder cannot be read or the reader may not.
-  std::size_t count_other_versions(ConfigName name, const models::VaultManifest& manifest, Actor reader) const;
+  std::size_t count_other_versions(ConfigName name, const models::VaultManifest& manifest,
+                                   Actor reader) const;
   // Admin or Editor, within one change: `keep` makes the version's document the configuration (as a
   // replace does) and removes its file; otherwise only its file is removed. Returns the
   // configuration as it is afterwards. An unknown id is refused with VersionNotFound, changing nothing.

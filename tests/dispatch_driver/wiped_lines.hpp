@@ -11,7 +11,7 @@ namespace tavrenok::dispatch_driver {
 
 class WipedLineReader {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   explicit WipedLineReader(int fd) : fd_(fd) {}
   ~WipedLineReader();

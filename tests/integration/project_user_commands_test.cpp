@@ -20,8 +20,8 @@ std::string environment(const std::string& name, int count) {
 // The projects as "get_session" lists them: each environment also counts its other versions.
 std::string with_version_counts(std::string projects, int count = 0) {
   const std::string end = R"("updated_at":")" + std::string(kT) + R"("})";
-  const std::string counted = R"("updated_at":")" + std::string(kT) + R"(","other_versions":)" +
-                              std::to_string(count) + "}";
+  const std::string counted =
+      R"("updated_at":")" + std::string(kT) + R"(","other_versions":)" + std::to_string(count) + "}";
   for (auto at = projects.find(end); at != std::string::npos; at = projects.find(end, at + counted.size())) {
     projects.replace(at, end.size(), counted);
   }

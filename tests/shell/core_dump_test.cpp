@@ -56,7 +56,8 @@ class Program {
     int in[2];
     int out[2];
     int exec_status[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(exec_status, O_CLOEXEC) != 0) return;
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(exec_status, O_CLOEXEC) != 0)
+      return;
     std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
     std::vector<char*> envp;
     envp.reserve(environment.size() + 1);
@@ -90,7 +91,8 @@ class Program {
       pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
       int error = 0;
       if (::read(exec_status[0], &error, sizeof error) == static_cast<ssize_t>(sizeof error)) {
-        failure_ = "cannot start " + path + " as user " + std::to_string(program_uid()) + ": " + std::strerror(error);
+        failure_ = "cannot start " + path + " as user " + std::to_string(program_uid()) + ": " +
+                   std::strerror(error);
       }
     }
     ::close(exec_status[0]);

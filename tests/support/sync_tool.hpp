@@ -83,16 +83,14 @@ class SyncedFolders {
       const bool changed_a = in_a != base;
       const bool changed_b = in_b != base;
       if (!changed_a && !changed_b) continue;
-      if (changed_a && !changed_b) {
+      if (changed_a && changed_b && in_a == in_b) continue;
+      // The side that changed wins, and when both did, a changed file beats a removal.
+      const bool only_a = !changed_b || (changed_a && !in_b);
+      const bool only_b = !changed_a || (changed_b && !in_a);
+      if (only_a) {
         put(second_, path, in_a);
-      } else if (changed_b && !changed_a) {
+      } else if (only_b) {
         put(first_, path, in_b);
-      } else if (in_a == in_b) {
-        continue;
-      } else if (!in_a) {
-        put(first_, path, in_b);  // a changed file beats a removal
-      } else if (!in_b) {
-        put(second_, path, in_a);
       } else {
         const auto slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);

@@ -23,15 +23,6 @@ constexpr const char* kBobPass = "bob pass";
 const Actor kAlice{"alice", kAdminPass};
 const Actor kBob{"bob", kBobPass};
 
-// Every file of the vault folder with its content, to show that a refusal wrote nothing.
-std::vector<std::pair<std::string, std::string>> snapshot(const std::string& root) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : testing::list_tree(root)) {
-    files.emplace_back(entry, testing::read_file(root + "/" + entry));
-  }
-  return files;
-}
-
 // Alice's and Bob's sessions, each with the manifest copy it opened, on one vault.
 class TwoSessions : public ::testing::Test {
  protected:
@@ -73,14 +64,14 @@ TEST_F(TwoSessions, AStaleWholeSaveIsRefusedAndTheFirstSaveSurvives) {
       vault_.replace_config({"App", "prod"}, json{{"v", "alice"}}, alice_, kAlice, seen_by_alice->updated_at);
   ASSERT_TRUE(first) << first.error().message();
 
-  const auto before = snapshot(vault_.path());
+  const auto before = testing::tree_snapshot(vault_.path());
   auto stale =
       vault_.replace_config({"App", "prod"}, json{{"v", "bob"}}, bob_, kBob, seen_by_bob->updated_at);
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error().message(),
             "This configuration was changed by someone else since you opened it. Refresh to see the change; "
             "your text is kept.");
-  EXPECT_EQ(snapshot(vault_.path()), before);
+  EXPECT_EQ(testing::tree_snapshot(vault_.path()), before);
   auto now_stored = vault_.get_config({"App", "prod"}, bob_, kBob);
   ASSERT_TRUE(now_stored);
   EXPECT_EQ(now_stored->data, (json{{"v", "alice"}}));
@@ -149,14 +140,14 @@ TEST_F(TwoSessions, NoWriteReplacesAConfigurationThatTheWritersCopyDoesNotList) 
       open_bob();  // Bob's copy was written before Alice stored Billing, so it does not list it
       ASSERT_TRUE(vault_.store_config({"Billing", "prod"}, json{{"from", "alice"}}, alice_, kAlice));
 
-      const auto before = snapshot(vault_.path());
+      const auto before = testing::tree_snapshot(vault_.path());
       // The names as Bob typed them: the same folder, in other letters.
       auto refused = write.write(vault_, {"billing", "PROD"}, bob_, kBob);
       ASSERT_FALSE(refused);
       EXPECT_EQ(refused.error().message(),
                 "A configuration for billing / PROD already exists in the vault, stored by another user, and "
                 "is not in your list; nothing was replaced.");
-      EXPECT_EQ(snapshot(vault_.path()), before);
+      EXPECT_EQ(testing::tree_snapshot(vault_.path()), before);
       EXPECT_TRUE(bob_.projects.empty());
       EXPECT_EQ(vault_.get_config({"Billing", "prod"}, alice_, kAlice)->data, (json{{"from", "alice"}}));
     }

@@ -23,15 +23,6 @@ namespace fs = std::filesystem;
 
 const Actor kAlice{"alice", kAdminPass};
 
-// Every file of the vault folder with its content, to show that a refusal changed nothing.
-std::vector<std::pair<std::string, std::string>> snapshot(const std::string& root) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : testing::list_tree(root)) {
-    files.emplace_back(entry, testing::read_file(root + "/" + entry));
-  }
-  return files;
-}
-
 class OtherVersions : public ::testing::Test {
  protected:
   void SetUp() override { manifest_ = testing::create_vault(vault_); }
@@ -194,7 +185,7 @@ TEST_F(OtherVersions, DiscardingAVersionRemovesOnlyItsFile) {
 TEST_F(OtherVersions, AnUnknownIdIsRefusedAndChangesNothing) {
   conflict_copy("config (conflicted copy).enc");
   const auto id = versions().at(0).id;
-  const auto before = snapshot(dir_.str());
+  const auto before = testing::tree_snapshot(dir_.str());
   const std::string refusal =
       "No other version of app / PROD has this id: it may have been kept, discarded or changed since. "
       "Refresh "
@@ -210,7 +201,7 @@ TEST_F(OtherVersions, AnUnknownIdIsRefusedAndChangesNothing) {
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message(), refusal);
   }
-  EXPECT_EQ(snapshot(dir_.str()), before);
+  EXPECT_EQ(testing::tree_snapshot(dir_.str()), before);
   // A version whose file changed since it was listed has another id.
   store({"App", "prod"}, json{{"v", 4}});
   testing::write_file((folder("App", "prod") / "config (conflicted copy).enc").string(),
@@ -230,7 +221,7 @@ TEST_F(OtherVersions, OnlyAdminsAndEditorsResolveAndEveryReaderRuleHolds) {
     ASSERT_TRUE(vault_.add_user(name, role, std::string(name) + " pass", manifest_, kAlice));
   }
   const auto id = versions().at(0).id;
-  const auto before = snapshot(dir_.str());
+  const auto before = testing::tree_snapshot(dir_.str());
   for (const auto& [name, text] : {std::pair{"vera", "Access denied: Viewer role cannot update configs"},
                                    {"dev", "Access denied: Developer role cannot update configs"}}) {
     const std::string pass = std::string(name) + " pass";
@@ -242,7 +233,7 @@ TEST_F(OtherVersions, OnlyAdminsAndEditorsResolveAndEveryReaderRuleHolds) {
       EXPECT_EQ(refused.error().message(), text);
     }
   }
-  EXPECT_EQ(snapshot(dir_.str()), before);
+  EXPECT_EQ(testing::tree_snapshot(dir_.str()), before);
   // A developer may not read production, nor its versions.
   auto dev = vault_.load_manifest("dev", "dev pass");
   ASSERT_TRUE(dev);

@@ -29,18 +29,6 @@ namespace fs = std::filesystem;
 
 const Actor kAlice{"alice", kAdminPass};
 
-// Every entry under the folder with its bytes, links shown by their target.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : testing::list_tree(root)) {
-    const fs::path path = fs::path(root) / entry;
-    entries[entry] = fs::is_symlink(path)     ? "-> " + fs::read_symlink(path).string()
-                     : fs::is_directory(path) ? "<folder>"
-                                              : testing::read_file(path.string());
-  }
-  return entries;
-}
-
 template <typename R>
 std::optional<std::string> error_of(const R& result) {
   return result ? std::nullopt : std::optional<std::string>(result.error().message());
@@ -152,7 +140,7 @@ TEST(VaultFolderSwapTest, DotVaultExchangedWithALinkDuringEachChangeTouchesNothi
     fs::copy(vault.vault_dir(), outside, fs::copy_options::recursive);
     testing::write_file(outside + "/keep.txt", "someone else's file");
     ASSERT_EQ(::symlink(outside.c_str(), (dir / "link").c_str()), 0);
-    const auto before = snapshot(outside);
+    const auto before = testing::tree_snapshot(outside);
 
     Exchanger exchanger(vault.vault_dir(), dir / "link");
     for (int round = 0; round < kRounds; ++round) {
@@ -162,7 +150,7 @@ TEST(VaultFolderSwapTest, DotVaultExchangedWithALinkDuringEachChangeTouchesNothi
     EXPECT_EQ(exchanger.failed(), 0);
     EXPECT_GT(exchanges, 0);
 
-    EXPECT_EQ(snapshot(outside), before);
+    EXPECT_EQ(testing::tree_snapshot(outside), before);
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_FALSE(fs::is_symlink(vault.vault_dir()));
   }
@@ -174,7 +162,7 @@ TEST(VaultFolderSwapTest, DotVaultAsALinkIsRefusedAtTheLock) {
   OpenManifest manifest = testing::create_vault(real);
   fs::create_directories(dir / "v");
   ASSERT_EQ(::symlink(real.vault_dir().c_str(), (dir / "v/.vault").c_str()), 0);
-  const auto before = snapshot(dir / "real");
+  const auto before = testing::tree_snapshot(dir / "real");
 
   Vault linked(dir / "v");
   auto stored = linked.store_config({"App", "dev"}, json{{"k", 1}}, manifest, kAlice);
@@ -184,7 +172,7 @@ TEST(VaultFolderSwapTest, DotVaultAsALinkIsRefusedAtTheLock) {
   auto opened = linked.load_manifest("alice", kAdminPass);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().message(), stored.error().message());
-  EXPECT_EQ(snapshot(dir / "real"), before);
+  EXPECT_EQ(testing::tree_snapshot(dir / "real"), before);
 }
 
 TEST(VaultLockWaitTest, ALockHeldElsewhereMakesTheVaultBusyAfterTheBoundedWait) {
@@ -206,7 +194,7 @@ TEST(VaultLockWaitTest, ALockHeldElsewhereMakesTheVaultBusyAfterTheBoundedWait) 
     Vault vault(dir / "v", quick);
     OpenManifest manifest = testing::create_vault(vault);
     ASSERT_TRUE(vault.store_config({"App", "dev"}, json{{"k", 1}}, manifest, kAlice));
-    const auto before = snapshot(dir / "v");
+    const auto before = testing::tree_snapshot(dir / "v");
 
     // Another description of the folder, as another program would hold.
     base::FileDescriptor holder(::open(vault.vault_dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -215,7 +203,7 @@ TEST(VaultLockWaitTest, ALockHeldElsewhereMakesTheVaultBusyAfterTheBoundedWait) 
 
     EXPECT_EQ(error_of(vault.store_config({"App", "qa"}, json{{"k", 2}}, manifest, kAlice)), c.change);
     EXPECT_EQ(error_of(vault.get_config({"App", "dev"}, manifest, kAlice)), c.read);
-    EXPECT_EQ(snapshot(dir / "v"), before);
+    EXPECT_EQ(testing::tree_snapshot(dir / "v"), before);
 
     ASSERT_EQ(::flock(holder.get(), LOCK_UN), 0);
     EXPECT_EQ(error_of(vault.store_config({"App", "qa"}, json{{"k", 2}}, manifest, kAlice)), std::nullopt);

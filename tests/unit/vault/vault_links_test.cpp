@@ -28,18 +28,6 @@ std::string link_refused(const std::string& entry) {
   return "IO error: " + entry + " is a symbolic link, and links inside the vault are not followed";
 }
 
-// Every entry under the folder with its bytes, links shown by their target.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : testing::list_tree(root)) {
-    const fs::path path = fs::path(root) / entry;
-    entries[entry] = fs::is_symlink(path)     ? "-> " + fs::read_symlink(path).string()
-                     : fs::is_directory(path) ? "<folder>"
-                                              : testing::read_file(path.string());
-  }
-  return entries;
-}
-
 enum class Place { ProjectFolder, EnvironmentFolder, ConfigFile };
 enum class Form { SharedKey, PerUser };
 
@@ -148,12 +136,12 @@ TEST(VaultLinksTest, LinkedFoldersAndFilesAreRefusedAndNothingOutsideChanges) {
       const std::string outside = dir / "outside";
       fs::rename(linked, outside);
       ASSERT_EQ(::symlink(outside.c_str(), linked.c_str()), 0);
-      const auto outside_before = snapshot(dir / "outside");
-      const auto vault_before = snapshot(dir / "v");
+      const auto outside_before = testing::tree_snapshot(dir / "outside");
+      const auto vault_before = testing::tree_snapshot(dir / "v");
 
       const auto error = command.run(vault, manifest);
 
-      EXPECT_EQ(snapshot(dir / "outside"), outside_before);
+      EXPECT_EQ(testing::tree_snapshot(dir / "outside"), outside_before);
       if (fs::is_directory(outside)) {
         EXPECT_EQ(testing::temporary_entries(outside), std::vector<std::string>{});
       }
@@ -162,7 +150,7 @@ TEST(VaultLinksTest, LinkedFoldersAndFilesAreRefusedAndNothingOutsideChanges) {
         continue;
       }
       EXPECT_EQ(error, link_refused(linked));
-      EXPECT_EQ(snapshot(dir / "v"), vault_before);
+      EXPECT_EQ(testing::tree_snapshot(dir / "v"), vault_before);
     }
   }
 }
@@ -219,10 +207,10 @@ TEST(VaultLinksTest, TheLeftOverSweepDoesNotWalkThroughALink) {
   fs::last_write_time(outside + "/..tmp-0123456789abcdef",
                       fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
   ASSERT_EQ(::symlink(outside.c_str(), (vault.configs_dir() + "/app").c_str()), 0);
-  const auto before = snapshot(outside);
+  const auto before = testing::tree_snapshot(outside);
 
   ASSERT_TRUE(vault.store_config({"Other", "dev"}, json{{"k", 1}}, manifest, kAlice));
-  EXPECT_EQ(snapshot(outside), before);
+  EXPECT_EQ(testing::tree_snapshot(outside), before);
 }
 
 // Swaps a folder for a link to a look-alike outside the vault right after the walk opened it, as
@@ -246,8 +234,8 @@ class SwappingFileSystem : public PosixFileSystem {
     fs::rename(path, moved_);
     fs::copy(moved_, outside_, fs::copy_options::recursive);
     ASSERT_EQ(::symlink(outside_.c_str(), path.c_str()), 0);
-    outside_at_swap_ = snapshot(outside_);
-    moved_at_swap_ = snapshot(moved_);
+    outside_at_swap_ = testing::tree_snapshot(outside_);
+    moved_at_swap_ = testing::tree_snapshot(moved_);
   }
 
  private:
@@ -280,10 +268,10 @@ TEST(VaultLinksTest, AFolderSwappedForALinkMidwayIsNotFollowed) {
       ASSERT_GT(opening, 1);
       break;
     }
-    EXPECT_EQ(snapshot(dir / "outside"), swapping.outside_at_swap());
+    EXPECT_EQ(testing::tree_snapshot(dir / "outside"), swapping.outside_at_swap());
     if (replaced) {
       // The write went into the folder the walk had opened, now under its moved name.
-      EXPECT_NE(snapshot(swapping.moved()), swapping.moved_at_swap());
+      EXPECT_NE(testing::tree_snapshot(swapping.moved()), swapping.moved_at_swap());
     } else {
       EXPECT_EQ(replaced.error().message(), link_refused(folder));
     }

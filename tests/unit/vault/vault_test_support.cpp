@@ -230,4 +230,15 @@ OpenManifest create_per_user_vault(const Vault& vault) {
   return manifest;
 }
 
+std::map<std::string, std::string> tree_snapshot(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : list_tree(root)) {
+    const fs::path path = fs::path(root) / entry;
+    entries[entry] = fs::is_symlink(path)     ? "-> " + fs::read_symlink(path).string()
+                     : fs::is_directory(path) ? "<folder>"
+                                              : read_file(path.string());
+  }
+  return entries;
+}
+
 }  // namespace tavrenok::vault::testing

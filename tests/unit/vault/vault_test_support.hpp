@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -93,6 +94,9 @@ std::vector<std::string> temporary_entries(const std::string& root);
 
 // The whole file, or "" when it cannot be read.
 std::string read_file(const std::string& path);
+// Every entry under `root` with its bytes, folders marked and links shown by their target: two
+// snapshots are equal when nothing under `root` changed.
+std::map<std::string, std::string> tree_snapshot(const std::string& root);
 void write_file(const std::string& path, std::string_view content);
 
 // Names and passphrases used across the tests.
