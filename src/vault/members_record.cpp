@@ -84,10 +84,12 @@ bool MembersRecord::is_member(std::string_view username) const {
 
 void MembersRecord::apply_to(std::vector<models::User>& users) const {
   std::erase_if(users, [this](const models::User& user) { return is_removed(user.username); });
-  for (const auto& [name, event] : names) {
+  for (const auto& entry : names) {
+    const MemberEvent& event = entry.second;
     if (event.removed) continue;
+    const std::string& name = entry.first;
     const bool listed = std::any_of(users.begin(), users.end(),
-                                    [&](const models::User& user) { return user.username == name; });
+                                    [&name](const models::User& user) { return user.username == name; });
     if (!listed) users.push_back(event.user);
   }
 }
