@@ -127,7 +127,8 @@ describe("the program's copy does not outlive the session", () => {
     await copyAll();
     await page.click('Lock Vault');
     await waitForXClipboard(null, 'the copied configuration is still on the clipboard');
-    assert.equal(await vaultScreenShown(), true);
+    // The screen's own check of the remembered vault may still be on its way to the unlock step.
+    await page.waitUntil(vaultScreenShown, 'the vault screen was not shown');
   });
 
   test('"Lock Vault" leaves alone what another program copied since', async (t) => {

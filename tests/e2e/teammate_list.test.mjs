@@ -33,7 +33,10 @@ function teammate(t, calls) {
   child.stdin.end(calls.map((call) => `${JSON.stringify(call)}\n`).join(''));
   return ended.then((code) => {
     assert.equal(code, 0);
-    return output.trim().split('\n').map((line) => JSON.parse(line));
+    return output
+      .trim()
+      .split('\n')
+      .map((line) => JSON.parse(line));
   });
 }
 
@@ -41,10 +44,15 @@ before(async () => {
   driver = await desk.open();
   page = new Screen(driver);
   await page.load('/');
-  await prepareVault(driver, vault, { username: ADMIN[0], passphrase: ADMIN[1] }, {
-    users: [{ username: EDITOR[0], role: 'editor', passphrase: EDITOR[1] }],
-    configs: [],
-  });
+  await prepareVault(
+    driver,
+    vault,
+    { username: ADMIN[0], passphrase: ADMIN[1] },
+    {
+      users: [{ username: EDITOR[0], role: 'editor', passphrase: EDITOR[1] }],
+      configs: [],
+    },
+  );
   await page.unlock(vault, ...EDITOR);
 });
 
@@ -61,7 +69,10 @@ test("a teammate's new configuration, and then their edit, show on the dashboard
     { cmd: 'unlock_vault', args: { vaultPath: vault, username: ADMIN[0], passphrase: ADMIN[1] } },
     { cmd: 'store_config', args: { project: 'Web', environment: 'production', jsonContent: '{"db":{"host":"h"}}' } },
   ]);
-  assert.deepEqual(stored.map((line) => Object.keys(line)), [['ok'], ['ok']]);
+  assert.deepEqual(
+    stored.map((line) => Object.keys(line)),
+    [['ok'], ['ok']],
+  );
 
   await page.follow('Search', '/search');
   await page.follow('Dashboard', '/dashboard');
@@ -70,7 +81,10 @@ test("a teammate's new configuration, and then their edit, show on the dashboard
 
   await teammate(t, [
     { cmd: 'unlock_vault', args: { vaultPath: vault, username: ADMIN[0], passphrase: ADMIN[1] } },
-    { cmd: 'update_config_raw', args: { project: 'Web', environment: 'production', jsonContent: '{"db":{"host":"h","port":1},"x":2}' } },
+    {
+      cmd: 'update_config_raw',
+      args: { project: 'Web', environment: 'production', jsonContent: '{"db":{"host":"h","port":1},"x":2}' },
+    },
   ]);
   await page.follow('Search', '/search');
   await page.follow('Dashboard', '/dashboard');
