@@ -413,7 +413,8 @@ Status<VaultError> PosixFileSystem::remove_file(const std::string& path) {
   return Unit{};
 }
 
-Status<VaultError> PosixFileSystem::rename(const std::string& from, const std::string& to) {
+Result<std::pair<PosixFileSystem::Place, PosixFileSystem::Place>, VaultError> PosixFileSystem::open_ends(
+    const std::string& from, const std::string& to) const {
   auto source = open_place(from);
   if (!source) {
     return pass_up(source);
@@ -425,8 +426,16 @@ Status<VaultError> PosixFileSystem::rename(const std::string& from, const std::s
   if (!target) {
     return pass_up(target);
   }
-  if (const int error =
-          base::rename_at(source->folder.get(), source->name, target->folder.get(), target->name);
+  return std::pair{std::move(*source), std::move(*target)};
+}
+
+Status<VaultError> PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  auto ends = open_ends(from, to);
+  if (!ends) {
+    return pass_up(ends);
+  }
+  const auto& [source, target] = *ends;
+  if (const int error = base::rename_at(source.folder.get(), source.name, target.folder.get(), target.name);
       error != 0) {
     return Err{VaultError::io_failed_at(from + " -> " + to, error)};
   }
@@ -434,20 +443,13 @@ Status<VaultError> PosixFileSystem::rename(const std::string& from, const std::s
 }
 
 Status<VaultError> PosixFileSystem::link(const std::string& from, const std::string& to) {
-  auto source = open_place(from);
-  if (!source) {
-    return pass_up(source);
+  auto ends = open_ends(from, to);
+  if (!ends) {
+    return pass_up(ends);
   }
-  if (auto refused = refuse_link(*source)) {
-    return Err{std::move(*refused)};
-  }
-  auto target = open_place(to);
-  if (!target) {
-    return pass_up(target);
-  }
+  const auto& [source, target] = *ends;
   // No AT_SYMLINK_FOLLOW: the new name is for the entry itself.
-  if (::linkat(source->folder.get(), source->name.c_str(), target->folder.get(), target->name.c_str(), 0) !=
-      0) {
+  if (::linkat(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str(), 0) != 0) {
     return Err{VaultError::io_failed_at(from + " -> " + to, errno)};
   }
   return Unit{};

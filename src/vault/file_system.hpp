@@ -143,6 +143,8 @@ class PosixFileSystem : public FileSystem {
   Result<Start, VaultError> start_of(const std::string& path, bool for_entry) const;
   struct Place;
   Result<Place, VaultError> open_place(const std::string& path) const;
+  // Both ends of a rename or link: the source must not be a link in the vault.
+  Result<std::pair<Place, Place>, VaultError> open_ends(const std::string& from, const std::string& to) const;
   Result<base::FileDescriptor, VaultError> open_folder(const std::string& path) const;
 
   // The .vault folders locked by this file system, each with the thread that locked it.
