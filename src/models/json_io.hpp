@@ -80,8 +80,9 @@ std::string write_pretty(const VaultManifest& manifest);
 Result<VaultManifest, JsonError> read_vault_manifest(std::string_view text);
 
 // What of an entry is built: a change that writes the flattened map anew has no use for the
-// stored one, which is then only checked and read as an empty map.
-enum class EntryParts { All, WithoutFlattened };
+// stored one, and a search reads only the flattened map; the part left out is only checked
+// and read as an empty container of its kind.
+enum class EntryParts { All, WithoutFlattened, WithoutData };
 
 // An entry in object or array form. Allows one level beyond kMaxJsonDepth, the entry's own
 // brace, so that every document parse_json accepts reads back from its entry.

@@ -295,6 +295,7 @@ Result<ConfigEntry, JsonError> read_config_entry(std::string_view text, EntryPar
   // scalars except its two documents, which are built whole where they are read.
   detail::Capture capture{1, {}, detail::kNoCapture};
   if (parts == EntryParts::WithoutFlattened) capture = {1, kEntryFields[3], 3};
+  if (parts == EntryParts::WithoutData) capture = {1, kEntryFields[2], 2};
   return read_whole<ConfigEntry>(text, kMaxJsonDepth + 1, capture, read_entry);
 }
 

@@ -127,8 +127,8 @@ TEST(ConfigEntryJson, Errors) {
       {R"(["p","e",null,[],"2031-03-01T09:30:00Z","2031-03-01T09:30:00Z"])",
        "invalid type: sequence, expected a map"},
   };
-  // An entry read without its flattened map is checked exactly as a whole one.
-  for (const EntryParts parts : {EntryParts::All, EntryParts::WithoutFlattened}) {
+  // An entry read without one of its documents is checked exactly as a whole one.
+  for (const EntryParts parts : {EntryParts::All, EntryParts::WithoutFlattened, EntryParts::WithoutData}) {
     for (const Case& c : cases) {
       auto entry = read_config_entry(c.text, parts);
       ASSERT_FALSE(entry) << c.text;
@@ -138,21 +138,29 @@ TEST(ConfigEntryJson, Errors) {
   }
 }
 
-TEST(ConfigEntryJson, WithoutFlattenedReadsEverythingButTheMap) {
+TEST(ConfigEntryJson, PartialReadsLeaveOutOnlyTheirDocument) {
   const std::string texts[] = {
-      R"({"flattened":{"a:b":1},"extra":{"flattened":[]},"project":"p","environment":"e",)"
+      R"({"flattened":{"a:b":1},"extra":{"flattened":[],"data":[]},"project":"p","environment":"e",)"
       R"("data":{"a":{"b":1}},"stored_at":"2031-03-01T09:30:00Z","updated_at":"2031-03-01T09:30:01Z"})",
       R"(["p","e",{"a":{"b":1}},{"a:b":1},"2031-03-01T09:30:00Z","2031-03-01T09:30:01Z"])",
   };
   for (const std::string& text : texts) {
     auto whole = read_config_entry(text);
-    auto partial = read_config_entry(text, EntryParts::WithoutFlattened);
     ASSERT_TRUE(whole) << whole.error().located();
-    ASSERT_TRUE(partial) << partial.error().located();
+    EXPECT_EQ(whole->data, parsed(R"({"a":{"b":1}})")) << text;
     EXPECT_EQ(whole->flattened, parsed(R"({"a:b":1})")) << text;
-    EXPECT_EQ(partial->flattened, nlohmann::json::object()) << text;
-    partial->flattened = whole->flattened;
-    EXPECT_EQ(*partial, *whole) << text;
+
+    auto without_map = read_config_entry(text, EntryParts::WithoutFlattened);
+    ASSERT_TRUE(without_map) << without_map.error().located();
+    EXPECT_EQ(without_map->flattened, nlohmann::json::object()) << text;
+    without_map->flattened = whole->flattened;
+    EXPECT_EQ(*without_map, *whole) << text;
+
+    auto without_data = read_config_entry(text, EntryParts::WithoutData);
+    ASSERT_TRUE(without_data) << without_data.error().located();
+    EXPECT_EQ(without_data->data, nlohmann::json::object()) << text;
+    without_data->data = whole->data;
+    EXPECT_EQ(*without_data, *whole) << text;
   }
 }
 
