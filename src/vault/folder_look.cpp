@@ -7,7 +7,9 @@
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "crypto/secure_memory.hpp"
+#include "vault/config_sealing.hpp"
 #include "vault/name_check.hpp"
+#include "vault/other_versions.hpp"
 #include "vault/text_reading.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_locks.hpp"
@@ -140,82 +142,135 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader) c
     return pass_up(lock);
   }
   const bool shared_key = !manifest.vault_key.empty();
+  std::optional<crypto::Key> key;
+  if (shared_key) {
+    if (auto parsed = crypto::Key::from_base64(manifest.vault_key)) key = std::move(*parsed);
+  }
   const std::string own_name = "config_" + std::string(reader.username) + ".enc";
-  struct Candidate {
-    FoundConfig found;
-    std::string path;  // below the configs folder
+
+  // One file of an environment folder, by its path below the configs folder.
+  struct File {
+    std::string path;
     FileIdentity identity;
+    bool under_key = false;  // sealed under the vault key, else under the reader's passphrase
     std::optional<models::EntrySummary> entry;
-    bool to_open = false;
+    bool to_open = true;
   };
-  std::vector<Candidate> candidates;
+  const auto file_of = [](std::string path, const FolderEntry& entry, bool under_key,
+                          const std::map<std::string, FolderLook::Seen>& before) {
+    File file{std::move(path), identity_of(entry), under_key, std::nullopt, true};
+    if (auto seen = before.find(file.path); seen != before.end() && seen->second.identity == file.identity) {
+      file.entry = seen->second.entry;
+      file.to_open = false;
+    }
+    return file;
+  };
+  // An environment folder with a configuration file for the reader, and the files beside it.
+  struct Folder {
+    std::string project;
+    std::string environment;
+    File config;
+    std::vector<File> beside;
+  };
+
+  // Each project folder is listed on a worker of its own: a look lists every environment folder.
+  std::vector<std::vector<Folder>> per_project;
   const std::string configs = configs_dir();
   if (fs_->exists(configs)) {
     auto projects = fs_->list_folder(configs);
     if (!projects) {
       return pass_up(projects);
     }
+    std::vector<std::string> project_folders;
     for (const auto& project : *projects) {
-      if (!project.is_folder || is_temporary_name(project.name)) continue;
-      const std::string project_path = configs + "/" + project.name;
+      if (project.is_folder && !is_temporary_name(project.name)) project_folders.push_back(project.name);
+    }
+    per_project.resize(project_folders.size());
+    run_parallel(project_folders.size(), [&](std::size_t i) {
+      const std::string& project = project_folders[i];
+      const std::string project_path = configs + "/" + project;
       for (const auto& environment : inner_folders(*fs_, project_path)) {
         auto files = fs_->list_folder(project_path + "/" + environment);
         if (!files) continue;
-        const FolderEntry* file = reader_file(*files, shared_key, own_name);
-        if (file == nullptr) continue;
-        Candidate candidate{{project.name, environment, {}},
-                            project.name + "/" + environment + "/" + file->name,
-                            identity_of(*file),
-                            std::nullopt,
-                            true};
-        if (auto seen = manifest.look.files.find(candidate.path);
-            seen != manifest.look.files.end() && seen->second.identity == candidate.identity) {
-          candidate.entry = seen->second.entry;
-          candidate.to_open = false;
+        const FolderEntry* config = reader_file(*files, shared_key, own_name);
+        if (config == nullptr) continue;
+        const std::string prefix = project + "/" + environment + "/";
+        Folder folder{
+            project,
+            environment,
+            file_of(prefix + config->name, *config, config->name == kSharedFile, manifest.look.files),
+            {}};
+        for (const auto& other : *files) {
+          // Only regular files of bounded size are read, as the versions' own reader does.
+          if (!other.is_regular || other.size > kMaxVaultFileSize || is_temporary_name(other.name) ||
+              is_configuration_file(other.name, key.has_value(), manifest)) {
+            continue;
+          }
+          folder.beside.push_back(file_of(prefix + other.name, other, key.has_value(), manifest.look.beside));
         }
-        candidates.push_back(std::move(candidate));
+        per_project[i].push_back(std::move(folder));
+      }
+    });
+  }
+
+  std::vector<File*> to_open;
+  for (auto& folders : per_project) {
+    for (auto& folder : folders) {
+      if (folder.config.to_open) to_open.push_back(&folder.config);
+      for (auto& other : folder.beside) {
+        if (other.to_open) to_open.push_back(&other);
       }
     }
   }
-
-  std::optional<crypto::Key> key;
-  if (shared_key) {
-    if (auto parsed = crypto::Key::from_base64(manifest.vault_key)) key = std::move(*parsed);
-  }
-  std::vector<Candidate*> to_open;
-  for (auto& candidate : candidates) {
-    if (candidate.to_open) to_open.push_back(&candidate);
-  }
   run_parallel(to_open.size(), [&](std::size_t i) {
-    Candidate& candidate = *to_open[i];
-    auto sealed = read_text(*fs_, configs + "/" + candidate.path);
+    File& file = *to_open[i];
+    if (file.under_key && !key) return;
+    auto sealed = read_text(*fs_, configs + "/" + file.path);
     if (!sealed) return;
-    const bool is_shared = candidate.path.ends_with("/" + std::string(kSharedFile));
-    if (is_shared && !key) return;
-    auto opened =
-        is_shared ? crypto::decrypt_with_key(*sealed, *key) : crypto::decrypt(*sealed, reader.passphrase);
+    auto opened = file.under_key ? crypto::decrypt_with_key(*sealed, *key)
+                                 : crypto::decrypt(*sealed, reader.passphrase);
     if (!opened) return;
     crypto::WipeOnExit wipe_text(*opened);
-    auto entry = models::read_entry_summary(*opened);
-    if (entry && base::lower_case(entry->environment) == candidate.found.environment_folder) {
-      candidate.entry = std::move(*entry);
-    }
+    file.entry = models::read_entry_summary(*opened);
   });
 
   FolderLook look;
   look.done = true;
   std::vector<FoundConfig> found;
-  for (auto& candidate : candidates) {
-    if (candidate.entry) {
-      candidate.found.entry = *candidate.entry;
-      found.push_back(std::move(candidate.found));
+  for (auto& folders : per_project) {
+    for (auto& folder : folders) {
+      auto& config = folder.config.entry;
+      if (config && base::lower_case(config->environment) != folder.environment) config.reset();
+      if (config) {
+        // A renamed project's files keep the names they were written under, as its configuration does.
+        const auto counted =
+            std::count_if(folder.beside.begin(), folder.beside.end(), [&](const File& other) {
+              return other.entry && (same_configuration(other.entry->project, other.entry->environment,
+                                                        folder.project, folder.environment) ||
+                                     same_configuration(other.entry->project, other.entry->environment,
+                                                        config->project, config->environment));
+            });
+        look.other_versions.emplace(folder.project + "/" + folder.environment,
+                                    static_cast<std::size_t>(counted));
+        found.push_back({folder.project, folder.environment, *config});
+      }
+      look.files.emplace(std::move(folder.config.path),
+                         FolderLook::Seen{folder.config.identity, std::move(config)});
+      for (auto& other : folder.beside) {
+        look.beside.emplace(std::move(other.path), FolderLook::Seen{other.identity, std::move(other.entry)});
+      }
     }
-    look.files.emplace(std::move(candidate.path),
-                       FolderLook::Seen{candidate.identity, std::move(candidate.entry)});
   }
   manifest.projects = list_found(manifest.projects, found);
   manifest.look = std::move(look);
   return Unit{};
+}
+
+std::size_t Vault::count_other_versions(ConfigName name, const OpenManifest& manifest, Actor reader) const {
+  if (refuse_reader(name, reader, manifest)) return 0;
+  const auto counted = manifest.look.other_versions.find(base::lower_case(name.project) + "/" +
+                                                         base::lower_case(name.environment));
+  return counted == manifest.look.other_versions.end() ? 0 : counted->second;
 }
 
 }  // namespace tavrenok::vault

@@ -34,6 +34,11 @@ struct FolderLook {
   };
   bool done = false;  // false until the session first looks
   std::map<std::string, Seen> files;
+  // The other files beside them that may be other versions, by the same kind of path.
+  std::map<std::string, Seen> beside;
+  // How many of those are other versions of each configuration, by "project folder/environment
+  // folder"; kept in the session only.
+  std::map<std::string, std::size_t> other_versions;
 };
 
 // The project list after a look: the projects and environments of `known` that were found keep

@@ -27,14 +27,8 @@ class Opener {
     if (!manifest.vault_key.empty()) key_ = crypto::Key::from_base64(manifest.vault_key);
   }
 
-  // The configuration file itself, and in the per-user form every member's own file: none of them
-  // is another version of what the reader sees.
   bool is_configuration_file(std::string_view file_name, const models::VaultManifest& manifest) const {
-    if (file_name == "config.enc") return true;
-    if (key_) return false;
-    return std::any_of(manifest.users.begin(), manifest.users.end(), [&](const models::User& user) {
-      return file_name == "config_" + user.username + ".enc";
-    });
+    return vault::is_configuration_file(file_name, key_.has_value(), manifest);
   }
 
   std::optional<std::string> open(std::string_view sealed) const {
@@ -48,15 +42,26 @@ class Opener {
   std::string_view passphrase_;
 };
 
-// Folder names are lower-cased names, so two entries belong to one configuration when their names
-// lower-case alike.
-bool same_configuration(const models::ConfigEntry& entry, std::string_view project,
-                        std::string_view environment) {
-  return base::lower_case(entry.project) == base::lower_case(project) &&
-         base::lower_case(entry.environment) == base::lower_case(environment);
+bool is_entry_of(const models::ConfigEntry& entry, std::string_view project, std::string_view environment) {
+  return vault::same_configuration(entry.project, entry.environment, project, environment);
 }
 
 }  // namespace
+
+bool is_configuration_file(std::string_view file_name, bool usable_key,
+                           const models::VaultManifest& manifest) {
+  if (file_name == "config.enc") return true;
+  if (usable_key) return false;
+  return std::any_of(manifest.users.begin(), manifest.users.end(), [&](const models::User& user) {
+    return file_name == "config_" + user.username + ".enc";
+  });
+}
+
+bool same_configuration(std::string_view project, std::string_view environment,
+                        std::string_view other_project, std::string_view other_environment) {
+  return base::lower_case(project) == base::lower_case(other_project) &&
+         base::lower_case(environment) == base::lower_case(other_environment);
+}
 
 Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& vault, ConfigName name,
                                                                   Actor reader,
@@ -73,12 +78,12 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& v
   // when it carries the names of the folder's own configuration; read only when needed.
   std::optional<std::optional<models::ConfigEntry>> current;
   auto belongs_here = [&](const models::ConfigEntry& entry) {
-    if (same_configuration(entry, name.project, name.environment)) return true;
+    if (is_entry_of(entry, name.project, name.environment)) return true;
     if (!current) {
       auto read = read_config(vault, name, reader, manifest, models::EntryParts::WithoutFlattened);
       current.emplace(read ? std::optional<models::ConfigEntry>(std::move(*read)) : std::nullopt);
     }
-    return current->has_value() && same_configuration(entry, (*current)->project, (*current)->environment);
+    return current->has_value() && is_entry_of(entry, (*current)->project, (*current)->environment);
   };
   for (const auto& file : *entries) {
     if (file.is_folder || is_temporary_name(file.name) || opener.is_configuration_file(file.name, manifest)) {
@@ -162,14 +167,6 @@ Result<models::ConfigEntry, VaultError> Vault::get_other_version(ConfigName name
   auto version = find_other_version(*this, name, reader, manifest, id, models::EntryParts::All);
   if (!version) return pass_up(version);
   return std::move(version->entry);
-}
-
-std::size_t Vault::count_other_versions(ConfigName name, const models::VaultManifest& manifest,
-                                        Actor reader) const {
-  auto lock = lock_for_reading(*this);
-  if (!lock || refuse_reader(name, reader, manifest)) return 0;
-  auto found = find_other_versions(*this, name, reader, manifest, models::EntryParts::WithoutFlattened);
-  return found ? found->size() : 0;
 }
 
 }  // namespace tavrenok::vault

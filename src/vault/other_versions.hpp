@@ -19,6 +19,16 @@
 
 namespace tavrenok::vault {
 
+// The configuration file itself, and where there is no usable vault key every member's own file:
+// none of them is another version of what a reader sees.
+bool is_configuration_file(std::string_view file_name, bool usable_key,
+                           const models::VaultManifest& manifest);
+
+// Folder names are lower-cased names, so two entries belong to one configuration when their names
+// lower-case alike.
+bool same_configuration(std::string_view project, std::string_view environment,
+                        std::string_view other_project, std::string_view other_environment);
+
 struct FoundVersion {
   std::string id;
   std::string path;

@@ -151,9 +151,6 @@ class Vault {
   Result<models::ConfigEntry, VaultError> get_other_version(ConfigName name, std::string_view id,
                                                             const models::VaultManifest& manifest,
                                                             Actor reader) const;
-  // How many other versions the reader sees; 0 when the folder cannot be read or the reader may not.
-  std::size_t count_other_versions(ConfigName name, const models::VaultManifest& manifest,
-                                   Actor reader) const;
   // Admin or Editor, within one change: `keep` makes the version's document the configuration (as a
   // replace does) and removes its file; otherwise only its file is removed. Returns the
   // configuration as it is afterwards. An unknown id is refused with VersionNotFound, changing nothing.
@@ -175,8 +172,12 @@ class Vault {
   // Makes the session's project list from the folder: every environment folder whose configuration
   // file opens for the reader (config.enc under the vault key, else the reader's own file), with the
   // counts and times of the entry itself; see list_found for the order. A file that does not open
-  // is left out. Files unchanged since the manifest's last look are not opened again. Writes nothing.
+  // is left out. The files beside each configuration file are judged as its other versions on the
+  // way. Files unchanged since the manifest's last look are not opened again. Writes nothing.
   Status<VaultError> look_at_folder(OpenManifest& manifest, Actor reader) const;
+  // How many other versions of the configuration the session's last look found beside it; 0 when it
+  // found none or the reader may not read the configuration.
+  std::size_t count_other_versions(ConfigName name, const OpenManifest& manifest, Actor reader) const;
 
   // --- search (property_search.cpp) ----------------------------------------------------------
 

@@ -118,18 +118,25 @@ TEST(LookAtFolderTest, AnUnchangedFolderOpensNoConfigurationFileAndAChangedOneOn
   for (const char* environment : {"prod", "dev", "uat"}) {
     ASSERT_TRUE(writer.store_config({"App", environment}, json{{"k", 1}}, manifest, kAlice));
   }
+  // A sync tool's copy beside dev: read once with the configurations, then counted from the look.
+  const std::string dev = dir / "v/.vault/configs/app/dev";
+  testing::write_file(dev + "/config (conflicted copy 2026-12-16 101010).enc",
+                      testing::read_file(dev + "/config.enc"));
   CountingFileSystem files;
   Vault reader(dir / "v", files);
   auto session = reader.load_manifest("alice", kAdminPass);
   ASSERT_TRUE(session);
   session->projects.clear();  // a copy that lists nothing
   ASSERT_TRUE(reader.look_at_folder(*session, kAlice));
-  EXPECT_EQ(files.config_reads, 3);
+  EXPECT_EQ(files.config_reads, 4);
   EXPECT_EQ(shown(session->projects), (std::vector<std::string>{"App: prod(1) dev(1) uat(1)"}));
+  EXPECT_EQ(reader.count_other_versions({"App", "dev"}, *session, kAlice), 1u);
+  EXPECT_EQ(reader.count_other_versions({"App", "prod"}, *session, kAlice), 0u);
 
   files.config_reads = 0;
   ASSERT_TRUE(reader.look_at_folder(*session, kAlice));
   EXPECT_EQ(files.config_reads, 0);
+  EXPECT_EQ(reader.count_other_versions({"App", "dev"}, *session, kAlice), 1u);
 
   ASSERT_TRUE(writer.replace_config({"App", "dev"}, json{{"k", 1}, {"l", 2}}, manifest, kAlice));
   fs::remove_all(fs::path(dir / "v") / ".vault/configs/app/uat");
@@ -137,6 +144,13 @@ TEST(LookAtFolderTest, AnUnchangedFolderOpensNoConfigurationFileAndAChangedOneOn
   ASSERT_TRUE(reader.look_at_folder(*session, kAlice));
   EXPECT_EQ(files.config_reads, 2);  // dev and prod; prod no longer opens and is left out
   EXPECT_EQ(shown(session->projects), (std::vector<std::string>{"App: dev(2)"}));
+  EXPECT_EQ(reader.count_other_versions({"App", "dev"}, *session, kAlice), 1u);
+
+  fs::remove(dev + "/config (conflicted copy 2026-12-16 101010).enc");
+  files.config_reads = 0;
+  ASSERT_TRUE(reader.look_at_folder(*session, kAlice));
+  EXPECT_EQ(files.config_reads, 0);
+  EXPECT_EQ(reader.count_other_versions({"App", "dev"}, *session, kAlice), 0u);
 }
 
 }  // namespace

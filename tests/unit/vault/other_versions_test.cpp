@@ -50,6 +50,12 @@ class OtherVersions : public ::testing::Test {
     EXPECT_TRUE(listed) << listed.error().message();
     return listed ? *listed : std::vector<OtherVersion>{};
   }
+  // The count a refresh of `reader`'s session shows beside the configuration.
+  std::size_t counted(ConfigName name, OpenManifest& manifest, Actor reader) {
+    EXPECT_TRUE(vault_.look_at_folder(manifest, reader));
+    return vault_.count_other_versions(name, manifest, reader);
+  }
+  std::size_t counted(ConfigName name) { return counted(name, manifest_, kAlice); }
   json stored_data(ConfigName name = {"App", "prod"}) {
     auto entry = vault_.get_config(name, manifest_, kAlice);
     EXPECT_TRUE(entry) << entry.error().message();
@@ -78,7 +84,7 @@ TEST_F(OtherVersions, AFileThatOpensAsTheSameConfigurationIsAVersionWhateverItsN
     ASSERT_TRUE(version) << version.error().message();
     EXPECT_EQ(version->data, (json{{"v", 1}}));
     EXPECT_EQ(listed[0].updated_at, version->updated_at);
-    EXPECT_EQ(vault_.count_other_versions({"APP", "Prod"}, manifest_, kAlice), 1u);
+    EXPECT_EQ(counted({"APP", "Prod"}), 1u);
     // The configuration itself is still the newer one.
     EXPECT_EQ(stored_data(), (json{{"v", 2}, {"w", 3}}));
     fs::remove(folder("App", "prod") / name);
@@ -121,7 +127,7 @@ TEST_F(OtherVersions, FilesThatDoNotOpenAsTheSameConfigurationAreNoVersions) {
     const fs::path planted = here / "config (conflicted copy 2026-12-16 101010).enc";
     plant(planted);
     EXPECT_TRUE(versions().empty());
-    EXPECT_EQ(vault_.count_other_versions({"App", "prod"}, manifest_, kAlice), 0u);
+    EXPECT_EQ(counted({"App", "prod"}), 0u);
     EXPECT_EQ(stored_data(), (json{{"v", 1}}));
     fs::remove_all(planted);
   }
@@ -240,7 +246,7 @@ TEST_F(OtherVersions, OnlyAdminsAndEditorsResolveAndEveryReaderRuleHolds) {
   auto hidden = vault_.other_versions({"App", "prod"}, *dev, {"dev", "dev pass"});
   ASSERT_FALSE(hidden);
   EXPECT_EQ(hidden.error().message(), "Access denied: Developer role cannot access prod environment");
-  EXPECT_EQ(vault_.count_other_versions({"App", "prod"}, *dev, {"dev", "dev pass"}), 0u);
+  EXPECT_EQ(counted({"App", "prod"}, *dev, {"dev", "dev pass"}), 0u);
 
   auto eddie = vault_.load_manifest("eddie", "eddie pass");
   ASSERT_TRUE(eddie);
