@@ -3,7 +3,6 @@ import { useLocation } from 'wouter-preact';
 import { deleteEnvironment, deleteProperty, getConfig, updateProperty } from '../../api/commands.js';
 import { configsAddress } from '../../lib/addresses.js';
 import { copyText } from '../../lib/clipboard.js';
-import { failureText } from '../../lib/failures.js';
 import { askYesNo } from '../../lib/questions.js';
 import { canWrite, isAdmin } from '../../lib/roles.js';
 import { useCall } from '../../lib/useCall.js';
@@ -54,6 +53,7 @@ export function useConfigPage() {
   const loading = useCall(setError);
   const deleting = useCall(setError);
   const removing = useCall(setError);
+  const editing = useCall(setError);
   const [filterText, setFilterText] = useState('');
   const [copied, showCopied] = useTimedValue(false, COPIED_MS);
   const [notice, showNotice] = useTimedValue('', NOTICE_MS);
@@ -79,15 +79,16 @@ export function useConfigPage() {
     load();
   }, [project, environment, load]);
 
-  const onEdit = useCallback(async (keyPath, text) => {
-    const { project: name, environment: env, config: shown } = currentRef.current;
-    if (!shown) return;
-    try {
-      setConfig(await updateProperty(name, env, keyPath, text));
-    } catch (failure) {
-      setError(failureText(failure, 'Failed to update property'));
-    }
-  }, []);
+  const runEdit = editing.run;
+  const onEdit = useCallback(
+    async (keyPath, text) => {
+      const { project: name, environment: env, config: shown } = currentRef.current;
+      if (!shown) return;
+      const edited = await runEdit(() => updateProperty(name, env, keyPath, text), 'Failed to update property');
+      if (edited.ok) setConfig(edited.value);
+    },
+    [runEdit],
+  );
 
   const runRemoval = removing.run;
   const onDelete = useCallback(

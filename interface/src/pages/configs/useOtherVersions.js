@@ -1,7 +1,7 @@
 import { useState } from 'preact/hooks';
 import { getConfig, getSession, resolveVersion } from '../../api/commands.js';
-import { failureText } from '../../lib/failures.js';
 import { askYesNo } from '../../lib/questions.js';
+import { useCall } from '../../lib/useCall.js';
 import { useSession } from '../../session.jsx';
 import { discardQuestion, keepQuestion } from '../../lib/otherVersions.js';
 import { treeTextOf } from './configFile.js';
@@ -14,34 +14,27 @@ import { treeTextOf } from './configFile.js';
 export function useOtherVersions({ project, environment, config, replaceConfig }) {
   const { updateProjects } = useSession();
   const [viewed, setViewed] = useState(null);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const { busy, error, run } = useCall();
 
   const view = async (version) => {
-    setError('');
-    try {
-      const shown = await getConfig(project, environment, version.id);
-      setViewed({ id: version.id, config: shown, dataText: treeTextOf(shown), over: config });
-    } catch (failure) {
-      setError(failureText(failure, 'Failed to load the other version'));
+    const shown = await run(() => getConfig(project, environment, version.id), 'Failed to load the other version');
+    if (shown.ok) {
+      setViewed({ id: version.id, config: shown.value, dataText: treeTextOf(shown.value), over: config });
     }
   };
 
   const resolve = async (version, keep) => {
     const question = (keep ? keepQuestion : discardQuestion)(project, environment, version);
     if (!(await askYesNo(question))) return;
-    setBusy(true);
-    setError('');
-    try {
-      replaceConfig(await resolveVersion(project, environment, version.id, keep));
-      // The counts and marks of the project list follow the folder.
-      const fresh = await getSession();
-      if (fresh) updateProjects(fresh.projects);
-    } catch (failure) {
-      setError(failureText(failure, keep ? 'Failed to keep the version' : 'Failed to discard the version'));
-    } finally {
-      setBusy(false);
-    }
+    await run(
+      async () => {
+        replaceConfig(await resolveVersion(project, environment, version.id, keep));
+        // The counts and marks of the project list follow the folder.
+        const fresh = await getSession();
+        if (fresh) updateProjects(fresh.projects);
+      },
+      keep ? 'Failed to keep the version' : 'Failed to discard the version',
+    );
   };
 
   // A version stays in view only over the configuration it was opened from: another one, or this

@@ -1,12 +1,12 @@
 import { FolderKey, Layers, Package, Upload } from 'lucide-preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
 import { getSession, renameProject } from '../../api/commands.js';
 import { RoleBadge } from '../../components/RoleBadge.jsx';
 import { ErrorBox } from '../../components/ErrorBox.jsx';
 import { accentButtonClass } from '../../components/ui.js';
 import { configsAddress } from '../../lib/addresses.js';
-import { failureText } from '../../lib/failures.js';
+import { useCall } from '../../lib/useCall.js';
 import { isAdmin } from '../../lib/roles.js';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { useSession } from '../../session.jsx';
@@ -37,7 +37,7 @@ function EmptyState({ isAdmin, onImport }) {
 export function DashboardPage() {
   const { session, updateProjects } = useSession();
   const [, navigate] = useLocation();
-  const [renameError, setRenameError] = useState('');
+  const renaming = useCall();
   // Teammates store, change and remove configurations in the shared folder: each showing asks the
   // back end for the list as the folder holds it. A failed ask keeps the list shown.
   useEffect(() => {
@@ -55,12 +55,8 @@ export function DashboardPage() {
   const admin = isAdmin(user.role);
 
   const rename = async (oldName, newName) => {
-    setRenameError('');
-    try {
-      updateProjects(await renameProject(oldName, newName));
-    } catch (failure) {
-      setRenameError(failureText(failure, 'Failed to rename project'));
-    }
+    const renamed = await renaming.run(() => renameProject(oldName, newName), 'Failed to rename project');
+    if (renamed.ok) updateProjects(renamed.value);
   };
 
   return (
@@ -86,7 +82,7 @@ export function DashboardPage() {
         <EmptyState isAdmin={admin} onImport={() => navigate('/import')} />
       ) : (
         <div class="flex flex-col gap-4">
-          {renameError && <ErrorBox>{renameError}</ErrorBox>}
+          {renaming.error && <ErrorBox>{renaming.error}</ErrorBox>}
           {projects.map((project, index) => (
             <ProjectCard
               key={project.name}
