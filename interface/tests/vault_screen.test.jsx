@@ -60,16 +60,18 @@ describe('opening the screen', () => {
 
 describe('the Recent card', () => {
   // The check at opening fails, so the card stays for the click.
-  const startWithCard = (clickAnswer) => {
+  let checks = 0;
+  const startWithCard = async (clickAnswer) => {
     remember();
-    let checks = 0;
-    return startPage('/', {
+    checks = 0;
+    startPage('/', {
       check_vault: () => {
         checks += 1;
         if (checks === 1) throw 'busy';
         return clickAnswer();
       },
     });
+    await waitFor(() => expect(checks).toBe(1));
   };
 
   it.each([
@@ -82,9 +84,16 @@ describe('the Recent card', () => {
       },
       false,
     ],
+    [
+      unreadable,
+      "the back end's text",
+      () => {
+        throw unreadable;
+      },
+      false,
+    ],
   ])('shows %j when the check gives %s', async (message, _, answer, forgotten) => {
-    startWithCard(answer);
-    await new Promise((resolve) => setTimeout(resolve, 10));
+    await startWithCard(answer);
     fireEvent.click(screen.getByText('Recent'));
     expect((await screen.findByRole('alert')).textContent).toBe(message);
     expect(screen.queryByText('Recent') === null).toBe(forgotten);
@@ -92,8 +101,7 @@ describe('the Recent card', () => {
   });
 
   it('a check answering true fills the fields and opens the unlock step', async () => {
-    startWithCard(() => true);
-    await new Promise((resolve) => setTimeout(resolve, 10));
+    await startWithCard(() => true);
     fireEvent.click(screen.getByText('Recent'));
     await screen.findByText('Unlock Vault');
     expect(screen.getByText('/vaults/team')).toBeTruthy();

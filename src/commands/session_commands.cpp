@@ -41,7 +41,10 @@ Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::str
                                                        std::string_view username,
                                                        std::string_view passphrase) {
   vault::Vault vault{std::string(vault_path)};
-  if (!vault.exists()) return Err{vault::VaultError::vault_not_found(std::string(vault_path))};
+  // A folder that cannot be looked into is named as such, not taken for one without a vault.
+  auto holds = vault.holds_vault();
+  if (!holds) return pass_up(holds);
+  if (!*holds) return Err{vault::VaultError::vault_not_found(std::string(vault_path))};
 
   const auto stored_name = base::lower_case(username);
   auto opened = vault.load_manifest(stored_name, passphrase);

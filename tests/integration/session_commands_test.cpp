@@ -83,6 +83,10 @@ TEST_F(SessionCommands, AFolderThatCannotBeLookedIntoOrWrittenIsNamed) {
        R"({"err":"IO error: cannot create the vault in the folder {V}/plain)" + not_folder},
       {"init_vault", R"({"vaultPath":"{V}/plain/deeper","username":"alice","passphrase":"pw"})",
        R"({"err":"IO error: cannot create the vault in the folder {V}/plain/deeper)" + not_folder},
+      {"unlock_vault", R"({"vaultPath":"{V}/plain","username":"alice","passphrase":"pw"})",
+       R"({"err":"IO error: cannot read the folder {V}/plain)" + not_folder},
+      {"unlock_vault", R"({"vaultPath":"{V}/plain/deeper","username":"alice","passphrase":"pw"})",
+       R"({"err":"IO error: cannot read the folder {V}/plain/deeper)" + not_folder},
       {"get_session", "{}", R"({"err":"Vault is locked"})"},
   });
 }
@@ -101,6 +105,9 @@ TEST_F(SessionCommands, AFolderWithoutPermissionsIsNamedToAnOrdinaryUser) {
   run({
       {"check_vault", R"({"vaultPath":"{V}/locked"})",
        as_root ? R"({"ok":false})" : R"({"err":"IO error: cannot read the folder {V}/locked)" + denied},
+      {"unlock_vault", R"({"vaultPath":"{V}/locked","username":"alice","passphrase":"pw"})",
+       as_root ? R"({"err":"Vault not found at: {V}/locked"})"
+               : R"({"err":"IO error: cannot read the folder {V}/locked)" + denied},
       {"init_vault", R"({"vaultPath":"{V}/locked","username":"alice","passphrase":"pw"})",
        as_root ? unlocked("alice", "admin")
                : R"({"err":"IO error: cannot create the vault in the folder {V}/locked)" + denied},

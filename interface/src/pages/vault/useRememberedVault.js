@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { checkVault } from '../../api/commands.js';
+import { failureText } from '../../lib/failures.js';
 import { forgetVault, readRecentVault } from '../../storage.js';
 
 /**
@@ -50,8 +51,9 @@ export function useRememberedVault({ onOpen, onError }) {
         drop();
         onError('That vault folder no longer exists');
       }
-    } catch {
-      onError('Unable to check vault');
+    } catch (failure) {
+      // The back end names a folder that cannot be looked into.
+      onError(failureText(failure, 'Unable to check vault'));
     }
   };
 
