@@ -54,3 +54,7 @@ export function installClipboard(answer = () => null) {
 export function removeClipboard() {
   delete globalThis.webkit;
 }
+
+// The stub answers every call in microtasks, so once one task has run, every answer to the calls
+// made so far has landed: what a test awaits before it asserts that nothing more happened.
+export const answersLanded = () => new Promise((resolve) => setTimeout(resolve, 0));

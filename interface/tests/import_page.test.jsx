@@ -10,7 +10,7 @@ import {
   typingError,
 } from '../src/pages/import/importForm.js';
 import { type, unlockedAt } from './app_harness.jsx';
-import { answers, installBridge, removeBridge } from './bridge_stub.js';
+import { answers, answersLanded, installBridge, removeBridge } from './bridge_stub.js';
 
 const bytes = (text) => new TextEncoder().encode(text);
 
@@ -223,7 +223,7 @@ describe('the Import page', () => {
     if (stores) {
       await screen.findByText('Stored 3 properties for PaymentAPI / Production');
     } else {
-      await new Promise((resolve) => setTimeout(resolve, 0));
+      await answersLanded();
       expect(textArea().value).toBe('{"a":1}');
       expect(screen.queryByRole('alert')).toBeNull();
     }

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { JsonTree } from '../src/components/tree/JsonTree.jsx';
-import { installBridge, removeBridge, installClipboard } from './bridge_stub.js';
+import { answersLanded, installBridge, removeBridge, installClipboard } from './bridge_stub.js';
 
 const sample = { db: { host: 'localhost', pool: { max: 5 } }, debug: true };
 
@@ -162,7 +162,7 @@ describe('removal', () => {
     render(<JsonTree data={sample} editable onEdit={() => {}} onDelete={onDelete} />);
     fireEvent.click(screen.getByTitle('Remove pool and all its children'));
     await waitFor(() => expect(calls).toHaveLength(1));
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await answersLanded();
     return { calls, onDelete };
   };
 
@@ -202,7 +202,7 @@ describe('copy', () => {
     const { container } = render(<JsonTree data={{ x: null }} />);
     const button = rowOf(container, 'x').querySelector('[title="Copy value"]');
     fireEvent.click(button);
-    await new Promise((resolve) => setTimeout(resolve, 10));
+    await answersLanded();
     expect(clipboard.postMessage).toHaveBeenCalledWith('null');
     expect(button.querySelector('.text-success')).toBeNull();
   });

@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
 import { unlockedAt } from './app_harness.jsx';
-import { removeBridge } from './bridge_stub.js';
+import { answersLanded, removeBridge } from './bridge_stub.js';
 import { discardQuestion, keepQuestion, removalQuestion, savedAt, versionsMark } from '../src/lib/otherVersions.js';
 
 const address = '/configs?project=Billing&env=prod';
@@ -112,7 +112,7 @@ describe('the notice above the tree', () => {
     const calls = await shownPage('admin', 'No');
     fireEvent.click(within(notice()).getByRole('button', { name: label }));
     await waitFor(() => expect(questions(calls)).toHaveLength(1));
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await answersLanded();
     expect(sent(calls, 'resolve_version')).toEqual([]);
     expect(notice()).toBeTruthy();
   });

@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { removeBridge } from './bridge_stub.js';
+import { answersLanded, removeBridge } from './bridge_stub.js';
 import { commandsSent, pathInput, startPage, type, unlockThroughScreen, user, waitForPath } from './app_harness.jsx';
 
 const remembered = { path: '/vaults/team', username: 'alice', lastUsed: '2026-12-01T10:00:00.000Z' };
@@ -24,7 +24,7 @@ describe('opening the screen', () => {
     expect(screen.getByText('Open or Create a Vault')).toBeTruthy();
     expect(screen.queryByText('Recent')).toBeNull();
     expect(screen.queryByRole('alert')).toBeNull();
-    await new Promise((resolve) => setTimeout(resolve, 10));
+    await answersLanded();
     expect(calls).toEqual([]);
   });
 
@@ -52,7 +52,7 @@ describe('opening the screen', () => {
     remember();
     const calls = startPage('/', {});
     await waitFor(() => expect(calls).toHaveLength(1));
-    await new Promise((resolve) => setTimeout(resolve, 10));
+    await answersLanded();
     expect(screen.getByText('Recent')).toBeTruthy();
     expect(screen.getByText('Open or Create a Vault')).toBeTruthy();
   });
@@ -176,7 +176,7 @@ describe('Browse', () => {
     type(pathInput(), '/typed');
     fireEvent.click(screen.getByTitle('Browse'));
     await waitFor(() => expect(calls).toHaveLength(1));
-    await new Promise((resolve) => setTimeout(resolve, 10));
+    await answersLanded();
     expect(pathInput().value).toBe('/typed');
     expect(commandsSent(calls)).toEqual(['plugin:dialog|open']);
   });
