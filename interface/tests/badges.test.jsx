@@ -29,7 +29,7 @@ describe('EnvBadge', () => {
     fireEvent.click(locked);
     expect(onClick).toHaveBeenCalledTimes(1);
     expect(locked.disabled).toBe(true);
-    expect(locked.querySelector('svg.animate-shimmer')).not.toBeNull();
+    expect(locked.querySelector('svg.lucide-lock')).not.toBeNull();
   });
 
   it.each([

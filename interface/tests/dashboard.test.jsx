@@ -74,7 +74,7 @@ describe('project cards', () => {
       ['Uat(1)', false],
       ['Production', true],
     ]);
-    expect(card('Billing & Payments').querySelector('.animate-shimmer')).not.toBeNull();
+    expect(card('Billing & Payments').querySelector('svg.lucide-lock')).not.toBeNull();
     expect(screen.queryByTitle('Rename project')).toBeNull();
   });
 

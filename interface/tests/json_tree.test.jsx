@@ -5,16 +5,15 @@ import { answersLanded, installBridge, removeBridge, installClipboard } from './
 
 const sample = { db: { host: 'localhost', pool: { max: 5 } }, debug: true };
 
+const items = (container) => [...container.querySelectorAll('[role=treeitem]')];
 // Rows as drawn: the key label and size or value of each row, top to bottom.
-const rows = (container) =>
-  [...container.querySelectorAll('[role=treeitem]')].map((row) => row.textContent.replace(/\s+/g, ' ').trim());
+const rows = (container) => items(container).map((row) => row.textContent.replace(/\s+/g, ' ').trim());
 
-const rowOf = (container, key) =>
-  [...container.querySelectorAll('.group')].find(
-    (row) => row.querySelector('.text-\\[\\#93c5fd\\]')?.textContent === key,
-  );
+// A row's key as drawn: its text up to a leaf's ":" or a container's size.
+const keyOf = (row) => row.textContent.match(/^[^:{[]*/)[0];
+const rowOf = (container, key) => items(container).find((row) => keyOf(row) === key);
 
-const marked = (container) => [...container.querySelectorAll('.bg-accent\\/20')].map((label) => label.textContent);
+const marked = (container) => [...container.querySelectorAll('mark')].map((label) => label.textContent);
 
 let clipboard;
 beforeEach(() => {
@@ -41,9 +40,11 @@ describe('drawing', () => {
       'Delete property',
     ]);
     expect(screen.getByTitle('Remove pool and all its children')).toBeTruthy();
-    const groups = [...container.querySelectorAll('.group button')].map((button) =>
-      button.closest('.group > *, .group'),
+    // Each action's holder in its row: the actions' box of a leaf, a container's one button.
+    const groups = items(container).flatMap((row) =>
+      [...row.querySelectorAll('button')].map((button) => button.closest('[role=treeitem] > *')),
     );
+    expect(groups).toHaveLength(8);
     for (const holder of groups) {
       expect(holder.className.split(' ')).toEqual(
         expect.arrayContaining(['invisible', 'group-hover:visible', 'group-focus-within:visible']),
@@ -55,7 +56,7 @@ describe('drawing', () => {
     const tree = (data) => <JsonTree data={data} editable onEdit={() => {}} onDelete={() => {}} />;
     const { container, rerender } = render(tree(sample));
     fireEvent.click(screen.getByText('pool'));
-    fireEvent.click(screen.getByText('debug').closest('.group').querySelector('[title="Edit value"]'));
+    fireEvent.click(screen.getByText('debug').closest('[role=treeitem]').querySelector('[title="Edit value"]'));
     fireEvent.input(screen.getByLabelText('New value'), { target: { value: 'typed so far' } });
     rerender(tree({ db: { host: 'h2', pool: { max: 6 } }, debug: false }));
     expect(rows(container)).toEqual(['{2}', 'db{2}', 'host:"h2"', 'pool{1}', 'max:6', 'debug:SaveEsc']);
@@ -79,7 +80,6 @@ describe('drawing', () => {
   it('a bare document is one leaf without a key, edit or removal', () => {
     const { container } = render(<JsonTree data={42} editable onEdit={() => {}} onDelete={() => {}} />);
     expect(rows(container)).toEqual(['42']);
-    container.querySelector('.group');
     expect(screen.getByTitle('Copy value')).toBeTruthy();
     expect(screen.queryByTitle('Edit value')).toBeNull();
     expect(screen.queryByTitle('Delete property')).toBeNull();
@@ -141,7 +141,7 @@ describe('editing', () => {
     const actions = (key) => [...rowOf(container, key).querySelectorAll('button')].map((button) => button.title);
     // "a" is the key path of two members: neither is offered.
     expect(actions('a')).toEqual(['Copy value']);
-    const emptyKeyRows = [...container.querySelectorAll('.group')].filter((row) => row.textContent.startsWith(':'));
+    const emptyKeyRows = items(container).filter((row) => row.textContent.startsWith(':'));
     expect(emptyKeyRows.map((row) => [...row.querySelectorAll('button')].map((b) => b.title))).toEqual([
       ['Copy value', 'Edit value', 'Delete property'],
       ['Copy value', 'Edit value', 'Delete property'],
@@ -193,7 +193,7 @@ describe('copy', () => {
     const { container } = render(<JsonTree data={sample} />);
     const button = rowOf(container, key).querySelector('[title="Copy value"]');
     fireEvent.click(button);
-    await waitFor(() => expect(button.querySelector('.text-success')).not.toBeNull());
+    await waitFor(() => expect(button.querySelector('svg.lucide-check')).not.toBeNull());
     expect(clipboard.postMessage).toHaveBeenCalledWith(text);
   });
 
@@ -204,13 +204,12 @@ describe('copy', () => {
     fireEvent.click(button);
     await answersLanded();
     expect(clipboard.postMessage).toHaveBeenCalledWith('null');
-    expect(button.querySelector('.text-success')).toBeNull();
+    expect(button.querySelector('svg.lucide-check')).toBeNull();
   });
 });
 
 describe('the keyboard', () => {
-  const items = (container) => [...container.querySelectorAll('[role=treeitem]')];
-  const focusedKey = () => document.activeElement.querySelector('.text-\\[\\#93c5fd\\]')?.textContent ?? '';
+  const focusedKey = () => keyOf(document.activeElement);
   const press = (key) => fireEvent.keyDown(document.activeElement, { key });
 
   it('draws a tree of items with their levels and open states, the first row its one Tab stop', () => {
@@ -346,8 +345,7 @@ describe('a document larger than the box', () => {
     fireEvent.scroll(box);
   }
   const drawnRows = (container) => [...container.querySelectorAll('[data-row]')].map((row) => Number(row.dataset.row));
-  const keyOfRow = (container, index) =>
-    container.querySelector(`[data-row="${index}"] .group`).querySelector('.text-\\[\\#93c5fd\\]')?.textContent;
+  const keyOfRow = (container, index) => keyOf(container.querySelector(`[data-row="${index}"] [role=treeitem]`));
 
   it('draws only the rows in view and a margin, and the list stands at its full height', () => {
     const { container } = render(<JsonTree class="tree-box" data={large} />);

@@ -108,7 +108,7 @@ const marks = () => texts('.bg-accent\\/20');
 const row = (key) =>
   page.waitFor(
     By.xpath(
-      `//div[contains(@class,'group')][./span[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`,
+      `//div[contains(@class,'group')][./*[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`,
     ),
     `no tree row ${key}`,
   );
@@ -461,7 +461,7 @@ describe('the Configs page', () => {
     assert.equal(emptyKeyRows.length, 1, 'one leaf with the empty key');
     assert.deepEqual(await actions(emptyKeyRows[0]), ['Copy value', 'Edit value', 'Delete property']);
     for (const shared of await driver.findElements(
-      By.xpath('//div[contains(@class,"group")][./span[contains(@class,"93c5fd") and normalize-space()="a"]]'),
+      By.xpath('//div[contains(@class,"group")][./*[contains(@class,"93c5fd") and normalize-space()="a"]]'),
     )) {
       assert.deepEqual(await actions(shared), ['Copy value']);
     }

@@ -130,7 +130,7 @@ async function scrollTree(where) {
 
 const keyRow = (key) =>
   By.xpath(
-    `//div[contains(@class,'group')][./span[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`,
+    `//div[contains(@class,'group')][./*[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`,
   );
 
 describe('a configuration of 100,000 leaves', () => {

@@ -21,12 +21,14 @@ const actionsShown = 'invisible group-hover:visible group-focus-within:visible';
 
 const rowClass = 'group flex items-center gap-1.5 min-w-0 h-6 px-1 rounded hover:bg-vault-800/40';
 
+// A key the search marked is a highlighted text, as the search's own hits are.
 function KeyLabel({ keyName, keyPath }) {
   const marked = useMarks()?.has(keyPath) ?? false;
+  const Label = marked ? 'mark' : 'span';
   return (
-    <span class={`shrink-0 text-[#93c5fd] whitespace-pre${marked ? ' bg-accent/20 rounded px-0.5' : ''}`}>
+    <Label class={`shrink-0 text-[#93c5fd] whitespace-pre${marked ? ' bg-accent/20 rounded px-0.5' : ''}`}>
       {keyName}
-    </span>
+    </Label>
   );
 }
 
