@@ -1,12 +1,98 @@
 #include <algorithm>
 
 #include "base/unicode_text.hpp"
+#include "crypto/envelopes.hpp"
+#include "crypto/key.hpp"
+#include "crypto/secure_memory.hpp"
 #include "vault/change.hpp"
+#include "vault/config_sealing.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
+#include "vault/other_versions.hpp"
 
 namespace tavrenok::vault {
+
+namespace {
+
+constexpr std::string_view kSharedFile = "config.enc";
+
+// An entry of the vault key opened from a file of an environment folder.
+struct OpenedEntry {
+  std::string path;
+  models::ConfigEntry entry;
+};
+
+// The entries under the vault key in `folder`, its configuration file last; a file that does not
+// open as an entry is left out.
+Result<std::vector<OpenedEntry>, VaultError> entries_in(FileSystem& fs, const std::string& folder,
+                                                        const crypto::Key& key) {
+  auto files = fs.list_folder(folder);
+  if (!files) return pass_up(files);
+  std::vector<OpenedEntry> entries;
+  std::optional<OpenedEntry> config;
+  for (const auto& file : *files) {
+    if (!file.is_regular || file.size > kMaxVaultFileSize || is_temporary_name(file.name)) continue;
+    const std::string path = folder + "/" + file.name;
+    auto sealed = fs.read_file(path);
+    if (!sealed) continue;  // what the reader cannot read is no version to them either
+    auto opened = crypto::decrypt_with_key(*sealed, key);
+    if (!opened) continue;
+    auto entry = open_config_entry(*opened, models::EntryParts::All);
+    if (!entry) continue;
+    if (file.name == kSharedFile) {
+      config = OpenedEntry{path, std::move(*entry)};
+    } else {
+      entries.push_back({path, std::move(*entry)});
+    }
+  }
+  if (config) entries.push_back(std::move(*config));
+  return entries;
+}
+
+// Seals the entries of the renamed project's configurations and of their other versions again under
+// its new name, so that every member lists it under that name, not under its folder's. Only the
+// vault key's files can be: in the per-user form each member's file is sealed under their own
+// passphrase. The versions go before their configuration, so that a stop on the way leaves none
+// whose names match neither its folder nor its configuration.
+Status<VaultError> rename_entries(FileSystem& fs, FileChanges& files, std::string_view vault_key,
+                                  const std::string& project_dir, const std::string& new_name) {
+  if (vault_key.empty()) return Unit{};
+  auto key = crypto::Key::from_base64(vault_key);
+  if (!key) return Err{VaultError::invalid_passphrase()};
+  auto environments = fs.list_folder(project_dir);
+  if (!environments) return pass_up(environments);
+  const std::string project_folder = base::lower_case(new_name);
+  for (const auto& environment : *environments) {
+    if (!environment.is_folder || is_temporary_name(environment.name)) continue;
+    auto entries = entries_in(fs, project_dir + "/" + environment.name, *key);
+    if (!entries) return pass_up(entries);
+    // The folder's configuration is its config.enc of the folder's environment, whatever project
+    // name it carries, as every member's list takes it.
+    const models::ConfigEntry* config =
+        !entries->empty() && entries->back().path.ends_with("/" + std::string(kSharedFile)) &&
+                base::lower_case(entries->back().entry.environment) == environment.name
+            ? &entries->back().entry
+            : nullptr;
+    const auto belongs = [&](const models::ConfigEntry& entry) {
+      return same_configuration(entry.project, entry.environment, project_folder, environment.name) ||
+             (config != nullptr &&
+              same_configuration(entry.project, entry.environment, config->project, config->environment));
+    };
+    for (auto& [path, entry] : *entries) {
+      if (entry.project == new_name || !belongs(entry)) continue;
+      entry.project = new_name;
+      std::string text = models::write_compact(entry);
+      crypto::WipeOnExit wipe_text(text);
+      auto sealed = crypto::encrypt_with_key(text, *key);
+      if (!sealed) return Err{VaultError::crypto_failed(sealed.error().message())};
+      if (auto written = files.write_file(path, *sealed); !written) return written;
+    }
+  }
+  return Unit{};
+}
+
+}  // namespace
 
 Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_view new_name,
                                          OpenManifest& manifest, Actor actor) const {
@@ -70,6 +156,9 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
     if (auto moved = change.files().rename(old_dir, new_dir); !moved) {
       return moved;
     }
+  }
+  if (auto renamed = rename_entries(*fs_, change.files(), draft.vault_key, new_dir, trimmed); !renamed) {
+    return renamed;
   }
   return change.finish(std::move(*sealed));
 }

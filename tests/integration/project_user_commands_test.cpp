@@ -65,7 +65,7 @@ TEST_F(ProjectUserCommands, RenameProject) {
       {"get_session", "{}",
        ok(R"({"user":)" + user("alice", "admin") + R"(,"projects":[)" + with_version_counts(renamed) + "]}")},
       {"get_config", config_args("settlements", "dev"),
-       R"({"ok":{"project":"Payments","environment":"dev","data":{"Port":1,"db":{"host":"d"}},)"
+       R"({"ok":{"project":"Settlements","environment":"dev","data":{"Port":1,"db":{"host":"d"}},)"
        R"("flattened":{"Port":1,"db:host":"d"},"property_count":2,"updated_at":"2031-03-01T09:30:12.345678+00:00",)"
        R"("other_versions":[]}})"},
   });

@@ -128,8 +128,8 @@ TEST_F(SyncedFolder, MembersAddedBeforeTheConfigurationsSeeUseAndManageThem) {
   machines.sync();
   const auto left = projects(alice);
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0]["name"], "billing");  // the entry keeps the name it was stored under; the folder tells
-  EXPECT_EQ(ok_value(call(alice, "get_config", config("billing", "dev")))["data"], (json{{"key", "k"}}));
+  EXPECT_EQ(left[0]["name"], "Billing");  // the rename sealed the entries again under the new name
+  EXPECT_EQ(ok_value(call(alice, "get_config", config("Billing", "dev")))["data"], (json{{"key", "k"}}));
 }
 
 TEST_F(SyncedFolder, CountsAndTimesAreTheEntrysAfterATeammatesEdit) {
@@ -205,8 +205,8 @@ TEST_F(SyncedFolder, AWriteToWhatATeammateRemovedOrRenamedIsRefusedAndRecreatesN
 
   const auto refreshed = projects(bob);
   ASSERT_EQ(refreshed.size(), 1u);
-  EXPECT_EQ(refreshed[0]["name"], "billing");
-  ok_value(call(bob, "update_config_raw", config("billing", "dev", R"({"a":2})")));
+  EXPECT_EQ(refreshed[0]["name"], "Billing");
+  ok_value(call(bob, "update_config_raw", config("Billing", "dev", R"({"a":2})")));
   // An admin still stores a removed configuration again on purpose.
   ok_value(call(alice, "store_config", config("Web", "production", R"({"a":9})")));
   EXPECT_EQ(ok_value(call(alice, "get_config", config("Web", "production")))["data"], (json{{"a", 9}}));

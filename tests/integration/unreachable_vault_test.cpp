@@ -76,12 +76,12 @@ TEST_F(UnreachableVault, EveryCommandSaysTheFolderCannotBeReachedAndWhy) {
     std::function<void()> take_away;
     std::function<void()> put_back;
     std::string reason;
-    bool vault_found;  // whether unlock still sees a vault there
+    std::string unlock_refusal;  // what unlock says instead, when it does not see the vault
   };
   const fs::path moved = aside.path() / "vault";
   const Case cases[] = {
       {"vault folder moved away", [&] { fs::rename(vault, moved); }, [&] { fs::rename(moved, vault); }, gone,
-       false},
+       err("Vault not found at: " + vault)},
       {"vault folder replaced by a file",
        [&] {
          fs::rename(vault, moved);
@@ -91,7 +91,7 @@ TEST_F(UnreachableVault, EveryCommandSaysTheFolderCannotBeReachedAndWhy) {
          fs::remove(vault);
          fs::rename(moved, vault);
        },
-       not_folder, false},
+       not_folder, err("IO error: cannot read the folder " + vault + ": " + not_folder)},
       // Root reads any folder whatever its permissions, so a file stands in for an unreadable .vault.
       {".vault replaced by a file",
        [&] {
@@ -102,7 +102,7 @@ TEST_F(UnreachableVault, EveryCommandSaysTheFolderCannotBeReachedAndWhy) {
          fs::remove(dot_vault);
          fs::rename(moved, dot_vault);
        },
-       not_folder, true},
+       not_folder, ""},
   };
   for (const auto& c : cases) {
     sign_in("alice");
@@ -110,8 +110,7 @@ TEST_F(UnreachableVault, EveryCommandSaysTheFolderCannotBeReachedAndWhy) {
     const std::string unreachable = "IO error: cannot reach the vault folder " + dot_vault + ": " + c.reason;
     for (const auto& [cmd, args] : vault_calls(vault)) {
       const bool unlock = std::string_view(cmd) == "unlock_vault";
-      const std::string expected =
-          unlock && !c.vault_found ? err("Vault not found at: " + vault) : err(unreachable);
+      const std::string expected = unlock && !c.unlock_refusal.empty() ? c.unlock_refusal : err(unreachable);
       EXPECT_EQ(call(cmd, args), expected) << c.label << ": " << cmd;
     }
     c.put_back();

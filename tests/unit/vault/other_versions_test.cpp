@@ -258,13 +258,25 @@ TEST_F(OtherVersions, OnlyAdminsAndEditorsResolveAndEveryReaderRuleHolds) {
 TEST_F(OtherVersions, GoWithTheirEnvironmentAndMoveWithTheirProject) {
   conflict_copy("config (conflicted copy).enc");
   store({"App", "dev"}, json{{"d", 1}});
+  // A planted file of another project stays as it is.
+  store({"Other", "prod"}, json{{"o", 1}});
+  const std::string other = sealed("Other", "prod");
+  testing::write_file((folder("App", "prod") / "planted.enc").string(), other);
   ASSERT_TRUE(vault_.rename_project("App", "Shop", manifest_, kAlice));
-  // The files keep the names they were written under; they still belong together.
+  // The configurations and their versions are sealed again under the new name, and still belong together.
   const auto moved = versions({"Shop", "prod"});
   ASSERT_EQ(moved.size(), 1u);
   auto version = vault_.get_other_version({"Shop", "prod"}, moved[0].id, manifest_, kAlice);
   ASSERT_TRUE(version);
   EXPECT_EQ(version->data, (json{{"v", 1}}));
+  EXPECT_EQ(version->project, "Shop");
+  for (const char* environment : {"prod", "dev"}) {
+    auto entry = vault_.get_config({"Shop", environment}, manifest_, kAlice);
+    ASSERT_TRUE(entry) << entry.error().message();
+    EXPECT_EQ(entry->project, "Shop");
+  }
+  EXPECT_EQ(testing::read_file((folder("Shop", "prod") / "planted.enc").string()), other);
+  fs::remove(folder("Shop", "prod") / "planted.enc");
 
   ASSERT_TRUE(vault_.delete_environment({"Shop", "prod"}, manifest_, kAlice));
   EXPECT_FALSE(fs::exists(folder("Shop", "prod")));

@@ -46,7 +46,7 @@ TEST_F(ProjectChangesTest, RenameTrimsAndMovesTheFolder) {
   EXPECT_TRUE(fs::exists(project_dir("billing") + "/prod/config.enc"));
   auto read = vault_.get_config({"Billing", "prod"}, manifest_, {"alice", kAdminPass});
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->project, "Payments");  // the entry keeps the name it was stored under
+  EXPECT_EQ(read->project, "Billing");  // sealed again under the new name, for every member's list
   auto reloaded = vault_.load_manifest("alice", kAdminPass);
   ASSERT_TRUE(reloaded);
   EXPECT_EQ(reloaded->projects[0].name, "Billing");
