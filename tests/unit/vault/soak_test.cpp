@@ -1,6 +1,8 @@
 // Eight windows, four admins and four editors, change one vault at once for a while: each sets its
 // own keys of two shared configurations, and each admin stores a project of its own. Afterwards
-// every change answered "ok" is there and every user still unlocks.
+// every change answered "ok" is there and every user still unlocks. On a loaded machine a change
+// may wait out the lock's bound and be refused as busy: a clear refusal that changed nothing, which
+// the values read back would show otherwise.
 //
 // TAVRENOK_SOAK_SECONDS sets how long the windows run (10 by default; 60 or more by hand).
 
@@ -62,11 +64,18 @@ TEST(SoakTest, EightWindowsAtOnceLoseNoChangeAnsweredOk) {
   // The last value each window was told it set, per configuration and key.
   std::map<std::pair<std::string, std::string>, long> answered;
   std::size_t changes = 0;
+  std::size_t busy = 0;
+  const std::string busy_line =
+      R"(refused "IO error: the vault is busy: another program holds its lock; try again")";
   for (std::size_t i = 0; i < children.size(); ++i) {
     for (;;) {
       const auto line = children[i]->read_line(std::chrono::seconds(seconds) + 120s);
       ASSERT_TRUE(line) << windows[i].user << " stopped answering";
       if (*line == "done") break;
+      if (*line == busy_line) {
+        ++busy;
+        continue;
+      }
       ASSERT_TRUE(line->starts_with("set ")) << windows[i].user << ": " << *line;
       std::istringstream fields(line->substr(4));
       std::string where, key;
@@ -77,8 +86,8 @@ TEST(SoakTest, EightWindowsAtOnceLoseNoChangeAnsweredOk) {
     }
     EXPECT_EQ(children[i]->wait(), 0) << windows[i].user;
   }
-  std::cout << "soak: " << changes << " changes answered ok in " << seconds << " s by " << windows.size()
-            << " windows" << std::endl;
+  std::cout << "soak: " << changes << " changes answered ok and " << busy << " refused as busy in " << seconds
+            << " s by " << windows.size() << " windows" << std::endl;
   EXPECT_GT(changes, windows.size());
 
   for (const auto& [where_key, value] : answered) {
@@ -92,7 +101,7 @@ TEST(SoakTest, EightWindowsAtOnceLoseNoChangeAnsweredOk) {
   for (const auto& w : windows) {
     auto copy = vault.load_manifest(w.user, w.passphrase);
     ASSERT_TRUE(copy) << w.user << " cannot unlock: " << copy.error().message();
-    if (w.role == models::Role::Admin) {
+    if (w.role == models::Role::Admin && answered.contains({"Own-" + w.user + "/prod", "n"})) {
       bool lists_own = false;
       for (const auto& project : copy->projects) lists_own = lists_own || project.name == "Own-" + w.user;
       EXPECT_TRUE(lists_own) << w.user << "'s copy does not list the project it stored";
