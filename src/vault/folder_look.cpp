@@ -21,8 +21,8 @@ namespace {
 
 constexpr std::string_view kSharedFile = "config.enc";
 
-// `name` when it belongs in `folder`, else the folder's own name: a renamed project's entries keep
-// the name they were stored under.
+// `name` when it belongs in `folder`, else the folder's own name: in the per-user form a renamed
+// project's entries in other members' files keep the name they were stored under.
 std::string name_for(const std::string& name, const std::string& folder) {
   return base::lower_case(name) == folder ? name : folder;
 }
@@ -242,7 +242,8 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader) c
       auto& config = folder.config.entry;
       if (config && base::lower_case(config->environment) != folder.environment) config.reset();
       if (config) {
-        // A renamed project's files keep the names they were written under, as its configuration does.
+        // A project renamed in the per-user form, or by an older program, keeps the names its files
+        // were written under: its versions then carry its configuration's names.
         const auto counted =
             std::count_if(folder.beside.begin(), folder.beside.end(), [&](const File& other) {
               return other.entry && (same_configuration(other.entry->project, other.entry->environment,

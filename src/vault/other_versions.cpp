@@ -74,8 +74,9 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& v
   auto entries = fs.list_folder(folder);
   if (!entries) return pass_up(entries);
   const Opener opener(manifest, reader);
-  // A renamed project keeps the names its files were written under, so an entry also belongs here
-  // when it carries the names of the folder's own configuration; read only when needed.
+  // A project renamed in the per-user form, or by an older program, keeps the names its files were
+  // written under, so an entry also belongs here when it carries the names of the folder's own
+  // configuration; read only when needed.
   std::optional<std::optional<models::ConfigEntry>> current;
   auto belongs_here = [&](const models::ConfigEntry& entry) {
     if (is_entry_of(entry, name.project, name.environment)) return true;
