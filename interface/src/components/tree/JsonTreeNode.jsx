@@ -21,7 +21,7 @@ const actionsShown = 'invisible group-hover:visible group-focus-within:visible';
 
 const rowClass = 'group flex items-center gap-1.5 min-w-0 h-6 px-1 rounded hover:bg-vault-800/40';
 
-// A key the search marked is a highlighted text, as the search's own hits are.
+// A key the filter marked is a highlighted text, as the Search page's hits are.
 function KeyLabel({ keyName, keyPath }) {
   const marked = useMarks()?.has(keyPath) ?? false;
   const Label = marked ? 'mark' : 'span';
