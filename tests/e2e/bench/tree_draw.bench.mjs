@@ -8,7 +8,8 @@
 //   plain rows scrolled the same way, to tell the tree's cost from the engine's;
 // - the results of a 20,000-hit search, from the press of Enter to the first painted rows;
 //   End pressed in them to the painted last hit (bound 500 ms); a new search replacing the
-//   list, both ways between 20,000 and 2,000 hits, to the painted new list (bound 300 ms);
+//   list, both ways between 20,000 and 2,000 hits, to the painted new list (medians of five
+//   rounds; bound 300 ms);
 // - for each, the longest time the page's script was blocked, seen as the longest gap of a
 //   10 ms heartbeat (bound for scrolling, filtering and the search: 200 ms).
 // Prints every figure and ratio; a bound not met is printed, not thrown: this is no test.
@@ -24,6 +25,7 @@ import { PluginsDesk } from '../plugins_desk.mjs';
 import { Screen, prepareVault } from '../support/page.mjs';
 
 const DRAW_ROUNDS = 5;
+const REPLACE_ROUNDS = 5;
 const KEYSTROKE_ROUNDS = 9;
 const FRAMES = 120;
 const HEARTBEAT_MS = 10;
@@ -373,17 +375,30 @@ test('the configuration tree and the Search page at 100 to 100,000 leaves', { ti
         text,
         expected,
       );
-    // One heading and its hits: 200 sections × hit-50..hit-59, then all 20,000 again.
-    const narrower = await replace('hit-5', 1 + 2000);
-    const wider = await replace('hit', 1 + 20000);
+    // One heading and its hits: 200 sections × hit-50..hit-59, then all 20,000 again; five rounds,
+    // so that one slow reply does not make the figure.
+    const narrowerRuns = [];
+    const widerRuns = [];
+    for (let round = 0; round < REPLACE_ROUNDS; round += 1) {
+      narrowerRuns.push(await replace('hit-5', 1 + 2000));
+      widerRuns.push(await replace('hit', 1 + 20000));
+    }
+    const medianOf = (runs) => ({
+      ms: median(runs.map((run) => run.ms)),
+      backEnd: median(runs.map((run) => run.backEnd)),
+      blocked: Math.max(...runs.map((run) => run.blocked)),
+      hits: runs[0].hits,
+    });
+    const narrower = medianOf(narrowerRuns);
+    const wider = medianOf(widerRuns);
     for (const [what, run] of [
       ['20,000 hits by 2,000', narrower],
       ['2,000 hits by 20,000', wider],
     ]) {
       console.log(
-        `a new search replacing ${what}, Enter to the painted new list: ${ms(run.ms)} ` +
+        `a new search replacing ${what}, Enter to the painted new list (median of ${REPLACE_ROUNDS}): ${ms(run.ms)} ` +
           `(bound 300 ms: ${run.ms <= 300 ? 'met' : 'NOT met'}); the back end's search_configs alone: ` +
-          `${ms(run.backEnd)} for ${run.hits} hits`,
+          `${ms(run.backEnd)} (median) for ${run.hits} hits`,
       );
     }
 
