@@ -56,6 +56,10 @@ TEST_F(ProjectChangesTest, RenameInLetterCaseOnlyTouchesNoFolder) {
   ASSERT_TRUE(rename("App", "APP"));
   EXPECT_EQ(manifest_.projects[1].name, "APP");
   EXPECT_TRUE(fs::exists(project_dir("app") + "/prod/config.enc"));
+  // The entry is sealed again under the new spelling, which every member's list then shows.
+  auto read = vault_.get_config({"APP", "prod"}, manifest_, {"alice", kAdminPass});
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->project, "APP");
 }
 
 TEST_F(ProjectChangesTest, RenameOfAListedProjectWhoseFolderIsMissingIsRefused) {
