@@ -1,4 +1,4 @@
-// Cost of the configuration entry's JSON forms for a document of about 1 MiB, and of the
+// Cost of the configuration entry's JSON forms for a document of about 1 MiB, its summary, and of the
 // manifest round trip, against nlohmann's own DOM parser as the baseline.
 
 #include <benchmark/benchmark.h>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "models/config_entry.hpp"
+#include "models/entry_summary.hpp"
 #include "models/flatten.hpp"
 #include "models/json_io.hpp"
 
@@ -38,6 +39,14 @@ void BM_ReadConfigEntry(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ReadConfigEntry)->Unit(benchmark::kMillisecond);
+
+// What a listing reads of every entry: the names, times and count, stepping over the documents.
+void BM_ReadEntrySummary(benchmark::State& state) {
+  const std::string& text = entry_text();
+  for (auto _ : state) benchmark::DoNotOptimize(read_entry_summary(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadEntrySummary)->Unit(benchmark::kMillisecond);
 
 void BM_NlohmannDomParseSameText(benchmark::State& state) {
   const std::string& text = entry_text();

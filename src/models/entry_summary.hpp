@@ -24,7 +24,7 @@ struct EntrySummary {
 };
 
 // The summary of an entry in object or array form; nothing when the text is no well-formed JSON
-// value, or lacks one of the five parts or holds one of the wrong type.
+// value, or lacks one of the six parts, repeats one or holds one of the wrong type.
 std::optional<EntrySummary> read_entry_summary(std::string_view text);
 
 }  // namespace tavrenok::models

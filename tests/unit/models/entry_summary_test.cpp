@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "models/json_io.hpp"
 
 namespace tavrenok::models {
@@ -54,6 +57,93 @@ TEST(EntrySummaryTest, WhatIsNoEntryGivesNothing) {
                "} x",
        }) {
     EXPECT_FALSE(read_entry_summary(text)) << text;
+  }
+}
+
+// The summary steps over the documents without the library's parser, so it must refuse exactly the
+// texts that the entry reader refuses: a listed configuration that then fails to open, or one
+// left out that opens, would both mislead.
+TEST(EntrySummaryTest, RefusesExactlyWhatTheEntryReaderRefuses) {
+  const std::string nested_127 = std::string(127, '[') + std::string(127, ']');
+  const std::string nested_128 = std::string(128, '[') + std::string(128, ']');
+  const std::string long_integer = std::string(400, '9');
+  const std::string times = R"("stored_at":"2026-12-16T03:05:40Z","updated_at":"2026-12-16T03:05:41Z")";
+  const auto with_data = [&](const std::string& data) {
+    return R"({"data":)" + data + R"(,"environment":"e","flattened":{"k":1},"project":"P",)" + times + "}";
+  };
+  const auto with_flattened_value = [&](const std::string& value) {
+    return R"({"data":{},"environment":"e","flattened":{"k":)" + value + R"(},"project":"P",)" + times + "}";
+  };
+  std::vector<std::string> texts;
+  for (const std::string& data : std::vector<std::string>{
+           R"("a\"b")",
+           R"("\u00e9\n\t\/")",
+           R"("\ud83d\ude00")",
+           R"("\ud83d")",
+           R"("\ude00")",
+           R"("\ud83dx")",
+           R"("\x")",
+           R"("\u12")",
+           "\"tab\there\"",
+           "\"é ü\"",
+           R"("\u0000")",
+           "0",
+           "-0",
+           "01",
+           "-",
+           "1.",
+           ".5",
+           "1e",
+           "1e+",
+           "1.5e-3",
+           "1e308",
+           "1e309",
+           "-1e999",
+           "1e-999",
+           long_integer,
+           "1" + long_integer + "0",
+           "tru",
+           "true",
+           "nul",
+           "falsey",
+           "[1,]",
+           "[,1]",
+           "{\"a\":}",
+           "{\"a\" 1}",
+           "{1:2}",
+           "[1 2]",
+           " [ 1 , { \"k\" : [ ] } ] ",
+           nested_127,
+           nested_128,
+           "\"open",
+           "[",
+       }) {
+    texts.push_back(with_data(data));
+  }
+  for (const std::string& value :
+       {std::string("[1,{}]"), std::string("\"v\""), nested_127.substr(1, 252), nested_127}) {
+    texts.push_back(with_flattened_value(value));
+  }
+  texts.push_back("\xEF\xBB\xBF" + with_data("1"));     // a byte order mark, as the library allows
+  texts.push_back(" \r\n\t" + with_data("1") + " \n");  // white space around
+  texts.push_back(with_data("1") + "x");                // text after the entry
+  texts.push_back(with_data("\"\xC3\""));               // cut UTF-8
+  texts.push_back(R"({"project":"P","project":"Q","environment":"e","data":1,"flattened":{},)" + times +
+                  "}");  // a repeated part
+  texts.push_back(R"({"extra":[1,{"x":2}],"project":"P","environment":"e","data":1,"flattened":{},)" + times +
+                  "}");  // an unknown part
+  texts.push_back(R"(["P","e",1,{},"2026-12-16T03:05:40Z","2026-12-16T03:05:41Z"])");
+  texts.push_back(R"(["P","e",1,{},"2026-12-16T03:05:40Z","2026-12-16T03:05:41Z",7])");
+  texts.push_back(R"(["P","e",1,{},"2026-12-16T03:05:40Z"])");
+  texts.push_back(R"({"project":"P\u00e9","environment":"e","data":1,"flattened":{},)" + times + "}");
+  for (const auto& text : texts) {
+    const auto summary = read_entry_summary(text);
+    const auto full = read_config_entry(text);
+    EXPECT_EQ(summary.has_value(), static_cast<bool>(full)) << text;
+    if (summary && full) {
+      EXPECT_EQ(summary->project, full->project) << text;
+      EXPECT_EQ(summary->property_count, full->flattened.size()) << text;
+    }
   }
 }
 
