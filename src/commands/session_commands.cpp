@@ -1,6 +1,7 @@
 #include "commands/session_commands.hpp"
 
 #include <algorithm>
+#include <future>
 
 #include "base/unicode_text.hpp"
 
@@ -47,6 +48,8 @@ Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::str
   if (!*holds) return Err{vault::VaultError::vault_not_found(std::string(vault_path))};
 
   const auto stored_name = base::lower_case(username);
+  // The folders are listed while the passphrase's key is derived: neither needs the other.
+  auto listing = std::async(std::launch::async, [&vault] { return vault.list_environment_folders(); });
   auto opened = vault.load_manifest(stored_name, passphrase);
   if (!opened) return pass_up(opened);
   auto& manifest = opened.value();
@@ -56,7 +59,9 @@ Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::str
                                  [&](const models::User& u) { return u.username == stored_name; });
   if (user == manifest.users.end()) return Err{vault::VaultError::user_not_found(std::string(username))};
   // The list is the folder's, not the copy's: teammates store and change without writing this copy.
-  if (auto looked = vault.look_at_folder(manifest, {stored_name, passphrase}); !looked)
+  auto listed = listing.get();
+  if (!listed) return pass_up(listed);
+  if (auto looked = vault.look_at_folder(manifest, {stored_name, passphrase}, &*listed); !looked)
     return pass_up(looked);
 
   UnlockResponse reply{*user, manifest.projects, std::nullopt};

@@ -1,6 +1,7 @@
 #include "vault/folder_look.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "base/unicode_text.hpp"
@@ -60,6 +61,35 @@ std::vector<std::string> inner_folders(FileSystem& fs, const std::string& path) 
     if (entry.is_folder && !is_temporary_name(entry.name)) names.push_back(entry.name);
   }
   return names;
+}
+
+// Each project folder is listed on a worker of its own: a look lists every environment folder.
+Result<FolderListing, VaultError> list_folders(FileSystem& fs, const std::string& configs) {
+  std::vector<FolderListing> per_project;
+  if (fs.exists(configs)) {
+    auto projects = fs.list_folder(configs);
+    if (!projects) {
+      return pass_up(projects);
+    }
+    std::vector<std::string> project_folders;
+    for (const auto& project : *projects) {
+      if (project.is_folder && !is_temporary_name(project.name)) project_folders.push_back(project.name);
+    }
+    per_project.resize(project_folders.size());
+    run_parallel(project_folders.size(), [&](std::size_t i) {
+      const std::string& project = project_folders[i];
+      const std::string project_path = configs + "/" + project;
+      for (auto& environment : inner_folders(fs, project_path)) {
+        auto files = fs.list_folder(project_path + "/" + environment);
+        if (files) per_project[i].push_back({project, std::move(environment), std::move(*files)});
+      }
+    });
+  }
+  FolderListing listing;
+  for (auto& folders : per_project) {
+    std::move(folders.begin(), folders.end(), std::back_inserter(listing));
+  }
+  return listing;
 }
 
 }  // namespace
@@ -136,10 +166,29 @@ void add_unlisted(std::vector<models::ProjectMeta>& session, const std::vector<m
   }
 }
 
-Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader) const {
+Result<FolderListing, VaultError> Vault::list_environment_folders() const {
   auto lock = lock_for_reading(*this);
   if (!lock) {
     return pass_up(lock);
+  }
+  return list_folders(*fs_, configs_dir());
+}
+
+Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
+                                         const FolderListing* listing) const {
+  auto lock = lock_for_reading(*this);
+  if (!lock) {
+    return pass_up(lock);
+  }
+  const std::string configs = configs_dir();
+  FolderListing listed_now;
+  if (listing == nullptr) {
+    auto listed = list_folders(*fs_, configs);
+    if (!listed) {
+      return pass_up(listed);
+    }
+    listed_now = std::move(*listed);
+    listing = &listed_now;
   }
   const bool shared_key = !manifest.vault_key.empty();
   std::optional<crypto::Key> key;
@@ -172,54 +221,31 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader) c
     File config;
     std::vector<File> beside;
   };
-
-  // Each project folder is listed on a worker of its own: a look lists every environment folder.
-  std::vector<std::vector<Folder>> per_project;
-  const std::string configs = configs_dir();
-  if (fs_->exists(configs)) {
-    auto projects = fs_->list_folder(configs);
-    if (!projects) {
-      return pass_up(projects);
-    }
-    std::vector<std::string> project_folders;
-    for (const auto& project : *projects) {
-      if (project.is_folder && !is_temporary_name(project.name)) project_folders.push_back(project.name);
-    }
-    per_project.resize(project_folders.size());
-    run_parallel(project_folders.size(), [&](std::size_t i) {
-      const std::string& project = project_folders[i];
-      const std::string project_path = configs + "/" + project;
-      for (const auto& environment : inner_folders(*fs_, project_path)) {
-        auto files = fs_->list_folder(project_path + "/" + environment);
-        if (!files) continue;
-        const FolderEntry* config = reader_file(*files, shared_key, own_name);
-        if (config == nullptr) continue;
-        const std::string prefix = project + "/" + environment + "/";
-        Folder folder{
-            project,
-            environment,
-            file_of(prefix + config->name, *config, config->name == kSharedFile, manifest.look.files),
-            {}};
-        for (const auto& other : *files) {
-          // Only regular files of bounded size are read, as the versions' own reader does.
-          if (!other.is_regular || other.size > kMaxVaultFileSize || is_temporary_name(other.name) ||
-              is_configuration_file(other.name, key.has_value(), manifest)) {
-            continue;
-          }
-          folder.beside.push_back(file_of(prefix + other.name, other, key.has_value(), manifest.look.beside));
-        }
-        per_project[i].push_back(std::move(folder));
+  std::vector<Folder> folders;
+  for (const auto& listed : *listing) {
+    const FolderEntry* config = reader_file(listed.files, shared_key, own_name);
+    if (config == nullptr) continue;
+    const std::string prefix = listed.project + "/" + listed.environment + "/";
+    Folder folder{listed.project,
+                  listed.environment,
+                  file_of(prefix + config->name, *config, config->name == kSharedFile, manifest.look.files),
+                  {}};
+    for (const auto& other : listed.files) {
+      // Only regular files of bounded size are read, as the versions' own reader does.
+      if (!other.is_regular || other.size > kMaxVaultFileSize || is_temporary_name(other.name) ||
+          is_configuration_file(other.name, key.has_value(), manifest)) {
+        continue;
       }
-    });
+      folder.beside.push_back(file_of(prefix + other.name, other, key.has_value(), manifest.look.beside));
+    }
+    folders.push_back(std::move(folder));
   }
 
   std::vector<File*> to_open;
-  for (auto& folders : per_project) {
-    for (auto& folder : folders) {
-      if (folder.config.to_open) to_open.push_back(&folder.config);
-      for (auto& other : folder.beside) {
-        if (other.to_open) to_open.push_back(&other);
-      }
+  for (auto& folder : folders) {
+    if (folder.config.to_open) to_open.push_back(&folder.config);
+    for (auto& other : folder.beside) {
+      if (other.to_open) to_open.push_back(&other);
     }
   }
   run_parallel(to_open.size(), [&](std::size_t i) {
@@ -237,29 +263,26 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader) c
   FolderLook look;
   look.done = true;
   std::vector<FoundConfig> found;
-  for (auto& folders : per_project) {
-    for (auto& folder : folders) {
-      auto& config = folder.config.entry;
-      if (config && base::lower_case(config->environment) != folder.environment) config.reset();
-      if (config) {
-        // A project renamed in the per-user form, or by an older program, keeps the names its files
-        // were written under: its versions then carry its configuration's names.
-        const auto counted =
-            std::count_if(folder.beside.begin(), folder.beside.end(), [&](const File& other) {
-              return other.entry && (same_configuration(other.entry->project, other.entry->environment,
-                                                        folder.project, folder.environment) ||
-                                     same_configuration(other.entry->project, other.entry->environment,
-                                                        config->project, config->environment));
-            });
-        look.other_versions.emplace(folder.project + "/" + folder.environment,
-                                    static_cast<std::size_t>(counted));
-        found.push_back({folder.project, folder.environment, *config});
-      }
-      look.files.emplace(std::move(folder.config.path),
-                         FolderLook::Seen{folder.config.identity, std::move(config)});
-      for (auto& other : folder.beside) {
-        look.beside.emplace(std::move(other.path), FolderLook::Seen{other.identity, std::move(other.entry)});
-      }
+  for (auto& folder : folders) {
+    auto& config = folder.config.entry;
+    if (config && base::lower_case(config->environment) != folder.environment) config.reset();
+    if (config) {
+      // A project renamed in the per-user form, or by an older program, keeps the names its files
+      // were written under: its versions then carry its configuration's names.
+      const auto counted = std::count_if(folder.beside.begin(), folder.beside.end(), [&](const File& other) {
+        return other.entry && (same_configuration(other.entry->project, other.entry->environment,
+                                                  folder.project, folder.environment) ||
+                               same_configuration(other.entry->project, other.entry->environment,
+                                                  config->project, config->environment));
+      });
+      look.other_versions.emplace(folder.project + "/" + folder.environment,
+                                  static_cast<std::size_t>(counted));
+      found.push_back({folder.project, folder.environment, *config});
+    }
+    look.files.emplace(std::move(folder.config.path),
+                       FolderLook::Seen{folder.config.identity, std::move(config)});
+    for (auto& other : folder.beside) {
+      look.beside.emplace(std::move(other.path), FolderLook::Seen{other.identity, std::move(other.entry)});
     }
   }
   manifest.projects = list_found(manifest.projects, found);

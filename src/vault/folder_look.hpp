@@ -12,6 +12,7 @@
 
 #include "models/entry_summary.hpp"
 #include "models/records.hpp"
+#include "vault/file_system.hpp"
 
 namespace tavrenok::vault {
 
@@ -40,6 +41,15 @@ struct FolderLook {
   // folder"; kept in the session only.
   std::map<std::string, std::size_t> other_versions;
 };
+
+// The environment folders below the configs folder, in the order listed, each with what it holds:
+// what a look lists before it opens any file.
+struct ListedFolder {
+  std::string project;
+  std::string environment;
+  std::vector<FolderEntry> files;
+};
+using FolderListing = std::vector<ListedFolder>;
 
 // The project list after a look: the projects and environments of `known` that were found keep
 // their order and take the found names where none of theirs fits the folder, counts and times;

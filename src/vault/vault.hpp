@@ -174,7 +174,13 @@ class Vault {
   // counts and times of the entry itself; see list_found for the order. A file that does not open
   // is left out. The files beside each configuration file are judged as its other versions on the
   // way. Files unchanged since the manifest's last look are not opened again. Writes nothing.
-  Status<VaultError> look_at_folder(OpenManifest& manifest, Actor reader) const;
+  // `listing`: the folders as list_environment_folders gave them a moment before, else they are
+  // listed now under the same hold of the lock.
+  Status<VaultError> look_at_folder(OpenManifest& manifest, Actor reader,
+                                    const FolderListing* listing = nullptr) const;
+  // Lists what a look opens from, without opening a file or needing a key: unlock lists while the
+  // passphrase's key is derived.
+  Result<FolderListing, VaultError> list_environment_folders() const;
   // How many other versions of the configuration the session's last look found beside it; 0 when it
   // found none or the reader may not read the configuration.
   std::size_t count_other_versions(ConfigName name, const OpenManifest& manifest, Actor reader) const;

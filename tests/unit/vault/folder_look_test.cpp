@@ -153,5 +153,27 @@ TEST(LookAtFolderTest, AnUnchangedFolderOpensNoConfigurationFileAndAChangedOneOn
   EXPECT_EQ(reader.count_other_versions({"App", "dev"}, *session, kAlice), 0u);
 }
 
+// Unlock lists the folders while the key is derived, then opens from that listing: what changed in
+// between is left to the next look, and nothing in between makes the look fail.
+TEST(LookAtFolderTest, ALookFromAnEarlierListingLeavesChangesSinceToTheNextLook) {
+  testing_support::TempFolder dir;
+  Vault vault(dir / "v");
+  OpenManifest manifest = testing::create_vault(vault);
+  for (const char* environment : {"prod", "dev"}) {
+    ASSERT_TRUE(vault.store_config({"App", environment}, json{{"k", 1}}, manifest, kAlice));
+  }
+  auto listing = vault.list_environment_folders();
+  ASSERT_TRUE(listing);
+  fs::remove_all(fs::path(dir / "v") / ".vault/configs/app/dev");
+  ASSERT_TRUE(vault.store_config({"App", "uat"}, json{{"k", 1}}, manifest, kAlice));
+
+  auto session = vault.load_manifest("alice", kAdminPass);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(vault.look_at_folder(*session, kAlice, &*listing));
+  EXPECT_EQ(shown(session->projects), (std::vector<std::string>{"App: prod(1)"}));
+  ASSERT_TRUE(vault.look_at_folder(*session, kAlice));
+  EXPECT_EQ(shown(session->projects), (std::vector<std::string>{"App: prod(1) uat(1)"}));
+}
+
 }  // namespace
 }  // namespace tavrenok::vault
