@@ -125,6 +125,16 @@ async function rowAction(key, title) {
   await action.click();
 }
 
+// The row's Copy value, answered: its check mark shows only once the window took the text.
+async function copyRowValue(key) {
+  await rowAction(key, 'Copy value');
+  const action = await (await row(key)).findElement(By.css('[title="Copy value"]'));
+  await page.waitUntil(
+    async () => (await action.findElements(By.css('svg.lucide-check'))).length === 1,
+    `the window did not answer the copy of ${key}`,
+  );
+}
+
 const visibility = (element) => driver.executeScript('return getComputedStyle(arguments[0]).visibility', element);
 
 // Through the side bar, the project button and the environment badge.
@@ -397,7 +407,7 @@ describe('the Configs page', () => {
   });
 
   test('"Copy value" and "Copy all" reach the desktop clipboard', async () => {
-    await rowAction('name', 'Copy value');
+    await copyRowValue('name');
     await waitForClipboard('api');
     await page.clickTitled('Copy all as JSON');
     await page.waitUntil(async () => xClipboard()?.startsWith('{\n  "'), 'Copy all did not reach the clipboard');
@@ -434,7 +444,7 @@ describe('the Configs page', () => {
 
   test('a failing write falls back to Export and then to the clipboard', async () => {
     // Something else on the clipboard first, so that the fall-back is seen to put the text there.
-    await rowAction('name', 'Copy value');
+    await copyRowValue('name');
     await waitForClipboard('api');
     const gone = join(desk.root, 'gone');
     await driver.executeScript(

@@ -43,7 +43,8 @@ void clear_copied(GtkClipboard*, gpointer data) {
   delete copied;
 }
 
-void put_text(ClipboardState& state, std::string text) {
+// Whether the clipboard took the text: the display may refuse us its ownership.
+bool put_text(ClipboardState& state, std::string text) {
   auto* copied = new Copied{&state, std::move(text)};
   // Set first: replacing our own earlier text hands that one to clear_copied during the call.
   state.current = copied;
@@ -56,6 +57,7 @@ void put_text(ClipboardState& state, std::string text) {
   gtk_target_table_free(targets, count);
   // Refused without handing the text back: it is still ours to drop.
   if (!taken && state.current == copied) clear_copied(nullptr, copied);
+  return taken;
 }
 
 // Leaves alone whatever another program (or the user) put there since.
@@ -73,11 +75,17 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   if (jsc_value_is_string(message)) {
     const GCharPtr chars(jsc_value_to_string(message));
+    bool taken = false;
     if (chars) {
       const std::span<char> bytes(chars.get(), std::strlen(chars.get()));
-      put_text(state, std::string(bytes.data(), bytes.size()));
+      taken = put_text(state, std::string(bytes.data(), bytes.size()));
       // The text may be a secret value; this copy is cleared before it is freed.
       base::wipe(bytes);
+    }
+    // A copy the desktop did not take is not answered as done.
+    if (!taken) {
+      webkit_script_message_reply_return_error_message(reply, std::string(kClipboardNotTaken).c_str());
+      return TRUE;
     }
   } else if (jsc_value_is_null(message)) {
     clear_own_text(state);

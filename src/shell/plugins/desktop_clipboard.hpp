@@ -17,6 +17,7 @@ namespace tavrenok::shell::plugins {
 inline constexpr std::string_view kClipboardHandlerName = "tavrenokClipboard";
 
 inline constexpr std::string_view kClipboardRefused = "The clipboard is not available for this page";
+inline constexpr std::string_view kClipboardNotTaken = "The desktop did not take the text onto the clipboard";
 
 // Installs the native side on the window's web view; call it from the window's set-up.
 // `channel` judges where a message comes from and must outlive the web view.
