@@ -113,6 +113,11 @@ class StoppedChangesTest : public ::testing::TestWithParam<Param> {
       ASSERT_TRUE(vault.store_config({project, environment}, json{{"k", 1}}, manifest, kAlice));
     }
     ASSERT_TRUE(vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, kAlice));
+    // A sync tool's conflict copy beside App/prod: an other version of it.
+    const std::string own = per_user() ? "config_alice" : "config";
+    const std::string prod = vault.config_dir({"App", "prod"}) + "/";
+    testing::write_file(prod + own + ".sync-conflict-20261216-030540-HICI6EZ.enc",
+                        testing::read_file(prod + own + ".enc"));
     ASSERT_TRUE(testing::temporary_entries(template_dir_.str()).empty());
   }
 
@@ -154,6 +159,17 @@ void expect_every_listed_configuration_opens(const Vault& vault, const std::stri
   }
 }
 
+// The copy beside App/prod stays an other version of it at every stop: a rename seals it again
+// under the new name only once the folder carries that name, and before the configuration.
+void expect_the_other_version_is_counted(const Vault& vault, const std::string& when) {
+  auto session = vault.load_manifest("alice", kAdminPass);
+  ASSERT_TRUE(session) << when;
+  ASSERT_TRUE(vault.look_at_folder(*session, kAlice)) << when;
+  std::size_t versions = 0;
+  for (const auto& [folder, count] : session->look.other_versions) versions += count;
+  EXPECT_EQ(versions, 1u) << when;
+}
+
 // What a killed process left behind reads, to the next change, as minutes old.
 void age_left_overs(const std::string& root) {
   for (const auto& entry : testing::temporary_entries(root)) {
@@ -187,6 +203,7 @@ TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt
       break;  // every step has been stopped at once
     }
     expect_every_user_who_can_unlock_is_listed(vault, when);
+    expect_the_other_version_is_counted(vault, when);
 
     age_left_overs(dir.str());
     auto again = vault.load_manifest("alice", kAdminPass);
@@ -194,6 +211,7 @@ TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt
     (void)operation().run(vault, *again);  // may now refuse, having been done already
     expect_every_user_who_can_unlock_is_listed(vault, when + ", then run again");
     expect_every_listed_configuration_opens(vault, when + ", then run again");
+    expect_the_other_version_is_counted(vault, when + ", then run again");
     EXPECT_EQ(testing::temporary_entries(dir.str()), std::vector<std::string>{})
         << when << ", then run again";
   }
