@@ -125,14 +125,40 @@ async function rowAction(key, title) {
   await action.click();
 }
 
-// The row's Copy value, answered: its check mark shows only once the window took the text.
-async function copyRowValue(key) {
+// What reached the page while a copy was made: the titles of the buttons clicked, and each text the
+// page posted to the window's clipboard handler with the window's answer once it came.
+const watchCopies = () =>
+  driver.executeScript(`
+    const handler = globalThis.webkit.messageHandlers.tavrenokClipboard;
+    globalThis.copyWatch = { clicks: [], posted: [] };
+    if (handler.watched) return;
+    handler.watched = true;
+    document.addEventListener('click', (event) => {
+      globalThis.copyWatch.clicks.push(event.target.closest('[title]')?.title ?? event.target.tagName);
+    }, true);
+    const post = handler.postMessage.bind(handler);
+    handler.postMessage = (message) => {
+      const seen = { text: message, answer: 'none yet' };
+      globalThis.copyWatch.posted.push(seen);
+      return post(message).then(
+        (value) => { seen.answer = 'ok'; return value; },
+        (error) => { seen.answer = String(error?.message ?? error); throw error; });
+    };`);
+
+// The row's Copy value, answered by the window; a failure tells a click that never came from a
+// copy the window refused.
+async function copyRowValue(key, expected) {
+  await watchCopies();
   await rowAction(key, 'Copy value');
-  const action = await (await row(key)).findElement(By.css('[title="Copy value"]'));
-  await page.waitUntil(
-    async () => (await action.findElements(By.css('svg.lucide-check'))).length === 1,
-    `the window did not answer the copy of ${key}`,
-  );
+  let watch;
+  try {
+    await page.waitUntil(async () => {
+      watch = await driver.executeScript('return globalThis.copyWatch');
+      return watch.posted.some((seen) => seen.text === expected && seen.answer === 'ok');
+    }, 'the window answered');
+  } catch (failure) {
+    throw new Error(`the window did not answer the copy of ${key}: ${JSON.stringify(watch)}`, { cause: failure });
+  }
 }
 
 const visibility = (element) => driver.executeScript('return getComputedStyle(arguments[0]).visibility', element);
@@ -407,7 +433,7 @@ describe('the Configs page', () => {
   });
 
   test('"Copy value" and "Copy all" reach the desktop clipboard', async () => {
-    await copyRowValue('name');
+    await copyRowValue('name', 'api');
     await waitForClipboard('api');
     await page.clickTitled('Copy all as JSON');
     await page.waitUntil(async () => xClipboard()?.startsWith('{\n  "'), 'Copy all did not reach the clipboard');
@@ -444,7 +470,7 @@ describe('the Configs page', () => {
 
   test('a failing write falls back to Export and then to the clipboard', async () => {
     // Something else on the clipboard first, so that the fall-back is seen to put the text there.
-    await copyRowValue('name');
+    await copyRowValue('name', 'api');
     await waitForClipboard('api');
     const gone = join(desk.root, 'gone');
     await driver.executeScript(
