@@ -1,7 +1,11 @@
 #include "models/entry_summary.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/utf8.hpp"
 #include "models/json_io.hpp"
@@ -103,14 +107,31 @@ class SummaryReader {
     return true;
   }
 
+  // Members with one key count once, the last one kept, as the entry reader keeps them. The
+  // program writes the keys in byte order, so that only other text needs them sorted here.
   bool count_flattened() {
     if (!json_.take('{')) return false;
     if (json_.take('}')) return true;
+    std::vector<std::string_view> keys;
+    bool ascending = true;
     do {
-      if (!json_.skip_string() || !json_.take(':') || !json_.skip_value(kBelowEntry - 1)) return false;
-      ++summary_.property_count;
+      auto key = json_.skip_string();
+      if (!key || !json_.take(':') || !json_.skip_value(kBelowEntry - 1)) return false;
+      ascending =
+          ascending && key->find('\\') == std::string_view::npos && (keys.empty() || keys.back() < *key);
+      keys.push_back(*key);
     } while (json_.take(','));
-    return json_.take('}');
+    if (!json_.take('}')) return false;
+    summary_.property_count = ascending ? keys.size() : distinct(keys);
+    return true;
+  }
+
+  static std::size_t distinct(const std::vector<std::string_view>& keys) {
+    std::vector<std::string> names;
+    names.reserve(keys.size());
+    for (const auto key : keys) names.push_back(detail::JsonSkim::decoded(key));
+    std::sort(names.begin(), names.end());
+    return static_cast<std::size_t>(std::unique(names.begin(), names.end()) - names.begin());
   }
 
   detail::JsonSkim json_;

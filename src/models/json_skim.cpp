@@ -35,10 +35,10 @@ bool JsonSkim::at_end() {
   return at_ == text_.size();
 }
 
-bool JsonSkim::step_string(bool& escaped) {
+bool JsonSkim::step_string() {
   const std::size_t start = at_;
   ++at_;  // the opening quote
-  escaped = false;
+  bool escaped = false;
   while (at_ < text_.size()) {
     const auto c = static_cast<unsigned char>(text_[at_]);
     if (kPlainInString[c]) {
@@ -61,21 +61,24 @@ bool JsonSkim::step_string(bool& escaped) {
   return false;
 }
 
-bool JsonSkim::skip_string() {
-  skip_space();
-  if (at_ == text_.size() || text_[at_] != '"') return false;
-  bool escaped = false;
-  return step_string(escaped);
-}
-
-std::optional<std::string> JsonSkim::read_string() {
+std::optional<std::string_view> JsonSkim::skip_string() {
   skip_space();
   if (at_ == text_.size() || text_[at_] != '"') return std::nullopt;
   const std::size_t start = at_;
-  bool escaped = false;
-  if (!step_string(escaped)) return std::nullopt;
-  if (!escaped) return std::string(text_.substr(start + 1, at_ - start - 2));
-  return nlohmann::json::parse(text_.substr(start, at_ - start)).get<std::string>();
+  if (!step_string()) return std::nullopt;
+  return text_.substr(start, at_ - start);
+}
+
+std::optional<std::string> JsonSkim::read_string() {
+  auto token = skip_string();
+  if (!token) return std::nullopt;
+  return decoded(*token);
+}
+
+std::string JsonSkim::decoded(std::string_view token) {
+  const std::string_view inner = token.substr(1, token.size() - 2);
+  if (inner.find('\\') == std::string_view::npos) return std::string(inner);
+  return nlohmann::json::parse(token).get<std::string>();
 }
 
 bool JsonSkim::skip_number() {
@@ -134,7 +137,7 @@ bool JsonSkim::skip_value(std::size_t depth) {
     case '[':
       return skip_container(']', depth);
     case '"':
-      return skip_string();
+      return skip_string().has_value();
     case 't':
       return skip_word("true");
     case 'f':

@@ -30,10 +30,13 @@ class JsonSkim {
   // Steps over one value with at most `depth` levels of objects and arrays; false when the value
   // is not well formed or nests deeper.
   bool skip_value(std::size_t depth);
-  // Steps over one string; false when none is next or it is not well formed.
-  bool skip_string();
+  // Steps over one string and gives it as written, quotes included; nothing when none is next or
+  // it is not well formed.
+  std::optional<std::string_view> skip_string();
   // Reads one string, decoded.
   std::optional<std::string> read_string();
+  // The text of a string that skip_string gave.
+  static std::string decoded(std::string_view token);
   // Whether only white space is left.
   bool at_end();
 
@@ -43,8 +46,8 @@ class JsonSkim {
     while (at_ < text_.size() && is_space(text_[at_])) ++at_;
   }
   static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-  // Steps over the string at `at_`; `escaped` tells whether it held a backslash.
-  bool step_string(bool& escaped);
+  // Steps over the string at `at_`.
+  bool step_string();
   bool skip_number();
   bool skip_word(std::string_view word);
   bool skip_container(char close, std::size_t depth);

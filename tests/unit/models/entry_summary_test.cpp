@@ -132,6 +132,10 @@ TEST(EntrySummaryTest, RefusesExactlyWhatTheEntryReaderRefuses) {
                   "}");  // a repeated part
   texts.push_back(R"({"extra":[1,{"x":2}],"project":"P","environment":"e","data":1,"flattened":{},)" + times +
                   "}");  // an unknown part
+  for (const char* flattened : {R"({"k":1,"k":2})", R"({"b":1,"a":2,"b":3})", R"({"k":1,"\u006b":2})"}) {
+    texts.push_back(R"({"data":{},"environment":"e","flattened":)" + std::string(flattened) +
+                    R"(,"project":"P",)" + times + "}");  // one key twice counts once
+  }
   texts.push_back(R"(["P","e",1,{},"2026-12-16T03:05:40Z","2026-12-16T03:05:41Z"])");
   texts.push_back(R"(["P","e",1,{},"2026-12-16T03:05:40Z","2026-12-16T03:05:41Z",7])");
   texts.push_back(R"(["P","e",1,{},"2026-12-16T03:05:40Z"])");
