@@ -113,29 +113,16 @@ const row = (key) =>
     `no tree row ${key}`,
   );
 
-// A row's actions show while the focus is in the row, wherever the pointer is.
-async function rowAction(key, title) {
-  const target = await row(key);
-  await driver.executeScript('arguments[0].focus()', target);
-  const action = await target.findElement(By.css(`[title=${JSON.stringify(title)}]`));
-  await page.waitUntil(
-    async () => (await visibility(action)) === 'visible',
-    `${title} is not shown in the focused row`,
-  );
-  await action.click();
-}
+const rowAction = async (key, title) => page.rowAction(await row(key), title);
 
-// What reached the page while a copy was made: the titles of the buttons clicked, and each text the
-// page posted to the window's clipboard handler with the window's answer once it came.
+// Each text the page posted to the window's clipboard handler while a copy was made, with the
+// window's answer once it came.
 const watchCopies = () =>
   driver.executeScript(`
     const handler = globalThis.webkit.messageHandlers.tavrenokClipboard;
-    globalThis.copyWatch = { clicks: [], posted: [] };
+    globalThis.copyWatch = { posted: [] };
     if (handler.watched) return;
     handler.watched = true;
-    document.addEventListener('click', (event) => {
-      globalThis.copyWatch.clicks.push(event.target.closest('[title]')?.title ?? event.target.tagName);
-    }, true);
     const post = handler.postMessage.bind(handler);
     handler.postMessage = (message) => {
       const seen = { text: message, answer: 'none yet' };
@@ -145,8 +132,8 @@ const watchCopies = () =>
         (error) => { seen.answer = String(error?.message ?? error); throw error; });
     };`);
 
-// The row's Copy value, answered by the window; a failure tells a click that never came from a
-// copy the window refused.
+// The row's Copy value, answered by the window; a failure tells a copy never posted from one the
+// window refused.
 async function copyRowValue(key, expected) {
   await watchCopies();
   await rowAction(key, 'Copy value');
@@ -503,8 +490,7 @@ describe('the Configs page', () => {
     }
     assert.equal((await driver.findElements(By.css('[title="Remove node and all its children"]'))).length, 0);
 
-    await driver.executeScript('arguments[0].focus()', emptyKeyRows[0]);
-    await (await emptyKeyRows[0].findElement(By.css('[title="Edit value"]'))).click();
+    await page.rowAction(emptyKeyRows[0], 'Edit value');
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
     await retype(field, '30', Key.ENTER);
     await page.waitUntil(async () => (await stored('edge', 'dev')).x[''] === 30, 'x: was not changed');

@@ -68,11 +68,7 @@ async function openConfig(project) {
 const row = (key) =>
   page.waitFor(By.xpath(`//div[@tabindex][./span[normalize-space()=${JSON.stringify(key)}]]`), `no tree row ${key}`);
 
-async function rowAction(key, title) {
-  const target = await row(key);
-  await driver.executeScript('arguments[0].focus()', target);
-  await (await target.findElement(By.css(`[title=${JSON.stringify(title)}]`))).click();
-}
+const rowAction = async (key, title) => page.rowAction(await row(key), title);
 
 // "get_config"'s reply text as the back end wrote it, read inside the window.
 const storedData = (project) =>

@@ -168,8 +168,7 @@ describe('a configuration of 100,000 leaves', () => {
   test('an edit of the last member is stored', async () => {
     const rows = await driver.findElements(keyRow(memberName(MEMBERS - 1)));
     const last = rows.at(-1);
-    await driver.executeScript('arguments[0].focus()', last);
-    await (await last.findElement(By.css('[title="Edit value"]'))).click();
+    await page.rowAction(last, 'Edit value');
     const field = await page.waitFor(By.css('input[aria-label="New value"]'));
     await driver.executeScript(
       'arguments[0].value = ""; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',

@@ -17,6 +17,26 @@ export const button = (label) => By.xpath(`//button[normalize-space()=${quoted(l
 // The routed page beside the side bar.
 export const inPage = (locator) => By.xpath(`//aside/following-sibling::*//${locator}`);
 
+// Records the pointer's events from here on and whether each reached arguments[0], with the
+// element it reached: its title or tag and its tree row.
+const WATCH_POINTER = `
+  const watch = (globalThis.pointerWatch ??= { seen: [] });
+  watch.target = arguments[0];
+  watch.seen = [];
+  if (watch.listening) return;
+  watch.listening = true;
+  const name = (node) => {
+    const element = node.closest?.('[title]') ?? node;
+    const row = node.closest?.('[data-row]')?.dataset.row;
+    return (element.title || element.tagName) + (row === undefined ? '' : \` in row \${row}\`);
+  };
+  for (const type of ['mousedown', 'mouseup', 'click']) {
+    document.addEventListener(type, (event) => watch.seen.push({
+      type, at: [event.clientX, event.clientY], reached: name(event.target),
+      onTarget: watch.target.contains(event.target),
+    }), true);
+  }`;
+
 export class Screen {
   constructor(driver) {
     this.driver = driver;
@@ -59,6 +79,28 @@ export class Screen {
       await this.driver.actions().move({ origin: target }).perform();
       return this.driver.executeScript('return arguments[0].matches(":hover")', target);
     }, 'the pointer did not reach the element');
+  }
+
+  // A tree row's action as a person reaches it: the row focused, which shows its actions, then
+  // the action clicked. The success line above the tree goes a few seconds after it came and moves
+  // the rows up, and a click made as it goes lands on another row. On a loaded machine a test's
+  // steps after an export take that long, so the click waits for the line to go. The targets of
+  // the pointer's events are read back: a click that missed is told as such.
+  async rowAction(row, title) {
+    await this.waitUntil(async () => !(await this.has(By.css('[role=status]'))), 'the success line stayed');
+    await this.driver.executeScript('arguments[0].focus()', row);
+    const action = await row.findElement(By.css(`[title=${JSON.stringify(title)}]`));
+    await this.waitUntil(
+      async () =>
+        (await this.driver.executeScript('return getComputedStyle(arguments[0]).visibility', action)) === 'visible',
+      `${title} is not shown in the focused row`,
+    );
+    await this.driver.executeScript(WATCH_POINTER, action);
+    await action.click();
+    const seen = await this.driver.executeScript('return globalThis.pointerWatch.seen');
+    if (!seen.some((event) => event.type === 'click' && event.onTarget)) {
+      throw new Error(`the click on ${title} did not reach it: ${JSON.stringify(seen)}`);
+    }
   }
 
   async clickTitled(title) {
