@@ -76,6 +76,7 @@ describe('numbers beyond a double', () => {
     await page.click('Advanced');
     const area = await page.waitFor(By.css('textarea'));
     assert.equal(await area.getAttribute('value'), EXPORTED);
+    await page.successLineGone();
     await page.click('Save');
     await page.waitUntil(
       async () => (await driver.findElements(By.css('textarea'))).length === 0,

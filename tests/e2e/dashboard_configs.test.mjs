@@ -116,13 +116,14 @@ const row = (key) =>
 const rowAction = async (key, title) => page.rowAction(await row(key), title);
 
 // Each text the page posted to the window's clipboard handler while a copy was made, with the
-// window's answer once it came.
+// window's answer once it came. The engine drops a handler object nothing in the page holds and
+// hands out a fresh one, without the wrapper, so the wrapped one is held.
 const watchCopies = () =>
   driver.executeScript(`
     const handler = globalThis.webkit.messageHandlers.tavrenokClipboard;
     globalThis.copyWatch = { posted: [] };
-    if (handler.watched) return;
-    handler.watched = true;
+    if (globalThis.watchedClipboard === handler) return;
+    globalThis.watchedClipboard = handler;
     const post = handler.postMessage.bind(handler);
     handler.postMessage = (message) => {
       const seen = { text: message, answer: 'none yet' };

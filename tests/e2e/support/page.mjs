@@ -81,13 +81,19 @@ export class Screen {
     }, 'the pointer did not reach the element');
   }
 
-  // A tree row's action as a person reaches it: the row focused, which shows its actions, then
-  // the action clicked. The success line above the tree goes a few seconds after it came and moves
-  // the rows up, and a click made as it goes lands on another row. On a loaded machine a test's
-  // steps after an export take that long, so the click waits for the line to go. The targets of
-  // the pointer's events are read back: a click that missed is told as such.
-  async rowAction(row, title) {
+  // The Configs page's success line goes four seconds after it came and moves up what stands
+  // below it (the tree, Advanced Edit), so a click made there as it goes lands elsewhere. On a
+  // loaded machine a test's steps after an export take that long: a click below the line waits
+  // for it to go.
+  async successLineGone() {
     await this.waitUntil(async () => !(await this.has(By.css('[role=status]'))), 'the success line stayed');
+  }
+
+  // A tree row's action as a person reaches it: the row focused, which shows its actions, then
+  // the action clicked. The targets of the pointer's events are read back: a click that missed
+  // its action is told as such.
+  async rowAction(row, title) {
+    await this.successLineGone();
     await this.driver.executeScript('arguments[0].focus()', row);
     const action = await row.findElement(By.css(`[title=${JSON.stringify(title)}]`));
     await this.waitUntil(
