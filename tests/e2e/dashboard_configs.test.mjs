@@ -149,8 +149,6 @@ async function copyRowValue(key, expected) {
   }
 }
 
-const visibility = (element) => driver.executeScript('return getComputedStyle(arguments[0]).visibility', element);
-
 // Through the side bar, the project button and the environment badge.
 async function openConfig(project, environment) {
   await page.click('Configs');
@@ -306,8 +304,8 @@ describe('the Configs page', () => {
   test("a row's actions show only while the pointer is over the row or the focus is in it", async () => {
     const [host, debug] = [await row('host'), await row('debug')];
     const shown = async () => [
-      await visibility(await host.findElement(By.css('[title="Copy value"]'))),
-      await visibility(await debug.findElement(By.css('[title="Copy value"]'))),
+      await page.visibility(await host.findElement(By.css('[title="Copy value"]'))),
+      await page.visibility(await debug.findElement(By.css('[title="Copy value"]'))),
     ];
     await page.hover(await page.waitFor(By.css('h1')));
     await driver.executeScript('document.activeElement?.blur()');

@@ -97,8 +97,7 @@ export class Screen {
     await this.driver.executeScript('arguments[0].focus()', row);
     const action = await row.findElement(By.css(`[title=${JSON.stringify(title)}]`));
     await this.waitUntil(
-      async () =>
-        (await this.driver.executeScript('return getComputedStyle(arguments[0]).visibility', action)) === 'visible',
+      async () => (await this.visibility(action)) === 'visible',
       `${title} is not shown in the focused row`,
     );
     await this.driver.executeScript(WATCH_POINTER, action);
@@ -107,6 +106,10 @@ export class Screen {
     if (!seen.some((event) => event.type === 'click' && event.onTarget)) {
       throw new Error(`the click on ${title} did not reach it: ${JSON.stringify(seen)}`);
     }
+  }
+
+  visibility(element) {
+    return this.driver.executeScript('return getComputedStyle(arguments[0]).visibility', element);
   }
 
   async clickTitled(title) {
