@@ -1,6 +1,7 @@
-// The program's entry point; the test build differs only in allowing WebKit automation, in
-// taking the dialogs' answers from the test, in letting the test shorten the Auto-Lock minute
-// and in keeping core dumps for debugging.
+// The program's entry point; the test build differs only in allowing WebKit automation (its
+// window then also names in the log why it lost its page), in taking the dialogs' answers from
+// the test, in letting the test shorten the Auto-Lock minute and in keeping core dumps for
+// debugging.
 
 #include <iostream>
 

@@ -13,6 +13,7 @@
 #include "shell/glib_owner.hpp"
 #include "shell/main_window.hpp"
 #include "shell/page_keeper.hpp"
+#include "shell/page_loss_report.hpp"
 #include "shell/plugins/desktop_clipboard.hpp"
 #include "shell/plugins/window_drag.hpp"
 
@@ -53,6 +54,7 @@ WebKitWebView* open_main_window(Running& running, bool controlled_by_automation)
   g_signal_connect(running.window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
   g_signal_connect(running.web_view, "close", G_CALLBACK(on_web_view_close), running.window);
   keep_on_own_page(running.window, running.web_view);
+  if (controlled_by_automation) report_page_loss(running.web_view);
 
   const PluginWindow plugin_window{running.window_config.label, running.window, running.web_view};
   plugins::enable_window_drag(plugin_window, *running.channel);

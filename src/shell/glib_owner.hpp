@@ -15,6 +15,7 @@ struct GRelease {
   void operator()(GError* error) const noexcept { g_error_free(error); }
   void operator()(GBytes* bytes) const noexcept { g_bytes_unref(bytes); }
   void operator()(GVariant* variant) const noexcept { g_variant_unref(variant); }
+  void operator()(GDateTime* time) const noexcept { g_date_time_unref(time); }
   void operator()(GtkTargetList* list) const noexcept { gtk_target_list_unref(list); }
   // A list of GLib strings, the only kind of list the shell is handed.
   void operator()(GSList* strings) const noexcept { g_slist_free_full(strings, g_free); }
