@@ -31,8 +31,8 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpo
   report(termination_text(reason));
 }
 
-// The engine kills a page that stops answering without a termination signal, so the hang
-// is told here.
+// A hang raises no termination signal, and the engine may end a hung page without one; so the
+// hang is told here.
 void on_responsiveness(WebKitWebView* web_view, GParamSpec*, gpointer) {
   report(webkit_web_view_get_is_web_process_responsive(web_view) ? "answers again" : "stopped answering");
 }
