@@ -5,7 +5,6 @@ import assert from 'node:assert/strict';
 import { chmodSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 
 import { openWindow } from './support/window.mjs';
@@ -41,17 +40,8 @@ function descendants(pid) {
   return found;
 }
 
-async function waitFor(condition, what) {
-  const deadline = Date.now() + WAIT_MS;
-  for (;;) {
-    const value = condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(what);
-    await sleep(100);
-  }
-}
-
-// The test build, with its standard error kept in a file, and the ids of its page's processes.
+// The test build, with its standard error kept in a file, the ids of its page's processes, and
+// a wait for the log line, with its time of day, that ends in a given text.
 async function loggedWindow(t) {
   const folder = mkdtempSync(join(tmpdir(), 'tavrenok-page-loss-'));
   t.after(() => rmSync(folder, { recursive: true, force: true }));
@@ -66,29 +56,36 @@ async function loggedWindow(t) {
   const driver = await openWindow(program);
   t.after(() => driver.quit());
   const pid = Number(readFileSync(pidFile, 'utf8'));
-  const pages = await waitFor(() => {
-    const found = descendants(pid).filter(({ name }) => name === 'WebKitWebProces');
-    return found.length > 0 && found.map(({ id }) => id);
-  }, 'the program has no web process');
+  const pages = await driver.wait(
+    () => {
+      const found = descendants(pid).filter(({ name }) => name === 'WebKitWebProces');
+      return found.length > 0 && found.map(({ id }) => id);
+    },
+    WAIT_MS,
+    'the program has no web process',
+  );
   const logged = () => readFileSync(log, 'utf8');
   assert.doesNotMatch(logged(), /web process/);
-  return { driver, pages, logged };
-}
-
-// Waits until the log has the line, with its time of day, that ends in `what`.
-async function waitForLine(logged, what) {
-  const line = new RegExp(`^Tavrenok \\d\\d:\\d\\d:\\d\\d\\.\\d{6}: the page's web process ${what}$`, 'm');
-  await waitFor(() => line.test(logged()), `the log does not say "${what}": ${JSON.stringify(logged())}`);
+  // A wait that gives up shows the log as it stands then.
+  const waitForLine = (what) => {
+    const line = new RegExp(`^Tavrenok \\d\\d:\\d\\d:\\d\\d\\.\\d{6}: the page's web process ${what}$`, 'm');
+    return driver.wait(
+      () => line.test(logged()),
+      WAIT_MS,
+      () => `the log does not say "${what}": ${JSON.stringify(logged())}`,
+    );
+  };
+  return { driver, pages, waitForLine };
 }
 
 test("a page's web process that dies is named a crash, with its time, in the program's log", async (t) => {
-  const { pages, logged } = await loggedWindow(t);
+  const { pages, waitForLine } = await loggedWindow(t);
   for (const id of pages) process.kill(id, 'SIGKILL');
-  await waitForLine(logged, 'crashed');
+  await waitForLine('crashed');
 });
 
 test("a page's web process that stops answering input is named, and again when it answers", async (t) => {
-  const { driver, pages, logged } = await loggedWindow(t);
+  const { driver, pages, waitForLine } = await loggedWindow(t);
   const resume = () =>
     pages.forEach((id) => {
       try {
@@ -102,8 +99,8 @@ test("a page's web process that stops answering input is named, and again when i
   // Input waits for the page's answer; the engine marks the page unresponsive when none comes.
   const typed = driver.actions().sendKeys('a').perform();
   typed.catch(() => {}); // awaited below; a failure before that must not go unhandled
-  await waitForLine(logged, 'stopped answering');
+  await waitForLine('stopped answering');
   resume();
   await typed;
-  await waitForLine(logged, 'answers again');
+  await waitForLine('answers again');
 });
