@@ -1,19 +1,33 @@
 import { Check, ChevronRight, Copy, Pencil, Trash2 } from 'lucide-preact';
+import { memo } from 'preact/compat';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { copyText } from '../../lib/clipboard.js';
 import { saveOrCancel } from '../../lib/keys.js';
 import { useShortcut, withShortcut } from '../../lib/shortcuts.js';
 import { askYesNo } from '../../lib/questions.js';
 import { useTimedValue } from '../../lib/useTimedValue.js';
-import { skipUnchanged, useMarks, useTree } from './treeContext.js';
-import { copyTextOf, editTextOf, formatValue, removalQuestion } from './treeModel.js';
+import { useMarks, useTree } from './treeContext.js';
+import { canRemove, copyTextOf, editTextOf, formatValue, keyRemovalQuestion } from './treeModel.js';
 
 const COPIED_MS = 1500;
 
 /** Every row is this high, so that the tree can tell which rows a scroll position shows. */
 export const ROW_REM = 1.5;
 
-const actionClass = 'p-0.5 rounded text-vault-400';
+// One of a row's small icon buttons; `look` adds its colour under the pointer.
+function RowAction({ icon: Icon, title, look, tabIndex, onClick, children }) {
+  return (
+    <button
+      type="button"
+      title={title}
+      tabIndex={tabIndex}
+      onClick={onClick}
+      class={`p-0.5 rounded text-vault-400 ${look}`}
+    >
+      {children ?? <Icon size={12} aria-hidden="true" />}
+    </button>
+  );
+}
 
 // A row's actions are in every drawn row and shown while the pointer is over the row or
 // the focus is in it, so that what is drawn does not depend on the pointer.
@@ -34,7 +48,7 @@ function KeyLabel({ keyName, keyPath }) {
 
 async function confirmRemoval(keyPath, onDelete) {
   if (keyPath === '') return;
-  if (await askYesNo(removalQuestion(keyPath))) onDelete(keyPath);
+  if (await askYesNo(keyRemovalQuestion(keyPath))) onDelete(keyPath);
 }
 
 // `focus` is set when the user opened the editor, not when a scroll draws it again.
@@ -103,7 +117,7 @@ function Leaf({ row, active, editing }) {
   // with another member would change that member too.
   const addressable = !(isBare && depth === 0) && counts.leafCount(keyPath) === 1;
   const canEdit = editable && addressable;
-  const canRemove = editable && onDelete && keyPath !== '' && counts.nodeCount(keyPath) === 1;
+  const removable = canRemove(tree, keyPath);
 
   const copy = () =>
     copyText(copyTextOf(value, tree.exactTextOf(id))).then(
@@ -149,40 +163,30 @@ function Leaf({ row, active, editing }) {
         <>
           <span class={`min-w-0 truncate whitespace-pre ${colour}`}>{text}</span>
           <span class={`flex shrink-0 items-center gap-1 ${actionsShown}`}>
-            <button
-              type="button"
-              title="Copy value"
-              tabIndex={actionTab}
-              onClick={copy}
-              class={`${actionClass} hover:text-vault-100`}
-            >
+            <RowAction title="Copy value" look="hover:text-vault-100" tabIndex={actionTab} onClick={copy}>
               {copied ? (
                 <Check size={12} class="text-success" aria-hidden="true" />
               ) : (
                 <Copy size={12} aria-hidden="true" />
               )}
-            </button>
+            </RowAction>
             {canEdit && (
-              <button
-                type="button"
+              <RowAction
+                icon={Pencil}
                 title="Edit value"
+                look="hover:text-accent"
                 tabIndex={actionTab}
                 onClick={startEditing}
-                class={`${actionClass} hover:text-accent`}
-              >
-                <Pencil size={12} aria-hidden="true" />
-              </button>
+              />
             )}
-            {canRemove && (
-              <button
-                type="button"
+            {removable && (
+              <RowAction
+                icon={Trash2}
                 title="Delete property"
+                look="hover:text-danger"
                 tabIndex={actionTab}
                 onClick={() => confirmRemoval(keyPath, onDelete)}
-                class={`${actionClass} hover:text-danger`}
-              >
-                <Trash2 size={12} aria-hidden="true" />
-              </button>
+              />
             )}
           </span>
         </>
@@ -194,9 +198,7 @@ function Leaf({ row, active, editing }) {
 function Container({ row, active }) {
   const { keyName, value, keyPath, expanded, size } = row;
   const tree = useTree();
-  const { editable, onDelete, counts } = tree;
   const sizeText = Array.isArray(value) ? `[${size}]` : `{${size}}`;
-  const canRemove = editable && onDelete && keyPath !== '' && counts.nodeCount(keyPath) === 1;
   const toggle = () => tree.toggle(row);
   const onKeyDown = (event) => {
     if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {
@@ -220,19 +222,17 @@ function Container({ row, active }) {
       />
       {keyName !== '' && <KeyLabel keyName={keyName} keyPath={keyPath} />}
       <span class="shrink-0 text-xs text-vault-500">{sizeText}</span>
-      {canRemove && (
-        <button
-          type="button"
+      {canRemove(tree, keyPath) && (
+        <RowAction
+          icon={Trash2}
           title={`Remove ${keyName || 'node'} and all its children`}
+          look={`ml-auto hover:text-danger ${actionsShown}`}
           tabIndex={active ? 0 : -1}
           onClick={(event) => {
             event.stopPropagation();
-            confirmRemoval(keyPath, onDelete);
+            confirmRemoval(keyPath, tree.onDelete);
           }}
-          class={`${actionClass} ml-auto hover:text-danger ${actionsShown}`}
-        >
-          <Trash2 size={12} aria-hidden="true" />
-        </button>
+        />
       )}
     </div>
   );
@@ -251,9 +251,11 @@ function Indent({ depth, children }) {
   );
 }
 
-/** One drawn row of the tree's flat list: `index` is its place in that list. */
-export function JsonTreeNode({ row, index, active, editing }) {
-  this.shouldComponentUpdate = skipUnchanged;
+/**
+ * One drawn row of the tree's flat list: `index` is its place in that list. A row is drawn
+ * again only when its own inputs change; the contexts reach the parts that read them.
+ */
+export const JsonTreeNode = memo(function JsonTreeNode({ row, index, active, editing }) {
   return (
     <div data-row={index}>
       <Indent depth={row.depth}>
@@ -261,4 +263,4 @@ export function JsonTreeNode({ row, index, active, editing }) {
       </Indent>
     </div>
   );
-}
+});

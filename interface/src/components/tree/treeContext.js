@@ -11,11 +11,3 @@ export const TreeContext = createContext(null);
 
 export const useMarks = () => useContext(MarkContext);
 export const useTree = () => useContext(TreeContext);
-
-// Rows are redrawn only when their own inputs change; the contexts reach the parts
-// that read them.
-export function skipUnchanged(next) {
-  for (const key in next) if (next[key] !== this.props[key]) return true;
-  for (const key in this.props) if (!(key in next)) return true;
-  return false;
-}

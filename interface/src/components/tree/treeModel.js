@@ -130,4 +130,11 @@ export function markedKeyPaths({ paths, lowered }, marking) {
   return marked;
 }
 
-export const removalQuestion = (keyPath) => `Remove "${keyPath}" from this config? This cannot be undone.`;
+/**
+ * Whether a node offers its removal: with the edit right and the host's removal, never for the
+ * root, and not for a key path that another node shares (the removal would reach both).
+ */
+export const canRemove = ({ editable, onDelete, counts }, keyPath) =>
+  Boolean(editable && onDelete) && keyPath !== '' && counts.nodeCount(keyPath) === 1;
+
+export const keyRemovalQuestion = (keyPath) => `Remove "${keyPath}" from this config? This cannot be undone.`;

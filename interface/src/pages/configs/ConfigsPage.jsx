@@ -1,6 +1,7 @@
 import { Check, CodeXml, Copy, Download, RefreshCw, Search, Share2, Trash2 } from 'lucide-preact';
-import { useRef } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { EnvBadge } from '../../components/EnvBadge.jsx';
+import { IconButton } from '../../components/IconButton.jsx';
 import { JsonTree } from '../../components/tree/JsonTree.jsx';
 import { PageFrame } from '../../layout/PageFrame.jsx';
 import { canSeeEnvironment, sortByEnvironmentOrder } from '../../lib/environments.js';
@@ -10,9 +11,6 @@ import { OtherVersionsNotice } from './OtherVersionsNotice.jsx';
 import { ErrorLine, NoticeLine } from './StatusLines.jsx';
 import { useConfigPage } from './useConfigPage.js';
 import { useOtherVersions } from './useOtherVersions.js';
-
-const toolButton =
-  'inline-flex items-center justify-center gap-1.5 h-8 px-2 rounded-lg border border-vault-700 bg-vault-800 text-xs font-medium text-vault-200 transition-colors hover:bg-vault-700 disabled:opacity-50 disabled:cursor-not-allowed';
 
 function ProjectButtons({ projects, selected, onSelect }) {
   return (
@@ -41,10 +39,13 @@ function ProjectButtons({ projects, selected, onSelect }) {
 
 export function ConfigsPage() {
   const page = useConfigPage();
-  const { session, role, project, environment, config, advanced } = page;
+  const { session, role, selection, view, files, advanced } = page;
+  const { project, environment } = selection;
+  const { config } = view;
   const filter = useRef(null);
+  const [filterText, setFilterText] = useState('');
   useShortcut('find', () => focusAndSelect(filter.current));
-  const versions = useOtherVersions(page);
+  const versions = useOtherVersions({ project, environment, config, replaceConfig: view.replace });
   if (!session) return null;
 
   return (
@@ -52,14 +53,14 @@ export function ConfigsPage() {
       <div class="flex flex-1 min-h-0 flex-col gap-5">
         <section>
           <h2 class="mb-2 text-xs font-medium uppercase tracking-wider text-vault-400">Project</h2>
-          <ProjectButtons projects={session.projects} selected={project} onSelect={page.selectProject} />
+          <ProjectButtons projects={session.projects} selected={project} onSelect={selection.selectProject} />
         </section>
 
-        {page.entry && (
+        {selection.entry && (
           <section>
             <h2 class="mb-2 text-xs font-medium uppercase tracking-wider text-vault-400">Environment</h2>
             <div class="flex flex-wrap gap-2">
-              {sortByEnvironmentOrder(page.entry.environments).map((env) => (
+              {sortByEnvironmentOrder(selection.entry.environments).map((env) => (
                 <EnvBadge
                   key={env.name}
                   name={env.name}
@@ -67,14 +68,14 @@ export function ConfigsPage() {
                   otherVersions={env.other_versions}
                   selected={env.name === environment}
                   locked={!canSeeEnvironment(role, env.name)}
-                  onClick={() => page.selectEnvironment(env.name)}
+                  onClick={() => selection.selectEnvironment(env.name)}
                 />
               ))}
             </div>
           </section>
         )}
 
-        {page.loading && (
+        {view.loading && (
           <div class="flex justify-center py-10" aria-label="Loading">
             <RefreshCw size={20} class="animate-spin text-vault-400" aria-hidden="true" />
           </div>
@@ -82,7 +83,7 @@ export function ConfigsPage() {
 
         {page.error && <ErrorLine>{page.error}</ErrorLine>}
 
-        {page.shown && (
+        {view.shown && (
           <div class="flex flex-wrap items-center justify-between gap-3">
             <div class="min-w-0 text-xs text-vault-400">
               <div class="text-sm font-medium text-vault-200">{config.property_count} properties</div>
@@ -99,78 +100,62 @@ export function ConfigsPage() {
                   ref={filter}
                   type="text"
                   title={withShortcut('Filter properties', 'find')}
-                  value={page.filterText}
-                  onInput={(event) => page.setFilterText(event.currentTarget.value)}
+                  value={filterText}
+                  onInput={(event) => setFilterText(event.currentTarget.value)}
                   placeholder="Filter properties..."
                   spellcheck={false}
                   class="w-48 h-8 bg-vault-950 border border-vault-700 rounded-lg pl-8 pr-2 text-xs text-vault-100 outline-none focus:border-accent/50"
                 />
               </label>
               {page.mayEdit && !advanced.editing && (
-                <button
-                  type="button"
+                <IconButton
+                  icon={CodeXml}
                   onClick={advanced.open}
                   title="Advanced edit — replace the whole config at once"
-                  class={toolButton}
                 >
-                  <CodeXml size={14} aria-hidden="true" />
                   Advanced
-                </button>
+                </IconButton>
               )}
-              <button type="button" onClick={page.copyAll} title="Copy all as JSON" class={toolButton}>
-                {page.copied ? (
-                  <Check size={14} class="text-success" aria-hidden="true" />
-                ) : (
-                  <Copy size={14} aria-hidden="true" />
-                )}
-              </button>
-              <button
-                type="button"
-                onClick={page.download}
+              <IconButton
+                icon={files.copied ? Check : Copy}
+                iconClass={files.copied ? 'text-success' : undefined}
+                onClick={files.copyAll}
+                title="Copy all as JSON"
+              />
+              <IconButton
+                icon={Download}
+                onClick={files.download}
                 title={
-                  page.exportFolder
-                    ? `Download (quick save to ${page.exportFolder})`
+                  files.exportFolder
+                    ? `Download (quick save to ${files.exportFolder})`
                     : 'Download — pick a save location on first use'
                 }
                 aria-label="Download"
-                class={toolButton}
-              >
-                <Download size={14} aria-hidden="true" />
-              </button>
-              <button
-                type="button"
-                onClick={page.exportFile}
-                title="Export — choose folder and filename"
-                class={toolButton}
-              >
-                <Share2 size={14} aria-hidden="true" />
+              />
+              <IconButton icon={Share2} onClick={files.exportFile} title="Export — choose folder and filename">
                 Export
-              </button>
-              <button type="button" onClick={page.load} title="Refresh" class={toolButton}>
-                <RefreshCw size={14} aria-hidden="true" />
-              </button>
+              </IconButton>
+              <IconButton icon={RefreshCw} onClick={view.load} title="Refresh" />
               {page.admin && (
-                <button
-                  type="button"
-                  onClick={page.deleteWhole}
-                  disabled={page.deleting}
+                <IconButton
+                  icon={Trash2}
+                  onClick={page.deletion.deleteWhole}
+                  disabled={page.deletion.deleting}
                   title={`Delete entire "${environment}" config — cannot be undone`}
                   aria-label="Delete entire config"
-                  class={`${toolButton} hover:text-danger`}
-                >
-                  <Trash2 size={14} aria-hidden="true" />
-                </button>
+                  class="hover:text-danger"
+                />
               )}
             </div>
           </div>
         )}
 
         {/* Also after a whole deletion, which leaves no configuration shown. */}
-        {page.notice && !page.loading && <NoticeLine>{page.notice}</NoticeLine>}
+        {page.notice && !view.loading && <NoticeLine>{page.notice}</NoticeLine>}
 
-        {page.shown && <OtherVersionsNotice state={versions} mayResolve={page.mayEdit} />}
+        {view.shown && <OtherVersionsNotice state={versions} mayResolve={page.mayEdit} />}
 
-        {page.shown &&
+        {view.shown &&
           (advanced.editing ? (
             <AdvancedEditPanel
               bindArea={advanced.bindArea}
@@ -185,15 +170,15 @@ export function ConfigsPage() {
             <JsonTree
               class="min-h-24 overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in"
               data={versions.viewed ? versions.viewed.config.data : config.data}
-              dataText={versions.viewed ? versions.viewed.dataText : page.dataText}
+              dataText={versions.viewed ? versions.viewed.dataText : view.dataText}
               editable={page.mayEdit && !versions.viewed}
-              onEdit={page.onEdit}
-              onDelete={page.onDelete}
-              searchHighlight={page.filterText}
+              onEdit={view.onEdit}
+              onDelete={view.onDelete}
+              searchHighlight={filterText}
             />
           ))}
 
-        {!page.shown && !page.loading && !page.error && (!project || !environment) && (
+        {!view.shown && !view.loading && !page.error && (!project || !environment) && (
           <p class="py-10 text-center text-sm text-vault-400">Select a project and environment to view configs</p>
         )}
       </div>
