@@ -71,15 +71,15 @@ describe('key paths', () => {
 
 describe('formatValue', () => {
   it.each([
-    ['a string, quoted and unescaped', 'say "hi"\n', '"say "hi"\n"', 'text-[#86efac]'],
-    ['an empty string', '', '""', 'text-[#86efac]'],
-    ['an integer', 8080, '8080', 'text-[#fdba74]'],
-    ['a fraction', 0.5, '0.5', 'text-[#fdba74]'],
-    ['an integer above 2^53, as parsed', JSON.parse('9007199254740993'), '9007199254740992', 'text-[#fdba74]'],
-    ['a negative exponent', -1e-7, '-1e-7', 'text-[#fdba74]'],
-    ['true', true, 'true', 'text-[#d8b4fe]'],
-    ['false', false, 'false', 'text-[#d8b4fe]'],
-    ['null, in italics', null, 'null', 'text-[#fca5a5] italic'],
+    ['a string, quoted and unescaped', 'say "hi"\n', '"say "hi"\n"', 'text-tree-string'],
+    ['an empty string', '', '""', 'text-tree-string'],
+    ['an integer', 8080, '8080', 'text-tree-number'],
+    ['a fraction', 0.5, '0.5', 'text-tree-number'],
+    ['an integer above 2^53, as parsed', JSON.parse('9007199254740993'), '9007199254740992', 'text-tree-number'],
+    ['a negative exponent', -1e-7, '-1e-7', 'text-tree-number'],
+    ['true', true, 'true', 'text-tree-boolean'],
+    ['false', false, 'false', 'text-tree-boolean'],
+    ['null, in italics', null, 'null', 'text-tree-null italic'],
   ])('%s', (_, value, text, colour) => {
     expect(formatValue(value)).toEqual({ text, colour });
   });

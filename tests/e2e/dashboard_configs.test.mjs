@@ -108,7 +108,7 @@ const marks = () => texts('.bg-accent\\/20');
 const row = (key) =>
   page.waitFor(
     By.xpath(
-      `//div[contains(@class,'group')][./*[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`,
+      `//div[contains(@class,'group')][./*[contains(@class,'text-tree-key') and normalize-space()=${JSON.stringify(key)}]]`,
     ),
     `no tree row ${key}`,
   );
@@ -325,7 +325,7 @@ describe('the Configs page', () => {
     assert.equal(await field.getAttribute('value'), '8080');
     await page.screenshot('21-tree-editor');
     await field.sendKeys(Key.ENTER);
-    await page.waitFor(By.xpath('//span[normalize-space()="8080" and contains(@class, "fdba74")]'));
+    await page.waitFor(By.xpath('//span[normalize-space()="8080" and contains(@class, "text-tree-number")]'));
     assert.deepEqual((await stored('api', 'dev')).db.port, 8080);
   });
 
@@ -479,11 +479,11 @@ describe('the Configs page', () => {
     const actions = (target) =>
       driver.executeScript('return [...arguments[0].querySelectorAll("button")].map((b) => b.title)', target);
     const emptyKeyRows = await driver.executeScript(`return [...document.querySelectorAll('div.group')].filter((r) =>
-      !r.querySelector('[class*="93c5fd"]') && [...r.children].some((c) => c.textContent === ':'))`);
+      !r.querySelector('[class*="text-tree-key"]') && [...r.children].some((c) => c.textContent === ':'))`);
     assert.equal(emptyKeyRows.length, 1, 'one leaf with the empty key');
     assert.deepEqual(await actions(emptyKeyRows[0]), ['Copy value', 'Edit value', 'Delete property']);
     for (const shared of await driver.findElements(
-      By.xpath('//div[contains(@class,"group")][./*[contains(@class,"93c5fd") and normalize-space()="a"]]'),
+      By.xpath('//div[contains(@class,"group")][./*[contains(@class,"text-tree-key") and normalize-space()="a"]]'),
     )) {
       assert.deepEqual(await actions(shared), ['Copy value']);
     }

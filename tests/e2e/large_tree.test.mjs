@@ -103,7 +103,7 @@ const treeState = () =>
   driver.executeScript(`const rows = [...document.querySelectorAll('[data-row]')];
     const box = rows[0].closest('.overflow-auto');
     return { drawn: rows.map((r) => Number(r.dataset.row)), listed: Math.round(box.firstElementChild.offsetHeight / rows[0].offsetHeight),
-      keys: rows.map((r) => r.querySelector('[class*="93c5fd"]')?.textContent ?? ''),
+      keys: rows.map((r) => r.querySelector('[class*="text-tree-key"]')?.textContent ?? ''),
       boxTop: box.getBoundingClientRect().top, boxBottom: box.getBoundingClientRect().bottom };`);
 
 // Scrolls the tree's box to `where` ('end' or a fraction of its height) and waits until the
@@ -130,7 +130,7 @@ async function scrollTree(where) {
 
 const keyRow = (key) =>
   By.xpath(
-    `//div[contains(@class,'group')][./*[contains(@class,'93c5fd') and normalize-space()=${JSON.stringify(key)}]]`,
+    `//div[contains(@class,'group')][./*[contains(@class,'text-tree-key') and normalize-space()=${JSON.stringify(key)}]]`,
   );
 
 describe('a configuration of 100,000 leaves', () => {
@@ -209,7 +209,7 @@ describe('a configuration of 100,000 leaves', () => {
         const box = row?.closest('.overflow-auto').getBoundingClientRect();
         const rect = active.getBoundingClientRect();
         return row && { index: Number(row.dataset.row), role: active.getAttribute('role'),
-          key: active.querySelector('[class*="93c5fd"]')?.textContent ?? '',
+          key: active.querySelector('[class*="text-tree-key"]')?.textContent ?? '',
           inside: rect.top >= box.top - 1 && rect.bottom <= box.bottom + 1 };`);
         return where?.index === index && where.inside ? where : null;
       }, `the focus did not reach row ${index} inside the box`);

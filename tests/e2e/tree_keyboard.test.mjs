@@ -59,7 +59,7 @@ const focused = () =>
   driver.executeScript(`const active = document.activeElement;
     const item = active.closest('[role=treeitem]');
     return { inTree: document.hasFocus() && active.closest('[role=tree]') !== null, role: active.getAttribute('role'), title: active.title,
-      key: item?.querySelector('[class*="93c5fd"]')?.textContent ?? (item ? '' : null) };`);
+      key: item?.querySelector('[class*="text-tree-key"]')?.textContent ?? (item ? '' : null) };`);
 
 // Presses `key` and waits until the focus has moved: the web process takes the key after
 // the action returns. Returns where the focus went.
@@ -119,7 +119,7 @@ describe('the configuration tree by keyboard', () => {
     await pressTo(Key.HOME, '');
     await pressTo(Key.END, 'servers');
     const items = await driver.executeScript(`return [...document.querySelectorAll('[role=treeitem]')].map((item) =>
-      [item.getAttribute('aria-level'), item.getAttribute('aria-expanded'), item.querySelector('[class*="93c5fd"]')?.textContent ?? ''])`);
+      [item.getAttribute('aria-level'), item.getAttribute('aria-expanded'), item.querySelector('[class*="text-tree-key"]')?.textContent ?? ''])`);
     assert.deepEqual(items, [
       ['1', 'true', ''],
       ['2', 'true', 'db'],

@@ -273,7 +273,7 @@ describe('the shortcuts', () => {
 
   test('Ctrl+S saves the open row editor, and its Save button names it', async () => {
     const row = await screen.waitFor(
-      By.xpath('//div[contains(@class,"group")][./*[contains(@class,"93c5fd") and normalize-space()="Name"]]'),
+      By.xpath('//div[contains(@class,"group")][./*[contains(@class,"text-tree-key") and normalize-space()="Name"]]'),
     );
     await driver.executeScript('arguments[0].querySelector(\'[title="Edit value"]\').click()', row);
     const field = await screen.waitFor(By.css('input[aria-label="New value"]'));

@@ -40,7 +40,7 @@ function KeyLabel({ keyName, keyPath }) {
   const marked = useMarks()?.has(keyPath) ?? false;
   const Label = marked ? 'mark' : 'span';
   return (
-    <Label class={`shrink-0 text-[#93c5fd] whitespace-pre${marked ? ' bg-accent/20 rounded px-0.5' : ''}`}>
+    <Label class={`shrink-0 text-tree-key whitespace-pre${marked ? ' bg-accent/20 rounded px-0.5' : ''}`}>
       {keyName}
     </Label>
   );

@@ -72,10 +72,10 @@ export function countKeyPaths(document) {
 }
 
 const valueColours = {
-  string: 'text-[#86efac]',
-  number: 'text-[#fdba74]',
-  boolean: 'text-[#d8b4fe]',
-  null: 'text-[#fca5a5] italic',
+  string: 'text-tree-string',
+  number: 'text-tree-number',
+  boolean: 'text-tree-boolean',
+  null: 'text-tree-null italic',
   other: 'text-vault-300',
 };
 
