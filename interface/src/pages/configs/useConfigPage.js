@@ -28,7 +28,7 @@ export function useConfigPage() {
   const { config } = view;
   const files = useConfigFiles({ project, environment, config }, { setError, showNotice });
   const advanced = useAdvancedEdit({ current: view.current, onSaved: view.replace, onFailure: setError });
-  const deleting = useCall(setError);
+  const deleting = useCall({ setError });
 
   const selection = {
     project,

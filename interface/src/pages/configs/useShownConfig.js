@@ -6,13 +6,14 @@ import { treeTextOf } from './configFile.js';
 /**
  * The configuration shown for the selection, and the calls whose reply replaces it: the load
  * (again whenever the selection changes) and the tree's value edits and removals. Their
- * failures go to the page's error line through `setError`.
+ * failures go to the page's error line through `setError`: a load and a removal empty it as
+ * they start, a value edit leaves it until it fails itself.
  */
 export function useShownConfig({ project, environment }, setError) {
   const [config, setConfig] = useState(null);
-  const loading = useCall(setError);
-  const removing = useCall(setError);
-  const editing = useCall(setError);
+  const loading = useCall({ setError });
+  const removing = useCall({ setError });
+  const editing = useCall({ setError, emptiesError: false });
 
   // The tree's operations stay the same functions across draws and read the
   // selection and document through this.

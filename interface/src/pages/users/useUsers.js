@@ -19,8 +19,8 @@ export function useUsers() {
   const [passphrase, setPassphrase] = useState('');
   const [confirmation, setConfirmation] = useState('');
   const [shown, setShown] = useState(false);
-  const adding = useCall(setError);
-  const removing = useCall(setError);
+  const adding = useCall({ setError });
+  const removing = useCall({ setError });
   const [asking, setAsking] = useState(null);
   const secretFields = useRef([]);
 
