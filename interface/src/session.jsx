@@ -10,8 +10,14 @@ const SessionContext = createContext({ session: null, setSession: noop, updatePr
 export function SessionProvider({ children }) {
   const [session, replaceSession] = useState(null);
   const setSession = useCallback((record) => replaceSession(record ?? null), []);
+  // `projects` is the new list, or a function that makes it from the current one.
   const updateProjects = useCallback(
-    (projects) => replaceSession((current) => (current ? { ...current, projects } : current)),
+    (projects) =>
+      replaceSession((current) =>
+        current
+          ? { ...current, projects: typeof projects === 'function' ? projects(current.projects) : projects }
+          : current,
+      ),
     [],
   );
   const value = useMemo(

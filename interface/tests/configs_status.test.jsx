@@ -121,3 +121,81 @@ describe('the error line', () => {
     call.release(command === 'delete_environment' ? projects : config({ host: 'h', port: 1 }));
   });
 });
+
+describe('the counts after a save', () => {
+  const badge = () => screen.getByRole('button', { name: /^Prod/ });
+  const five = config({ host: 'h', port: 1, a: 1, b: 2, c: 3 });
+  const one = config({ host: 'h' });
+
+  it.each([
+    ['a value edit', { update_property: five }, () => editValue('host', '{"a":1}')],
+    ['a removal', { delete_property: one }, () => fireEvent.click(rowButton('port', 'Delete property'))],
+    [
+      'an Advanced save',
+      { update_config_raw: five },
+      () => {
+        fireEvent.click(screen.getByRole('button', { name: 'Advanced' }));
+        fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+      },
+    ],
+  ])('%s puts the reply count in the header and the badge', async (_, table, save) => {
+    const expected = table[Object.keys(table)[0]].property_count;
+    await unlockedAt('admin', address, {
+      projects,
+      table: { get_config: config({ host: 'h', port: 1 }), 'plugin:dialog|message': 'Yes', ...table },
+    });
+    await screen.findByText('2 properties');
+    expect(badge().textContent).toBe('Prod(2)');
+    await save();
+    await screen.findByText(`${expected} properties`);
+    expect(badge().textContent).toBe(`Prod(${expected})`);
+  });
+
+  it('keeping another version puts its count and its marks in the badge, also when the list cannot be asked for', async () => {
+    const older = { id: 'a1', updated_at: '2026-12-16T03:05:40+00:00', property_count: 1 };
+    await unlockedAt('editor', address, {
+      projects: [{ name: 'Billing', environments: [{ name: 'prod', property_count: 2, other_versions: 1 }] }],
+      table: {
+        get_config: { ...config({ host: 'h', port: 1 }), other_versions: [older] },
+        resolve_version: { ...one, other_versions: [] },
+        get_session: () => {
+          throw 'Access denied: Vault is locked';
+        },
+        'plugin:dialog|message': 'Yes',
+      },
+    });
+    await screen.findByText('2 properties');
+    expect(screen.getByLabelText('1 other version')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Keep this version' }));
+    await screen.findByText('1 properties');
+    expect(badge().textContent).toBe('Prod(1)');
+    expect(screen.queryByLabelText('1 other version')).toBeNull();
+  });
+
+  it('a save whose answer comes after another environment was chosen counts for its own', async () => {
+    const two = [
+      {
+        name: 'Billing',
+        environments: [
+          { name: 'prod', property_count: 2 },
+          { name: 'uat', property_count: 7 },
+        ],
+      },
+    ];
+    const edit = heldAfter(0);
+    await unlockedAt('admin', address, {
+      projects: two,
+      table: {
+        get_config: ({ environment }) => (environment === 'uat' ? config({ u: 1 }) : config({ host: 'h', port: 1 })),
+        update_property: edit.answer,
+      },
+    });
+    await screen.findByText('2 properties');
+    await editValue('host', '{"a":1}');
+    fireEvent.click(screen.getByRole('button', { name: /^Uat/ }));
+    await screen.findByText('1 properties');
+    edit.release(five);
+    await waitFor(() => expect(badge().textContent).toBe('Prod(5)'));
+    expect(screen.getByRole('button', { name: /^Uat/ }).textContent).toBe('Uat(7)');
+  });
+});

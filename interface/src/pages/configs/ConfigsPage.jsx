@@ -45,7 +45,7 @@ export function ConfigsPage() {
   const filter = useRef(null);
   const [filterText, setFilterText] = useState('');
   useShortcut('find', () => focusAndSelect(filter.current));
-  const versions = useOtherVersions({ project, environment, config, replaceConfig: view.replace });
+  const versions = useOtherVersions({ project, environment, config, takeSaved: view.takeSaved });
   if (!session) return null;
 
   return (

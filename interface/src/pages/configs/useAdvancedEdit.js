@@ -8,7 +8,8 @@ import { rawTextRefusal } from './rawText.js';
 /**
  * The Advanced Edit panel of the Configs page: its text, its own error line and its
  * save. `current()` gives the page's { project, environment, config }; `onSaved` takes
- * the reply of a save; `onFailure` takes a text for the page's error line.
+ * the project and environment of a save and its reply; `onFailure` takes a text for the
+ * page's error line.
  */
 export function useAdvancedEdit({ current, onSaved, onFailure }) {
   const [editing, setEditing] = useState(false);
@@ -68,7 +69,7 @@ export function useAdvancedEdit({ current, onSaved, onFailure }) {
       'Failed to save config',
     );
     if (!sent.ok) return;
-    onSaved(sent.value);
+    onSaved(project, environment, sent.value);
     setEditing(false);
   };
 

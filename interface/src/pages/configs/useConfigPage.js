@@ -27,7 +27,7 @@ export function useConfigPage() {
   const { project, environment } = chosen;
   const { config } = view;
   const files = useConfigFiles({ project, environment, config }, { setError, showNotice });
-  const advanced = useAdvancedEdit({ current: view.current, onSaved: view.replace, onFailure: setError });
+  const advanced = useAdvancedEdit({ current: view.current, onSaved: view.takeSaved, onFailure: setError });
   const deleting = useCall({ setError });
 
   const selection = {

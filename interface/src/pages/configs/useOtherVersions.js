@@ -8,10 +8,10 @@ import { treeTextOf } from './configFile.js';
 
 /**
  * The other versions of the shown configuration: the one in view instead of it (read only), and
- * keeping or discarding one, each after a question. `replaceConfig` takes the configuration as
- * the back end answers after a change.
+ * keeping or discarding one, each after a question. `takeSaved` takes the project, the
+ * environment and the configuration as the back end answers after a change.
  */
-export function useOtherVersions({ project, environment, config, replaceConfig }) {
+export function useOtherVersions({ project, environment, config, takeSaved }) {
   const { updateProjects } = useSession();
   const [viewed, setViewed] = useState(null);
   const { busy, error, run } = useCall();
@@ -28,7 +28,7 @@ export function useOtherVersions({ project, environment, config, replaceConfig }
     if (!(await askYesNo(question))) return;
     await run(
       async () => {
-        replaceConfig(await resolveVersion(project, environment, version.id, keep));
+        takeSaved(project, environment, await resolveVersion(project, environment, version.id, keep));
         // The counts and marks of the project list follow the folder.
         const fresh = await getSession();
         if (fresh) updateProjects(fresh.projects);

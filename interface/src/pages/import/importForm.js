@@ -1,5 +1,6 @@
 import { loadBinding } from '../../api/bindings.js';
 import { jsonFaultAt } from '../../lib/exactJson.js';
+import { sameName } from '../../lib/projectList.js';
 import { decodeUtf8 } from '../../lib/utf8Text.js';
 
 // The Import page's checks, suggestion lists and file pick.
@@ -92,10 +93,8 @@ export async function pickJsonFile() {
 
 /** The stored configuration that a store of `project` / `environment` would replace, or null. */
 export function replacedBy(projects, project, environment) {
-  // Names match as the manifest matches them, folding only the letters A to Z.
-  const fold = (name) => name.replace(/[A-Z]/g, (letter) => letter.toLowerCase());
-  const entry = projects.find((candidate) => fold(candidate.name) === fold(project));
-  const stored = entry?.environments.find((candidate) => fold(candidate.name) === fold(environment));
+  const entry = projects.find((candidate) => sameName(candidate.name, project));
+  const stored = entry?.environments.find((candidate) => sameName(candidate.name, environment));
   return stored ? { project: entry.name, environment: stored.name, propertyCount: stored.property_count } : null;
 }
 
