@@ -156,9 +156,11 @@ describe('Advanced save refusals', () => {
     ['42', 'Top-level must be a JSON object'],
     ['"text"', 'Top-level must be a JSON object'],
     ['true', 'Top-level must be a JSON object'],
-    ['{"a": }', /^Invalid JSON: .+/],
-    ['', /^Invalid JSON: .+/],
-    ['{"a": 1} x', /^Invalid JSON: .+/],
+    ['{"a": }', /^Invalid JSON at line 1, column 7: .+/],
+    ['', /^Invalid JSON at line 1, column 1: .+/],
+    ['{"a": 1} x', /^Invalid JSON at line 1, column 10: .+/],
+    ['{\n  "a": 1,\n  "b": \n}', /^Invalid JSON at line 4, column 1: .+/],
+    ['{"é😀": x}', /^Invalid JSON at line 1, column 8: .+/],
     ['{"a": 1}', null],
     [' {}\n', null],
   ])('%j gives %s', (raw, expected) => {
@@ -167,11 +169,11 @@ describe('Advanced save refusals', () => {
     else expect(refusal).toBe(expected);
   });
 
-  it('a parser failure without a message gives "Invalid JSON"', () => {
+  it('a parser failure without a message gives "Invalid JSON" and the place alone', () => {
     const parse = vi.spyOn(JSON, 'parse').mockImplementation(() => {
       throw {};
     });
-    expect(rawTextRefusal('{')).toBe('Invalid JSON');
+    expect(rawTextRefusal('{')).toBe('Invalid JSON at line 1, column 2');
     parse.mockRestore();
   });
 });

@@ -161,13 +161,20 @@ describe('the Advanced Edit text as typed', () => {
     expect(sentRaw(calls)).toEqual([]);
   });
 
+  it('opens at the top with the caret at the start', async () => {
+    await shownPage();
+    const field = await openAdvanced();
+    await waitFor(() => expect(document.activeElement).toBe(field));
+    expect([field.selectionStart, field.selectionEnd, field.scrollTop]).toEqual([0, 0, 0]);
+  });
+
   it('is checked only on Save, and a refusal keeps it', async () => {
     const calls = await shownPage();
     const field = await openAdvanced();
     typeInto(field, '{"a": ');
     expect(screen.queryByRole('alert')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
-    await screen.findByText(/^Invalid JSON: /);
+    await screen.findByText(/^Invalid JSON at line 1, column 7: /);
     expect(area().value).toBe('{"a": ');
     expect(sentRaw(calls)).toEqual([]);
   });

@@ -115,6 +115,42 @@ describe('the Users page', () => {
     expect(screen.getByLabelText('Role').value).toBe('editor');
   });
 
+  it('opens the form with the focus in the user name, and Enter in the confirmation adds the user', async () => {
+    const calls = await adminPage();
+    openForm();
+    expect(document.activeElement).toBe(screen.getByPlaceholderText('e.g. sarah'));
+    fillForm('sarah', 'a passphrase');
+    fireEvent.keyDown(screen.getByPlaceholderText('Min 8 characters'), { key: 'Enter' });
+    expect(calls.some((c) => c.command === 'add_user')).toBe(false);
+    fireEvent.keyDown(screen.getByPlaceholderText('Confirm'), { key: 'Enter' });
+    await screen.findByText('User "sarah" added as viewer');
+    expect(calls.filter((c) => c.command === 'add_user').map((c) => c.args)).toEqual([
+      { username: 'sarah', role: 'viewer', newPassphrase: 'a passphrase' },
+    ]);
+  });
+
+  it('Enter in the confirmation checks as the button does, and adds once while adding', async () => {
+    let finish;
+    const calls = await adminPage({
+      add_user: () =>
+        new Promise((resolve) => {
+          finish = resolve;
+        }),
+    });
+    openForm();
+    fillForm('sarah', 'a passphrase', 'a passphrasE');
+    const confirm = () => fireEvent.keyDown(screen.getByPlaceholderText('Confirm'), { key: 'Enter' });
+    confirm();
+    expect(screen.getByRole('alert').textContent).toBe('Passphrases do not match');
+    fillForm('sarah', 'a passphrase');
+    confirm();
+    await waitFor(() => expect(calls.filter((c) => c.command === 'add_user')).toHaveLength(1));
+    confirm();
+    expect(calls.filter((c) => c.command === 'add_user')).toHaveLength(1);
+    finish(stored('sarah', 'viewer'));
+    await screen.findByText('User "sarah" added as viewer');
+  });
+
   it('shows each check without a call, and a refusal of the back end unchanged with the form kept', async () => {
     const calls = await adminPage({
       add_user: () => {

@@ -342,6 +342,25 @@ describe('unlock', () => {
     expect(screen.getByRole('button', { name: 'Unlock' }).disabled).toBe(false);
   });
 
+  it('a refused unlock selects the typed passphrase, and a second refusal selects it again', async () => {
+    startPage('/', {
+      check_vault: true,
+      unlock_vault: () => {
+        throw 'Invalid passphrase';
+      },
+    });
+    await unlockThroughScreen('/v', 'alice', 'wrong one');
+    await screen.findByRole('alert');
+    const field = document.getElementById('passphrase-input');
+    await waitFor(() => expect(document.activeElement).toBe(field));
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, 'wrong one'.length]);
+
+    type(field, 'wrong two');
+    field.setSelectionRange(9, 9);
+    fireEvent.keyDown(field, { key: 'Enter' });
+    await waitFor(() => expect([field.selectionStart, field.selectionEnd]).toEqual([0, 'wrong two'.length]));
+  });
+
   it('reads "Decrypting..." and is disabled while the call is under way', async () => {
     let finish;
     const calls = startPage('/', {

@@ -154,3 +154,34 @@ describe('the counts after a save', () => {
     await countsAre(1);
   });
 });
+
+describe('Advanced Edit', () => {
+  // Long enough that the text area scrolls.
+  const LONG = Object.fromEntries(Array.from({ length: 120 }, (_, i) => [`key${String(i).padStart(3, '0')}`, i]));
+
+  test('opens at the top with the caret at the start', async () => {
+    await call('update_config_raw', { project: 'api', environment: 'dev', jsonContent: JSON.stringify(LONG) });
+    await page.clickTitled('Refresh');
+    await page.click('Advanced');
+    const area = await page.waitFor(By.css('textarea'));
+    const state = () =>
+      driver.executeScript(
+        'const a = arguments[0]; return [document.activeElement === a, a.selectionStart, a.selectionEnd, a.scrollTop, a.scrollHeight > a.clientHeight]',
+        area,
+      );
+    await page.waitUntil(async () => (await state())[0], 'the text area has no focus');
+    assert.deepEqual(await state(), [true, 0, 0, 0, true]);
+  });
+
+  test('its JSON error names the line and the column', async () => {
+    const area = await page.waitFor(By.css('textarea'));
+    await driver.executeScript(
+      'arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',
+      area,
+      '{\n  "a": 1,\n  "b": \n}',
+    );
+    await page.click('Save');
+    assert.match(await page.alert(), /^Invalid JSON at line 4, column 1: \S/);
+    await page.click('Cancel');
+  });
+});

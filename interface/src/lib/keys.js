@@ -8,3 +8,11 @@ export const saveOrCancel = (save, cancel) => (event) => {
     cancel();
   }
 };
+
+// Enter in a one-line field: `action` in place of the key's own effect.
+export const onEnter = (action) => (event) => {
+  if (event.key === 'Enter') {
+    event.preventDefault();
+    action();
+  }
+};

@@ -19,8 +19,15 @@ export function AdvancedEditPanel({ bindArea, error, saving, project, environmen
     },
     [bindArea],
   );
-  // The text area takes the focus as the panel opens.
-  useEffect(() => areaRef.current?.focus(), []);
+  // The text area takes the focus as the panel opens, at the top with the caret at the start:
+  // filling it leaves the caret after the last character, and the focus would scroll there.
+  useEffect(() => {
+    const area = areaRef.current;
+    if (!area) return;
+    area.setSelectionRange(0, 0);
+    area.focus();
+    area.scrollTop = 0;
+  }, []);
   useShortcut('save', () => !saving && onSave());
   return (
     <div class="flex flex-col gap-3">

@@ -1,3 +1,5 @@
+import { jsonFaultPlace } from '../../lib/jsonPlace.js';
+
 // The Advanced Edit panel's own checks before a whole document is sent.
 
 /** An error text, or null when the text may be sent. */
@@ -6,7 +8,9 @@ export function rawTextRefusal(text) {
   try {
     parsed = JSON.parse(text);
   } catch (failure) {
-    return failure?.message ? `Invalid JSON: ${failure.message}` : 'Invalid JSON';
+    const place = jsonFaultPlace(text);
+    const what = place ? `Invalid JSON ${place}` : 'Invalid JSON';
+    return failure?.message ? `${what}: ${failure.message}` : what;
   }
   return parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed)
     ? null

@@ -1,5 +1,5 @@
 import { loadBinding } from '../../api/bindings.js';
-import { jsonFaultAt } from '../../lib/exactJson.js';
+import { jsonFaultPlace } from '../../lib/jsonPlace.js';
 import { sameName } from '../../lib/projectList.js';
 import { decodeUtf8 } from '../../lib/utf8Text.js';
 
@@ -44,14 +44,6 @@ export function environmentSuggestions(projects) {
 
 export const fileNameOf = (path) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 
-/** Line and column (from 1, the column in characters) of the position `at` of `text`. */
-export function lineAndColumn(text, at) {
-  const lineStart = text.lastIndexOf('\n', at - 1) + 1;
-  let line = 1;
-  for (let next = text.indexOf('\n'); next !== -1 && next < lineStart; next = text.indexOf('\n', next + 1)) line += 1;
-  return { line, column: [...text.slice(lineStart, at)].length + 1 };
-}
-
 /**
  * What a chosen file's bytes give the page: { text, fileName } for a JSON document in
  * UTF-8 (a leading byte-order mark dropped), else { error } saying what is wrong.
@@ -64,10 +56,8 @@ export function fileDecision(bytes, fileName) {
     return { error: `File is not UTF-8 text: ${fileName}` };
   }
   if (parsesAsJson(text)) return { text, fileName };
-  const at = jsonFaultAt(text);
-  if (at < 0) return { error: 'File is not valid JSON' };
-  const { line, column } = lineAndColumn(text, at);
-  return { error: `File is not valid JSON at line ${line}, column ${column}` };
+  const place = jsonFaultPlace(text);
+  return { error: place ? `File is not valid JSON ${place}` : 'File is not valid JSON' };
 }
 
 /**

@@ -1,23 +1,28 @@
 import { LoaderCircle, UserPlus } from 'lucide-preact';
+import { useEffect, useRef } from 'preact/hooks';
 import { Field } from '../../components/Field.jsx';
 import { PassphraseField } from '../../components/PassphraseField.jsx';
 import { Select } from '../../components/Select.jsx';
 import { accentButtonClass, fieldClass, neutralButtonClass } from '../../components/ui.js';
+import { onEnter } from '../../lib/keys.js';
 import { passphraseHint } from '../../lib/passphrase.js';
 import { roleChoices } from './userForm.js';
 
 /** The Users page's add form; the page's hook holds its fields. */
 export function NewUserForm({ fields, setters, shown, toggleShown, adding, secretRef, add, close }) {
-  const secret = (index, name, placeholder, id, onToggleShown) => (
+  // The user name takes the focus as the form opens; Enter in the last field adds the user.
+  const nameInput = useRef(null);
+  useEffect(() => nameInput.current?.focus(), []);
+  const secret = (index, name, placeholder, id, more) => (
     <PassphraseField
       id={id}
       inputRef={secretRef(index)}
       shown={shown}
-      onToggleShown={onToggleShown}
       autocomplete="new-password"
       placeholder={placeholder}
       value={fields[name]}
       onText={setters[name]}
+      {...more}
     />
   );
 
@@ -28,6 +33,7 @@ export function NewUserForm({ fields, setters, shown, toggleShown, adding, secre
         <Field id="new-username" label="Username">
           <input
             id="new-username"
+            ref={nameInput}
             type="text"
             class={fieldClass}
             placeholder="e.g. sarah"
@@ -53,10 +59,10 @@ export function NewUserForm({ fields, setters, shown, toggleShown, adding, secre
           </Select>
         </Field>
         <Field id="new-passphrase" label="Passphrase">
-          {secret(0, 'passphrase', passphraseHint, 'new-passphrase', toggleShown)}
+          {secret(0, 'passphrase', passphraseHint, 'new-passphrase', { onToggleShown: toggleShown })}
         </Field>
         <Field id="new-confirmation" label="Confirm Passphrase">
-          {secret(1, 'confirmation', 'Confirm', 'new-confirmation')}
+          {secret(1, 'confirmation', 'Confirm', 'new-confirmation', { onKeyDown: onEnter(() => !adding && add()) })}
         </Field>
       </div>
       <div class="flex justify-end gap-3 mt-5">

@@ -3,6 +3,7 @@ import { useEffect, useRef } from 'preact/hooks';
 import { ErrorBox } from '../../components/ErrorBox.jsx';
 import { PassphraseField } from '../../components/PassphraseField.jsx';
 import { PathText } from '../../components/PathText.jsx';
+import { onEnter } from '../../lib/keys.js';
 import { MIN_PASSPHRASE_LENGTH } from '../../lib/passphrase.js';
 import { fieldClass, labelClass, primaryButtonClass, textButtonClass } from '../../components/ui.js';
 
@@ -19,13 +20,6 @@ const texts = {
   },
 };
 
-const onEnter = (action) => (event) => {
-  if (event.key === 'Enter') {
-    event.preventDefault();
-    action();
-  }
-};
-
 const focusById = (id) => () => document.getElementById(id)?.focus();
 
 /** The unlock and create steps: user name, passphrase and, for a new vault, its confirmation. */
@@ -39,6 +33,7 @@ export function CredentialsStep({
   onToggleShow,
   error,
   busy,
+  refusals,
   actions,
 }) {
   const text = texts[mode];
@@ -56,6 +51,13 @@ export function CredentialsStep({
     // Only a change of step moves the focus.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [mode]);
+
+  // After a refused unlock the passphrase is selected, so that the next try replaces it.
+  useEffect(() => {
+    if (refusals === 0) return;
+    passphraseInput.current?.focus();
+    passphraseInput.current?.select();
+  }, [refusals]);
 
   const bind = (name) => ({
     value: fields[name],

@@ -61,6 +61,7 @@ export function VaultScreen() {
                 onToggleShow={steps.toggleShowPassphrase}
                 error={steps.error}
                 busy={steps.busy}
+                refusals={steps.refusals}
                 actions={steps.credentialActions}
               />
             )}

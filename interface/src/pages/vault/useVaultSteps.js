@@ -25,6 +25,7 @@ export function useVaultSteps() {
   const [passphrase, setPassphrase] = useState('');
   const [confirmation, setConfirmation] = useState('');
   const [showPassphrase, setShowPassphrase] = useState(false);
+  const [refusals, setRefusals] = useState(0);
   const call = useCall();
   const { error, setError, busy } = call;
 
@@ -101,10 +102,16 @@ export function useVaultSteps() {
   const start = async (send, fallback) => {
     const name = username.trim();
     const sent = await call.run(() => send(path, name, passphrase), fallback);
-    if (!sent.ok) return;
+    if (!sent.ok) return false;
     rememberVault(path, name.toLowerCase());
     setSession(sent.value);
     navigate('/dashboard');
+    return true;
+  };
+
+  // A refused unlock is counted: the step selects the passphrase for the next try.
+  const unlock = async () => {
+    if (!(await start(unlockVault, 'Invalid passphrase or username'))) setRefusals((count) => count + 1);
   };
 
   const submit = () => {
@@ -114,7 +121,7 @@ export function useVaultSteps() {
       return;
     }
     if (step === 'unlock') {
-      start(unlockVault, 'Invalid passphrase or username');
+      unlock();
       return;
     }
     const refusal = newPassphraseCheck(passphrase, confirmation);
@@ -147,6 +154,7 @@ export function useVaultSteps() {
     toggleShowPassphrase: () => setShowPassphrase((shown) => !shown),
     error,
     busy,
+    refusals,
     remembered,
     canForget: step === 'unlock' && remembered !== null && remembered.path === path,
     selectActions,
