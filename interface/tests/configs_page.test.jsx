@@ -174,7 +174,7 @@ describe('the Advanced Edit text as typed', () => {
     typeInto(field, '{"a": ');
     expect(screen.queryByRole('alert')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
-    await screen.findByText(/^Invalid JSON at line 1, column 7: /);
+    await screen.findByText(/^Invalid JSON: .+ at line 1, column 7$/);
     expect(area().value).toBe('{"a": ');
     expect(sentRaw(calls)).toEqual([]);
   });

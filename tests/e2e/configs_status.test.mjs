@@ -181,7 +181,7 @@ describe('Advanced Edit', () => {
       '{\n  "a": 1,\n  "b": \n}',
     );
     await page.click('Save');
-    assert.match(await page.alert(), /^Invalid JSON at line 4, column 1: \S/);
+    assert.match(await page.alert(), /^Invalid JSON: \S.* at line 4, column 1$/);
     await page.click('Cancel');
   });
 });

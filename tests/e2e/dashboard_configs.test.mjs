@@ -392,7 +392,7 @@ describe('the Configs page', () => {
     const before = vaultState();
     for (const [text, error] of [
       ['[1, 2]', 'Top-level must be a JSON object'],
-      ['{"a": ', /^Invalid JSON at line 1, column 7: /],
+      ['{"a": ', /^Invalid JSON: .+ at line 1, column 7$/],
     ]) {
       await driver.executeScript(
         'arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("input", { bubbles: true }))',

@@ -8,9 +8,10 @@ export function rawTextRefusal(text) {
   try {
     parsed = JSON.parse(text);
   } catch (failure) {
+    // The parser's own text first, then where the text goes wrong, as Import names it.
+    const what = failure?.message ? `Invalid JSON: ${failure.message}` : 'Invalid JSON';
     const place = jsonFaultPlace(text);
-    const what = place ? `Invalid JSON ${place}` : 'Invalid JSON';
-    return failure?.message ? `${what}: ${failure.message}` : what;
+    return place ? `${what} ${place}` : what;
   }
   return parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed)
     ? null
