@@ -1,11 +1,11 @@
 #include "commands/arguments.hpp"
 
-#include "crypto/secure_memory.hpp"
+#include "base/secret_wipe.hpp"
 
 namespace tavrenok::commands {
 
 Arguments::~Arguments() {
-  for (auto& text : texts_) crypto::wipe(text);
+  for (auto& text : texts_) base::wipe(text);
 }
 
 std::string describe_json_kind(const nlohmann::json& value) {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/command_texts.hpp"
+#include "base/secret_wipe.hpp"
 #include "commands/app_state.hpp"
 #include "commands/arguments.hpp"
 #include "commands/config_commands.hpp"
@@ -12,7 +13,6 @@
 #include "commands/replies.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/user_commands.hpp"
-#include "crypto/secure_memory.hpp"
 #include "models/json_io.hpp"
 
 namespace tavrenok::commands {
@@ -128,7 +128,7 @@ void wipe_strings(nlohmann::json& root) {
     auto* value = pending.back();
     pending.pop_back();
     if (value->is_string()) {
-      crypto::wipe(value->get_ref<std::string&>());
+      base::wipe(value->get_ref<std::string&>());
     } else if (value->is_structured()) {
       for (auto& element : *value) pending.push_back(&element);
     }
@@ -141,7 +141,7 @@ void wipe_call_body(CallBody& body) {
   if (auto* json = std::get_if<nlohmann::json>(&body)) {
     wipe_strings(*json);
   } else {
-    crypto::wipe(std::get<std::vector<std::uint8_t>>(body));
+    base::wipe(std::get<std::vector<std::uint8_t>>(body));
   }
 }
 
