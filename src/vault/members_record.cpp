@@ -77,11 +77,6 @@ bool MembersRecord::is_removed(std::string_view username) const {
   return found != names.end() && found->second.removed;
 }
 
-bool MembersRecord::is_member(std::string_view username) const {
-  const auto found = names.find(std::string(username));
-  return found != names.end() && !found->second.removed;
-}
-
 void MembersRecord::apply_to(std::vector<models::User>& users) const {
   std::erase_if(users, [this](const models::User& user) { return is_removed(user.username); });
   for (const auto& entry : names) {
