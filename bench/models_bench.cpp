@@ -40,6 +40,21 @@ void BM_ReadConfigEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadConfigEntry)->Unit(benchmark::kMillisecond);
 
+// The partial reads: the syntax of the document left out is checked, its tree is not built.
+void BM_ReadConfigEntryWithoutFlattened(benchmark::State& state) {
+  const std::string& text = entry_text();
+  for (auto _ : state) benchmark::DoNotOptimize(read_config_entry(text, EntryParts::WithoutFlattened));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadConfigEntryWithoutFlattened)->Unit(benchmark::kMillisecond);
+
+void BM_ReadConfigEntryWithoutData(benchmark::State& state) {
+  const std::string& text = entry_text();
+  for (auto _ : state) benchmark::DoNotOptimize(read_config_entry(text, EntryParts::WithoutData));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadConfigEntryWithoutData)->Unit(benchmark::kMillisecond);
+
 // What a listing reads of every entry: the names, times and count, stepping over the documents.
 void BM_ReadEntrySummary(benchmark::State& state) {
   const std::string& text = entry_text();

@@ -17,4 +17,16 @@ void wipe(std::vector<std::uint8_t>& secret) noexcept;
 void wipe(std::span<char> secret) noexcept;
 void wipe(std::span<std::uint8_t> secret) noexcept;
 
+// Wipes a string when the scope ends, whichever way it ends.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& secret) noexcept : secret_(secret) {}
+  ~WipeOnExit() { wipe(secret_); }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::string& secret_;
+};
+
 }  // namespace tavrenok::base

@@ -1,6 +1,6 @@
 #include "commands/app_state.hpp"
 
-#include "crypto/secure_memory.hpp"
+#include "base/secret_wipe.hpp"
 
 namespace tavrenok::commands {
 
@@ -16,10 +16,10 @@ SessionState::SessionState(vault::Vault vault_handle, vault::OpenManifest opened
 }
 
 SessionState::~SessionState() {
-  crypto::wipe(passphrase);
+  base::wipe(passphrase);
   wipe_secrets(manifest);
 }
 
-void wipe_secrets(models::VaultManifest& manifest) noexcept { crypto::wipe(manifest.vault_key); }
+void wipe_secrets(models::VaultManifest& manifest) noexcept { base::wipe(manifest.vault_key); }
 
 }  // namespace tavrenok::commands

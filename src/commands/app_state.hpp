@@ -39,18 +39,6 @@ struct SessionState {
 // Wipes the secrets a manifest holds (its vault key) before it is dropped.
 void wipe_secrets(models::VaultManifest& manifest) noexcept;
 
-// A manifest that wipes its vault key when it goes out of scope, however that happens.
-class ManifestWiper {
- public:
-  explicit ManifestWiper(models::VaultManifest& manifest) noexcept : manifest_(manifest) {}
-  ~ManifestWiper() { wipe_secrets(manifest_); }
-  ManifestWiper(const ManifestWiper&) = delete;
-  ManifestWiper& operator=(const ManifestWiper&) = delete;
-
- private:
-  models::VaultManifest& manifest_;
-};
-
 struct AppState {
  public:
   // Exclusive access to the optional session while it lives.

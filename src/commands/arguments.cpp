@@ -1,11 +1,20 @@
 #include "commands/arguments.hpp"
 
-#include "crypto/secure_memory.hpp"
+#include <algorithm>
+#include <stdexcept>
+
+#include "base/secret_wipe.hpp"
 
 namespace tavrenok::commands {
 
 Arguments::~Arguments() {
-  for (auto& text : texts_) crypto::wipe(text);
+  for (auto& text : texts_) base::wipe(text);
+}
+
+std::size_t Arguments::index_of(std::string_view key) const {
+  const auto found = std::find(keys_.begin(), keys_.end(), key);
+  if (found == keys_.end()) throw std::out_of_range("no argument key " + std::string(key));
+  return static_cast<std::size_t>(found - keys_.begin());
 }
 
 std::string describe_json_kind(const nlohmann::json& value) {
@@ -61,7 +70,7 @@ Result<Arguments, std::string> decode_arguments(std::string_view command, std::s
     }
     const auto member = json->is_object() ? json->find(key) : json->end();
     if (argument.optional && json->is_object() && member == json->end()) {
-      decoded.push_back_absent();
+      decoded.push_back_absent(key);
       continue;
     }
     if (!json->is_object() || member == json->end()) {
@@ -74,14 +83,14 @@ Result<Arguments, std::string> decode_arguments(std::string_view command, std::s
         return Err{invalid_args(key, command,
                                 "invalid type: " + describe_json_kind(*member) + ", expected a boolean")};
       }
-      decoded.push_back(member->get<bool>() ? "true" : "false");
+      decoded.push_back(key, member->get<bool>() ? "true" : "false");
       continue;
     }
     if (!member->is_string()) {
       return Err{
           invalid_args(key, command, "invalid type: " + describe_json_kind(*member) + ", expected a string")};
     }
-    decoded.push_back(member->get_ref<const std::string&>());
+    decoded.push_back(key, member->get_ref<const std::string&>());
   }
   return decoded;
 }

@@ -14,9 +14,9 @@
 
 namespace tavrenok::commands {
 
-// The decoded argument texts, in the order of the command's keys; an optional key that the call
+// The decoded argument texts under the names of the command's keys; an optional key that the call
 // left out holds no text, and a boolean key holds "true" or "false". Wiped on destruction, since
-// some of them are passphrases.
+// some of them are passphrases. Naming a key the command does not have throws std::out_of_range.
 class Arguments {
  public:
   Arguments() = default;
@@ -28,25 +28,35 @@ class Arguments {
 
   // Copies straight into room reserved beforehand: no temporary or reallocated buffer is left
   // holding a short passphrase's bytes.
-  void reserve(std::size_t count) { texts_.reserve(count); }
-  void push_back(const std::string& text) {
+  void reserve(std::size_t count) {
+    keys_.reserve(count);
+    texts_.reserve(count);
+  }
+  // `key` names a key of the command's table, which outlives the arguments.
+  void push_back(std::string_view key, const std::string& text) {
+    keys_.push_back(key);
     texts_.emplace_back(text);
     given_.push_back(true);
   }
-  void push_back_absent() {
+  void push_back_absent(std::string_view key) {
+    keys_.push_back(key);
     texts_.emplace_back();
     given_.push_back(false);
   }
-  const std::string& operator[](std::size_t i) const { return texts_.at(i); }
+  const std::string& operator[](std::string_view key) const { return texts_[index_of(key)]; }
   // The text of an optional key, or nothing when the call left it out.
-  std::optional<std::string_view> optional_text(std::size_t i) const {
-    return given_.at(i) ? std::optional<std::string_view>(texts_[i]) : std::nullopt;
+  std::optional<std::string_view> optional_text(std::string_view key) const {
+    const std::size_t i = index_of(key);
+    return given_[i] ? std::optional<std::string_view>(texts_[i]) : std::nullopt;
   }
   // The value of a boolean key.
-  bool flag(std::size_t i) const { return texts_.at(i) == "true"; }
+  bool flag(std::string_view key) const { return texts_[index_of(key)] == "true"; }
   std::size_t size() const { return texts_.size(); }
 
  private:
+  std::size_t index_of(std::string_view key) const;
+
+  std::vector<std::string_view> keys_;
   std::vector<std::string> texts_;
   std::vector<bool> given_;
 };

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/command_texts.hpp"
+#include "base/secret_wipe.hpp"
 #include "commands/app_state.hpp"
 #include "commands/arguments.hpp"
 #include "commands/config_commands.hpp"
@@ -12,7 +13,6 @@
 #include "commands/replies.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/user_commands.hpp"
-#include "crypto/secure_memory.hpp"
 #include "models/json_io.hpp"
 
 namespace tavrenok::commands {
@@ -55,9 +55,12 @@ constexpr std::array<ArgumentKey, 1> kUsername{"username"};
 
 // Names match byte for byte, nothing else.
 constexpr auto kCommands = std::to_array<Command>({
-    {"check_vault", kVaultPath, [](AppState&, const Arguments& a) { return reply_with(check_vault(a[0])); }},
+    {"check_vault", kVaultPath,
+     [](AppState&, const Arguments& a) { return reply_with(check_vault(a["vaultPath"])); }},
     {"unlock_vault", kVaultUserPassphrase,
-     [](AppState& s, const Arguments& a) { return reply_with(unlock_vault(s, a[0], a[1], a[2])); }},
+     [](AppState& s, const Arguments& a) {
+       return reply_with(unlock_vault(s, a["vaultPath"], a["username"], a["passphrase"]));
+     }},
     {"lock_vault", kNoKeys,
      [](AppState& s, const Arguments&) {
        lock_vault(s);
@@ -66,42 +69,50 @@ constexpr auto kCommands = std::to_array<Command>({
     {"get_session", kNoKeys, [](AppState& s, const Arguments&) { return reply_with(get_session(s)); }},
     {"get_config", kGetConfig,
      [](AppState& s, const Arguments& a) {
-       return reply_with(get_config(s, {a[0], a[1]}, a.optional_text(2)));
+       return reply_with(get_config(s, {a["project"], a["environment"]}, a.optional_text("version")));
      }},
     {"store_config", kProjectEnvironmentJson,
      [](AppState& s, const Arguments& a) {
-       return reply_with(store_config(s, {a[0], a[1]}, a[2]));
+       return reply_with(store_config(s, {a["project"], a["environment"]}, a["jsonContent"]));
      }},
     {"update_property", kUpdateProperty,
      [](AppState& s, const Arguments& a) {
-       return reply_with(update_property(s, {a[0], a[1]}, a[2], a[3]));
+       return reply_with(
+           update_property(s, {a["project"], a["environment"]}, a["propertyKey"], a["newValue"]));
      }},
     {"delete_property", kDeleteProperty,
      [](AppState& s, const Arguments& a) {
-       return reply_with(delete_property(s, {a[0], a[1]}, a[2]));
+       return reply_with(delete_property(s, {a["project"], a["environment"]}, a["propertyKey"]));
      }},
     {"update_config_raw", kUpdateConfigRaw,
      [](AppState& s, const Arguments& a) {
-       return reply_with(update_config_raw(s, {a[0], a[1]}, a[2], a.optional_text(3)));
+       return reply_with(update_config_raw(s, {a["project"], a["environment"]}, a["jsonContent"],
+                                           a.optional_text("expectedUpdatedAt")));
      }},
     {"rename_project", kRename,
-     [](AppState& s, const Arguments& a) { return reply_with(rename_project(s, a[0], a[1])); }},
+     [](AppState& s, const Arguments& a) {
+       return reply_with(rename_project(s, a["oldName"], a["newName"]));
+     }},
     {"delete_environment", kProjectEnvironment,
      [](AppState& s, const Arguments& a) {
-       return reply_with(delete_environment(s, {a[0], a[1]}));
+       return reply_with(delete_environment(s, {a["project"], a["environment"]}));
      }},
     {"init_vault", kVaultUserPassphrase,
-     [](AppState& s, const Arguments& a) { return reply_with(init_vault(s, a[0], a[1], a[2])); }},
+     [](AppState& s, const Arguments& a) {
+       return reply_with(init_vault(s, a["vaultPath"], a["username"], a["passphrase"]));
+     }},
     {"search_configs", kQuery,
-     [](AppState& s, const Arguments& a) { return reply_with(search_configs(s, a[0])); }},
+     [](AppState& s, const Arguments& a) { return reply_with(search_configs(s, a["query"])); }},
     {"add_user", kAddUser,
-     [](AppState& s, const Arguments& a) { return reply_with(add_user(s, a[0], a[1], a[2])); }},
+     [](AppState& s, const Arguments& a) {
+       return reply_with(add_user(s, a["username"], a["role"], a["newPassphrase"]));
+     }},
     {"remove_user", kUsername,
-     [](AppState& s, const Arguments& a) { return reply_with(remove_user(s, a[0])); }},
+     [](AppState& s, const Arguments& a) { return reply_with(remove_user(s, a["username"])); }},
     {"list_users", kNoKeys, [](AppState& s, const Arguments&) { return reply_with(list_users(s)); }},
     {"resolve_version", kResolveVersion,
      [](AppState& s, const Arguments& a) {
-       return reply_with(resolve_version(s, {a[0], a[1]}, a[2], a.flag(3)));
+       return reply_with(resolve_version(s, {a["project"], a["environment"]}, a["id"], a.flag("keep")));
      }},
 });
 
@@ -128,7 +139,7 @@ void wipe_strings(nlohmann::json& root) {
     auto* value = pending.back();
     pending.pop_back();
     if (value->is_string()) {
-      crypto::wipe(value->get_ref<std::string&>());
+      base::wipe(value->get_ref<std::string&>());
     } else if (value->is_structured()) {
       for (auto& element : *value) pending.push_back(&element);
     }
@@ -141,7 +152,7 @@ void wipe_call_body(CallBody& body) {
   if (auto* json = std::get_if<nlohmann::json>(&body)) {
     wipe_strings(*json);
   } else {
-    crypto::wipe(std::get<std::vector<std::uint8_t>>(body));
+    base::wipe(std::get<std::vector<std::uint8_t>>(body));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 
+#include "base/secret_wipe.hpp"
 #include "base/unicode_text.hpp"
 
 namespace tavrenok::commands {
@@ -53,7 +54,7 @@ Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::str
   auto opened = vault.load_manifest(stored_name, passphrase);
   if (!opened) return pass_up(opened);
   auto& manifest = opened.value();
-  ManifestWiper wiper(manifest);
+  base::WipeOnExit wipe_key(manifest.vault_key);
 
   const auto user = std::find_if(manifest.users.begin(), manifest.users.end(),
                                  [&](const models::User& u) { return u.username == stored_name; });
@@ -75,7 +76,7 @@ Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::strin
   auto created = vault.initialize(username, passphrase);
   if (!created) return pass_up(created);
   auto& manifest = created.value();
-  ManifestWiper wiper(manifest);
+  base::WipeOnExit wipe_key(manifest.vault_key);
 
   // A new vault holds exactly its creator.
   if (manifest.users.empty())

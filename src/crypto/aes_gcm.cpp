@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "base/secret_wipe.hpp"
 #include "crypto/openssl_error.hpp"
 
 namespace tavrenok::crypto::detail {
@@ -63,7 +64,7 @@ Status<std::string> aes_gcm_seal(const Key& key, std::span<const std::uint8_t, n
 
 bool aes_gcm_open(const Key& key, std::span<const std::uint8_t, nonce_size> nonce,
                   std::span<const std::uint8_t> sealed, std::string& plaintext) {
-  wipe(plaintext);
+  base::wipe(plaintext);
   if (sealed.size() < tag_size) return false;
   const std::size_t size = sealed.size() - tag_size;
   // The tag control takes a non-const pointer but only reads it.
@@ -81,7 +82,7 @@ bool aes_gcm_open(const Key& key, std::span<const std::uint8_t, nonce_size> nonc
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_size), tag.data()) == 1 &&
       EVP_DecryptFinal_ex(ctx.get(), out + size, &final_size) == 1 && final_size == 0;
   ERR_clear_error();
-  if (!opened) wipe(plaintext);
+  if (!opened) base::wipe(plaintext);
   return opened;
 }
 

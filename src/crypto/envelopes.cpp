@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/secret_wipe.hpp"
 #include "base/utf8.hpp"
 #include "crypto/aes_gcm.hpp"
 #include "crypto/base64.hpp"
@@ -45,7 +46,7 @@ Result<std::string, CryptoError> open(const Key& key, std::span<const std::uint8
     return Err{CryptoError::decryption_failed()};
   }
   if (!base::is_valid_utf8(plaintext)) {
-    wipe(plaintext);
+    base::wipe(plaintext);
     return Err{CryptoError::decryption_failed()};
   }
   return plaintext;

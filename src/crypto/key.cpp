@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/secret_wipe.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/random_source.hpp"
 
@@ -33,7 +34,7 @@ std::optional<Key> Key::from_base64(std::string_view text) {
   std::optional<Bytes> decoded = base64_decode(text);
   if (!decoded) return std::nullopt;
   std::optional<Key> key = from_bytes(*decoded);
-  wipe(*decoded);
+  base::wipe(*decoded);
   return key;
 }
 

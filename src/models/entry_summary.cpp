@@ -5,20 +5,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "models/json_io.hpp"
 #include "models/json_skim.hpp"
+#include "models/record_fields.hpp"
 
 namespace tavrenok::models {
 
 namespace {
 
-// The entry's parts in the order of its array form.
-enum Part : std::size_t { Project, Environment, Data, Flattened, StoredAt, UpdatedAt, kParts };
-constexpr std::array<std::string_view, kParts> kPartNames{"project",   "environment", "data",
-                                                          "flattened", "stored_at",   "updated_at"};
+constexpr auto& kPartNames = detail::kFieldNames<ConfigEntry>;
+constexpr std::size_t kParts = kPartNames.size();
 
 // Levels of objects and arrays below the entry's own brace, which counts as one.
 constexpr std::size_t kBelowEntry = kMaxJsonDepth;
@@ -42,7 +42,8 @@ class SummaryReader {
     for (bool part : seen_) {
       if (!part) return std::nullopt;
     }
-    return std::move(summary_);
+    return EntrySummary{std::move(entry_.project), std::move(entry_.environment), property_count_,
+                        entry_.stored_at, entry_.updated_at};
   }
 
  private:
@@ -52,8 +53,8 @@ class SummaryReader {
     do {
       auto key = json_.read_string();
       if (!key || !json_.take(':')) return false;
-      std::size_t part = 0;
-      while (part < kParts && kPartNames[part] != *key) ++part;
+      const auto part = static_cast<std::size_t>(std::find(kPartNames.begin(), kPartNames.end(), *key) -
+                                                 kPartNames.begin());
       if (part == kParts) {
         if (!json_.skip_value(kBelowEntry)) return false;
         continue;
@@ -75,20 +76,18 @@ class SummaryReader {
 
   bool read_part(std::size_t part) {
     seen_[part] = true;
-    switch (part) {
-      case Project:
-        return read_text(summary_.project);
-      case Environment:
-        return read_text(summary_.environment);
-      case Data:
-        return json_.skip_value(kBelowEntry);
-      case Flattened:
-        return count_flattened();
-      case StoredAt:
-        return read_time(summary_.stored_at);
-      default:
-        return read_time(summary_.updated_at);
-    }
+    return detail::visit_field<ConfigEntry>(part, [this](const auto& field) {
+      auto& value = entry_.*field.member;
+      using Value = std::remove_cvref_t<decltype(value)>;
+      if constexpr (std::is_same_v<Value, nlohmann::json>) {
+        return detail::is_field(field, &ConfigEntry::flattened) ? count_flattened()
+                                                                : json_.skip_value(kBelowEntry);
+      } else if constexpr (std::is_same_v<Value, Timestamp>) {
+        return read_time(value);
+      } else {
+        return read_text(value);
+      }
+    });
   }
 
   bool read_text(std::string& out) {
@@ -122,7 +121,7 @@ class SummaryReader {
       keys.push_back(*key);
     } while (json_.take(','));
     if (!json_.take('}')) return false;
-    summary_.property_count = ascending ? keys.size() : distinct(keys);
+    property_count_ = ascending ? keys.size() : distinct(keys);
     return true;
   }
 
@@ -135,7 +134,9 @@ class SummaryReader {
   }
 
   detail::JsonSkim json_;
-  EntrySummary summary_;
+  // The parts read so far; its documents stay empty.
+  ConfigEntry entry_;
+  std::uint64_t property_count_ = 0;
   std::array<bool, kParts> seen_{};
 };
 

@@ -3,9 +3,8 @@
 namespace tavrenok::models {
 
 std::optional<std::string> refusal(Role role, Action action) {
-  // Admin and Editor are exactly the roles before Viewer.
   if (action == Action::UpdateConfig) {
-    if (role < Role::Viewer) return std::nullopt;
+    if (role == Role::Admin || role == Role::Editor) return std::nullopt;
     return std::string(display_text(role)) + " role cannot update configs";
   }
   if (role == Role::Admin) return std::nullopt;

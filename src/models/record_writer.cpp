@@ -1,7 +1,10 @@
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "base/secret_wipe.hpp"
 #include "models/json_io.hpp"
+#include "models/record_fields.hpp"
 #include "models/secret_text.hpp"
 
 namespace tavrenok::models {
@@ -10,63 +13,38 @@ namespace {
 
 using ordered_json = nlohmann::ordered_json;
 
-ordered_json timestamp_json(Timestamp t) { return format_rfc3339(t); }
+ordered_json value_json(const std::string& text) { return text; }
+ordered_json value_json(std::uint64_t number) { return number; }
+ordered_json value_json(Timestamp t) { return format_rfc3339(t); }
+ordered_json value_json(Role role) { return to_ordered_json(role); }
+template <detail::StoredRecord Record>
+ordered_json value_json(const Record& record) {
+  return to_ordered_json(record);
+}
 
 template <typename T>
-ordered_json list_json(const std::vector<T>& items) {
+ordered_json value_json(const std::vector<T>& items) {
   ordered_json list = ordered_json::array();
-  for (const T& item : items) list.push_back(to_ordered_json(item));
+  for (const T& item : items) list.push_back(value_json(item));
   return list;
 }
 
-ordered_json string_list_json(const std::vector<std::string>& items) {
-  ordered_json list = ordered_json::array();
-  for (const std::string& item : items) list.push_back(item);
-  return list;
+// The record's fields in order, under their names.
+template <typename Record>
+ordered_json record_json(const Record& record) {
+  ordered_json out = ordered_json::object();
+  detail::for_each_field<Record>(
+      [&](const auto& field) { out[std::string(field.name)] = value_json(record.*field.member); });
+  return out;
 }
 
 }  // namespace
 
 ordered_json to_ordered_json(Role role) { return std::string(json_word(role)); }
-
-ordered_json to_ordered_json(const User& user) {
-  ordered_json out = ordered_json::object();
-  out["id"] = user.id;
-  out["username"] = user.username;
-  out["role"] = to_ordered_json(user.role);
-  out["created_at"] = timestamp_json(user.created_at);
-  out["passphrase_fingerprint"] = user.passphrase_fingerprint;
-  out["assigned_projects"] = string_list_json(user.assigned_projects);
-  out["assigned_environments"] = string_list_json(user.assigned_environments);
-  return out;
-}
-
-ordered_json to_ordered_json(const EnvironmentMeta& environment) {
-  ordered_json out = ordered_json::object();
-  out["name"] = environment.name;
-  out["property_count"] = environment.property_count;
-  out["stored_at"] = timestamp_json(environment.stored_at);
-  out["updated_at"] = timestamp_json(environment.updated_at);
-  return out;
-}
-
-ordered_json to_ordered_json(const ProjectMeta& project) {
-  ordered_json out = ordered_json::object();
-  out["name"] = project.name;
-  out["environments"] = list_json(project.environments);
-  out["created_at"] = timestamp_json(project.created_at);
-  return out;
-}
-
-ordered_json to_ordered_json(const VaultManifest& manifest) {
-  ordered_json out = ordered_json::object();
-  out["version"] = manifest.version;
-  out["created_at"] = timestamp_json(manifest.created_at);
-  out["users"] = list_json(manifest.users);
-  out["projects"] = list_json(manifest.projects);
-  out["vault_key"] = manifest.vault_key;
-  return out;
-}
+ordered_json to_ordered_json(const User& user) { return record_json(user); }
+ordered_json to_ordered_json(const EnvironmentMeta& environment) { return record_json(environment); }
+ordered_json to_ordered_json(const ProjectMeta& project) { return record_json(project); }
+ordered_json to_ordered_json(const VaultManifest& manifest) { return record_json(manifest); }
 
 std::string write_compact(const User& user) { return dump_compact(to_ordered_json(user)); }
 
@@ -80,18 +58,20 @@ std::string write_compact(const ConfigEntry& entry, const DocumentTexts& documen
   // Assembled by hand so that the document is written without a copy into an ordered tree.
   std::string out;
   out.reserve(documents.data.size() + documents.flattened.size() + 256);
-  out += "{\"project\":";
-  out += json_string(entry.project);
-  out += ",\"environment\":";
-  out += json_string(entry.environment);
-  out += ",\"data\":";
-  out += documents.data;
-  out += ",\"flattened\":";
-  out += documents.flattened;
-  out += ",\"stored_at\":";
-  out += json_string(format_rfc3339(entry.stored_at));
-  out += ",\"updated_at\":";
-  out += json_string(format_rfc3339(entry.updated_at));
+  detail::for_each_field<ConfigEntry>([&](const auto& field) {
+    out += out.empty() ? '{' : ',';
+    out += json_string(field.name);
+    out += ':';
+    const auto& value = entry.*field.member;
+    using Value = std::remove_cvref_t<decltype(value)>;
+    if constexpr (std::is_same_v<Value, nlohmann::json>) {
+      out += detail::is_field(field, &ConfigEntry::flattened) ? documents.flattened : documents.data;
+    } else if constexpr (std::is_same_v<Value, Timestamp>) {
+      out += json_string(format_rfc3339(value));
+    } else {
+      out += json_string(value);
+    }
+  });
   out += '}';
   return out;
 }
@@ -101,9 +81,10 @@ std::string write_compact(const ConfigEntry& entry) { return write_compact(entry
 std::string write_pretty(const VaultManifest& manifest) {
   // The vault key goes in last, into a buffer already large enough, so that neither the
   // tree nor a reallocation leaves a copy of it behind.
+  const std::string key_name(detail::field_name(&VaultManifest::vault_key));
   ordered_json tree = to_ordered_json(manifest);
-  base::wipe(tree["vault_key"].get_ref<std::string&>());
-  tree["vault_key"] = "";
+  base::wipe(tree[key_name].get_ref<std::string&>());
+  tree[key_name] = "";
   std::string text = tree.dump(2, ' ', false, ordered_json::error_handler_t::replace);
   constexpr std::string_view kTail = "\"\"\n}";  // the empty key's quotes and the closing brace
   std::string out;

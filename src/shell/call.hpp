@@ -57,7 +57,6 @@ struct Reply {
 
   static Reply success_json(std::string json) { return {true, std::move(json)}; }
   static Reply success_bytes(std::vector<std::uint8_t> bytes) { return {true, std::move(bytes)}; }
-  static Reply error_json(std::string json) { return {false, std::move(json)}; }
   // An error whose value is `message` as one JSON string. A message may quote a file name
   // that is not UTF-8; its stray bytes become U+FFFD rather than throwing, so the call is
   // still answered with the text.
@@ -90,7 +89,6 @@ class Responder {
 
   void respond(Reply reply);
   void resolve_json(std::string json) { respond(Reply::success_json(std::move(json))); }
-  void resolve_bytes(std::vector<std::uint8_t> bytes) { respond(Reply::success_bytes(std::move(bytes))); }
   void reject(const std::string& message) { respond(Reply::error_text(message)); }
 
   bool answered() const { return !state_; }

@@ -1,10 +1,10 @@
 #include <future>
 #include <optional>
 
+#include "base/secret_wipe.hpp"
 #include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
-#include "crypto/secure_memory.hpp"
 #include "models/json_io.hpp"
 #include "models/permissions.hpp"
 #include "models/role.hpp"
@@ -216,7 +216,7 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
                       {}};
   stored.documents = models::write_documents(stored.entry);
   std::string text = models::write_compact(stored.entry, stored.documents);
-  crypto::WipeOnExit wipe_text(text);
+  base::WipeOnExit wipe_text(text);
 
   update_index(draft, name, stored.entry.flattened.size(), mode);
   auto sealing_copy =

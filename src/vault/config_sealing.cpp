@@ -1,8 +1,8 @@
 #include "vault/config_sealing.hpp"
 
+#include "base/secret_wipe.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
-#include "crypto/secure_memory.hpp"
 #include "models/permissions.hpp"
 #include "models/role.hpp"
 #include "vault/look_ups.hpp"
@@ -14,7 +14,7 @@ namespace tavrenok::vault {
 namespace {
 
 Result<models::ConfigEntry, VaultError> parse_entry(std::string& opened, models::EntryParts parts) {
-  crypto::WipeOnExit wipe_text(opened);
+  base::WipeOnExit wipe_text(opened);
   auto entry = models::read_config_entry(opened, parts);
   if (!entry) {
     return Err{VaultError::serialization_failed(entry.error().located())};

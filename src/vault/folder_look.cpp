@@ -4,10 +4,10 @@
 #include <iterator>
 #include <optional>
 
+#include "base/secret_wipe.hpp"
 #include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
-#include "crypto/secure_memory.hpp"
 #include "vault/config_sealing.hpp"
 #include "vault/name_check.hpp"
 #include "vault/other_versions.hpp"
@@ -256,7 +256,7 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
     auto opened = file.under_key ? crypto::decrypt_with_key(*sealed, *key)
                                  : crypto::decrypt(*sealed, reader.passphrase);
     if (!opened) return;
-    crypto::WipeOnExit wipe_text(*opened);
+    base::WipeOnExit wipe_text(*opened);
     file.entry = models::read_entry_summary(*opened);
   });
 

@@ -1,10 +1,10 @@
 #include <optional>
 
+#include "base/secret_wipe.hpp"
 #include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/fingerprint.hpp"
 #include "crypto/key.hpp"
-#include "crypto/secure_memory.hpp"
 #include "models/json_io.hpp"
 #include "models/timestamp.hpp"
 #include "vault/manifest_sealing.hpp"
@@ -40,14 +40,14 @@ Result<OpenManifest, VaultError> Vault::initialize(std::string_view admin_name,
   // Sealed before the first file step, so that no derivation lies between it and the last.
   auto sealed = seal_manifest(manifest, passphrase);
   if (!sealed) {
-    crypto::wipe(manifest.vault_key);
+    base::wipe(manifest.vault_key);
     return pass_up(sealed);
   }
 
   std::optional<FolderLock> lock;  // declared first: released after a roll-back has run
   FileChanges changes(*fs_);
   const auto fail = [&manifest](VaultError error) -> Result<OpenManifest, VaultError> {
-    crypto::wipe(manifest.vault_key);
+    base::wipe(manifest.vault_key);
     return Err{std::move(error)};
   };
   // Making .vault is the step that claims the folder: when another process made it first, this
@@ -105,12 +105,12 @@ Result<OpenManifest, VaultError> Vault::load_manifest(std::string_view username,
   OpenManifest manifest(std::move(*opened), std::move(*sealed));
   auto members = read_members(*this, manifest.vault_key);
   if (!members) {
-    crypto::wipe(manifest.vault_key);
+    base::wipe(manifest.vault_key);
     return pass_up(members);
   }
   // A copy that a sync tool brought back after its user was removed opens nothing.
   if (members->is_removed(username)) {
-    crypto::wipe(manifest.vault_key);
+    base::wipe(manifest.vault_key);
     return Err{VaultError::user_not_found(std::string(username))};
   }
   members->apply_to(manifest.users);

@@ -11,7 +11,7 @@ Result<models::VaultManifest, VaultError> open_manifest_copy(std::string_view se
   if (!opened) {
     return Err{VaultError::invalid_passphrase()};
   }
-  crypto::WipeOnExit wipe_text(*opened);
+  base::WipeOnExit wipe_text(*opened);
   auto manifest = models::read_vault_manifest(*opened);
   if (!manifest) {
     return Err{VaultError::serialization_failed(manifest.error().located())};
@@ -22,7 +22,7 @@ Result<models::VaultManifest, VaultError> open_manifest_copy(std::string_view se
 Result<std::string, VaultError> seal_manifest(const models::VaultManifest& manifest,
                                               std::string_view passphrase) {
   std::string json = models::write_pretty(manifest);  // holds the vault key
-  crypto::WipeOnExit wipe_json(json);
+  base::WipeOnExit wipe_json(json);
   auto sealed = crypto::encrypt(json, passphrase);
   if (!sealed) {
     return Err{VaultError::crypto_failed(sealed.error().message())};

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/result.hpp"
-#include "crypto/secure_memory.hpp"
+#include "base/secret_wipe.hpp"
 #include "models/records.hpp"
 #include "vault/actor.hpp"
 #include "vault/file_changes.hpp"
@@ -22,7 +22,7 @@ namespace tavrenok::vault {
 class ManifestDraft {
  public:
   explicit ManifestDraft(const models::VaultManifest& manifest) : draft_(manifest) {}
-  ~ManifestDraft() { crypto::wipe(draft_.vault_key); }
+  ~ManifestDraft() { base::wipe(draft_.vault_key); }
   ManifestDraft(const ManifestDraft&) = delete;
   ManifestDraft& operator=(const ManifestDraft&) = delete;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "base/secret_wipe.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
-#include "crypto/secure_memory.hpp"
 #include "models/json_io.hpp"
 #include "models/role.hpp"
 #include "vault/text_reading.hpp"
@@ -75,11 +75,6 @@ std::optional<std::vector<MemberEvent>> events_of(std::string_view text) {
 bool MembersRecord::is_removed(std::string_view username) const {
   const auto found = names.find(std::string(username));
   return found != names.end() && found->second.removed;
-}
-
-bool MembersRecord::is_member(std::string_view username) const {
-  const auto found = names.find(std::string(username));
-  return found != names.end() && !found->second.removed;
 }
 
 void MembersRecord::apply_to(std::vector<models::User>& users) const {
@@ -155,7 +150,7 @@ Status<VaultError> write_members(const Vault& vault, FileChanges& changes, const
   nlohmann::ordered_json whole = nlohmann::ordered_json::object();
   whole["events"] = std::move(events);
   std::string text = models::dump_compact(whole);
-  crypto::WipeOnExit wipe_text(text);
+  base::WipeOnExit wipe_text(text);
   auto sealed = crypto::encrypt_with_key(text, *key);
   if (!sealed) return Err{VaultError::crypto_failed(sealed.error().message())};
   if (auto written = changes.write_file(vault.vault_dir() + "/" + std::string(kRecordName), *sealed);

@@ -39,7 +39,6 @@ struct MembersRecord {
   std::vector<std::string> conflict_copies;  // paths of the other files that opened as a record
 
   bool is_removed(std::string_view username) const;
-  bool is_member(std::string_view username) const;
   // The users of `users` less the removed ones, followed by the members it lacks.
   void apply_to(std::vector<models::User>& users) const;
   // Records the event; without a record yet, `users` (the acting admin's list) are its members first.

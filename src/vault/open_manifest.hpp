@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "crypto/secure_memory.hpp"
+#include "base/secret_wipe.hpp"
 #include "models/records.hpp"
 #include "vault/folder_look.hpp"
 
@@ -26,7 +26,7 @@ struct OpenManifest : models::VaultManifest {
 
   // The index as opened from `copy`; the former vault key is wiped.
   void replace_with(models::VaultManifest opened, std::string copy) {
-    crypto::wipe(vault_key);
+    base::wipe(vault_key);
     static_cast<models::VaultManifest&>(*this) = std::move(opened);
     sealed_copy = std::move(copy);
   }

@@ -1,9 +1,9 @@
 #include <algorithm>
 
+#include "base/secret_wipe.hpp"
 #include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
-#include "crypto/secure_memory.hpp"
 #include "vault/change.hpp"
 #include "vault/config_sealing.hpp"
 #include "vault/look_ups.hpp"
@@ -83,7 +83,7 @@ Status<VaultError> rename_entries(FileSystem& fs, FileChanges& files, std::strin
       if (entry.project == new_name || !belongs(entry)) continue;
       entry.project = new_name;
       std::string text = models::write_compact(entry);
-      crypto::WipeOnExit wipe_text(text);
+      base::WipeOnExit wipe_text(text);
       auto sealed = crypto::encrypt_with_key(text, *key);
       if (!sealed) return Err{VaultError::crypto_failed(sealed.error().message())};
       if (auto written = files.write_file(path, *sealed); !written) return written;

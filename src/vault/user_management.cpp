@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/secret_wipe.hpp"
 #include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
-#include "crypto/secure_memory.hpp"
 #include "models/permissions.hpp"
 #include "models/role.hpp"
 #include "models/timestamp.hpp"
@@ -61,7 +61,7 @@ Result<std::string, VaultError> reseal(const Vault& vault, const std::string& pa
   if (!opened) {
     return Err{VaultError::invalid_passphrase()};
   }
-  crypto::WipeOnExit wipe_text(*opened);
+  base::WipeOnExit wipe_text(*opened);
   auto sealed = crypto::encrypt(*opened, new_passphrase);
   if (!sealed) {
     return Err{VaultError::crypto_failed(sealed.error().message())};

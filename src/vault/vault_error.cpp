@@ -102,6 +102,4 @@ std::string VaultError::message() const {
   return first_;
 }
 
-nlohmann::json VaultError::to_json() const { return message(); }
-
 }  // namespace tavrenok::vault

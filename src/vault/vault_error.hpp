@@ -60,15 +60,11 @@ class VaultError {
   VaultErrorKind kind() const noexcept { return kind_; }
   // The payload text (for ConfigNotFound the project name); empty for InvalidPassphrase.
   const std::string& detail() const noexcept { return first_; }
-  // The environment name of ConfigNotFound, UnlistedConfig and VersionNotFound; empty for every other kind.
-  const std::string& second_detail() const noexcept { return second_; }
   // The system error number of an IoFailed made from one.
   std::optional<int> os_error() const noexcept { return os_error_; }
 
   // The template with the payload filled in: the text that reaches the user.
   std::string message() const;
-  // The error as JSON: one string holding the message text, nothing else.
-  nlohmann::json to_json() const;
 
   friend bool operator==(const VaultError&, const VaultError&) = default;
 

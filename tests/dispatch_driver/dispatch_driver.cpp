@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/core_dumps.hpp"
+#include "base/secret_wipe.hpp"
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
 #include "crypto/base64.hpp"
-#include "crypto/secure_memory.hpp"
 #include "dispatch_driver/wiped_lines.hpp"
 #include "models/json_io.hpp"
 
@@ -46,10 +46,10 @@ std::string answer(tavrenok::commands::AppState& state, const std::string& line)
     if (!bytes->is_string()) return error_line("\"bytes\" is not a Base64 string");
     auto& encoded = bytes->get_ref<std::string&>();
     auto decoded = tavrenok::crypto::base64_decode(encoded);
-    tavrenok::crypto::wipe(encoded);
+    tavrenok::base::wipe(encoded);
     if (!decoded) return error_line("\"bytes\" is not canonical Base64");
     body = std::vector<std::uint8_t>(decoded->begin(), decoded->end());
-    tavrenok::crypto::wipe(*decoded);
+    tavrenok::base::wipe(*decoded);
   }
   const auto& name = cmd->get_ref<const std::string&>();
   auto reply = tavrenok::commands::dispatch(state, name, body);
@@ -57,7 +57,7 @@ std::string answer(tavrenok::commands::AppState& state, const std::string& line)
   if (!reply) return "{\"err\":" + tavrenok::commands::command_not_found_json(name) + "}";
   std::string out = std::string(reply->ok ? "{\"ok\":" : "{\"err\":") + reply->json + "}";
   // The reply may carry a decrypted document.
-  tavrenok::crypto::wipe(reply->json);
+  tavrenok::base::wipe(reply->json);
   return out;
 }
 
@@ -78,7 +78,7 @@ int main() {
       // A bug, not an answer: say so on this line and keep serving.
       out = error_line(std::string("internal error: ") + e.what());
     }
-    tavrenok::crypto::wipe(line);
+    tavrenok::base::wipe(line);
     if (!tavrenok::dispatch_driver::write_wiped_line(STDOUT_FILENO, out)) return 1;
   }
   return 0;

@@ -1,6 +1,7 @@
-// libFuzzer target: the listing's summary reader against the full entry reader. The summary steps
-// over the documents by hand, so for every text both must agree on whether it is an entry, and on
-// what the summary reports of it.
+// libFuzzer target: the two readers that check a document's syntax without building it, against the
+// full entry reader. The listing's summary steps over the documents by hand, and the partial reads
+// leave one document unbuilt; for every text each must agree with the full reader on whether it is
+// an entry, and on what it reports of it.
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   summary->property_count != full->flattened.size() ||
                   summary->stored_at != full->stored_at || summary->updated_at != full->updated_at)) {
     std::abort();
+  }
+  using tavrenok::models::EntryParts;
+  for (const EntryParts parts : {EntryParts::WithoutFlattened, EntryParts::WithoutData}) {
+    auto partial = tavrenok::models::read_config_entry(text, parts);
+    if (static_cast<bool>(partial) != static_cast<bool>(full)) std::abort();
+    if (!partial) continue;
+    // What was left out reads as an empty map or document; the rest is the full reader's.
+    if (parts == EntryParts::WithoutFlattened) {
+      partial->flattened = full->flattened;
+    } else {
+      partial->data = full->data;
+    }
+    if (!(*partial == *full)) std::abort();
   }
   return 0;
 }

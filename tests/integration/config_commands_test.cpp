@@ -11,7 +11,6 @@ using namespace std::string_literals;
 
 using testing_support::config_args;
 using testing_support::err;
-using testing_support::invalid_json_text;
 
 std::string stored(const std::string& project, const std::string& environment, int count) {
   return R"({"ok":{"project":")" + project + R"(","environment":")" + environment + R"(","property_count":)" +
@@ -48,14 +47,24 @@ TEST_F(ConfigCommands, StoreAcceptsAnyOneJsonValue) {
       {"store_config", store("p", "null", "null"), stored("p", "null", 0)},
       {"store_config", store("p", "empty", "{}"), stored("p", "empty", 0)},
       {"store_config", store("p", "spaced", " \n\t{\"a\":1}\r\n "), stored("p", "spaced", 1)},
-      {"store_config", store("p", "bad", ""), err(invalid_json_text(""))},
-      {"store_config", store("p", "bad", "{} {}"), err(invalid_json_text("{} {}"))},
-      {"store_config", store("p", "bad", "{\"a\":}"), err(invalid_json_text("{\"a\":}"))},
+      {"store_config", store("p", "bad", ""),
+       err("Invalid JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
+           "a literal at line 1 column 0")},
+      {"store_config", store("p", "bad", "{} {}"),
+       err("Invalid JSON: syntax error while parsing value - unexpected '{'; expected end of input at line 1 "
+           "column 4")},
+      {"store_config", store("p", "bad", "{\"a\":}"),
+       err("Invalid JSON: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal "
+           "at line 1 column 6")},
       {"get_config", R"({"project":"p","environment":"number"})", read("p", "number", "5", "{}", 0)},
   });
-  EXPECT_TRUE(invalid_json_text("").starts_with("Invalid JSON: "));
-  EXPECT_NE(invalid_json_text("{\"a\":}").find("line 1 column"), std::string::npos);
 }
+
+// What the document reader says of "{".
+constexpr const char* kUnclosedObject =
+    "Invalid JSON: syntax error while parsing object key - unexpected end of input; expected string literal "
+    "at "
+    "line 1 column 1";
 
 TEST_F(ConfigCommands, StoreAndRawUpdateTakeTheWholeTextOrNothing) {
   run({{"store_config", store("p", "e", R"({"k":1})"), stored("p", "e", 1)}});
@@ -119,7 +128,7 @@ TEST_F(ConfigCommands, RolesAreCheckedInTheirOrder) {
        err("Access denied: Developer role cannot access production environment")},
       {"get_config", R"({"project":"p","environment":"uat"})",
        read("p", "UAT", R"({"k":2})", R"({"k":2})", 1)},
-      {"store_config", store("p", "uat", "{"), err(invalid_json_text("{"))},
+      {"store_config", store("p", "uat", "{"), err(kUnclosedObject)},
       {"store_config", store("p", "uat", "{}"), err("Access denied: Only Admin can store configs")},
       {"update_config_raw", store("p", "uat", "{"),
        err("Access denied: Developer role cannot update configs")},
@@ -131,10 +140,10 @@ TEST_F(ConfigCommands, RolesAreCheckedInTheirOrder) {
   });
   sign_in("eddie");
   run({
-      {"store_config", store("p", "production", "{"), err(invalid_json_text("{"))},
+      {"store_config", store("p", "production", "{"), err(kUnclosedObject)},
       {"store_config", store("p", "production", R"({"k":3})"),
        err("Access denied: Only Admin can store configs")},
-      {"update_config_raw", store("p", "production", "{"), err(invalid_json_text("{"))},
+      {"update_config_raw", store("p", "production", "{"), err(kUnclosedObject)},
       {"update_config_raw", store("p", "production", "[1]"),
        err("Invalid JSON: Advanced edit requires a JSON object at the root")},
       {"update_config_raw", store("p", "production", R"("s")"),

@@ -106,8 +106,4 @@ std::string config_args(const std::string& project, const std::string& environme
   return args.dump();
 }
 
-std::string invalid_json_text(std::string_view text) {
-  return "Invalid JSON: " + models::parse_json(text).error().located();
-}
-
 }  // namespace tavrenok::testing_support

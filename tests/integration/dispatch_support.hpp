@@ -74,7 +74,4 @@ std::string err(const std::string& message);
 std::string config_args(const std::string& project, const std::string& environment,
                         const std::string& key = {}, const std::string& value = {});
 
-// The "Invalid JSON: ..." text that the document reader gives for `text`.
-std::string invalid_json_text(std::string_view text);
-
 }  // namespace tavrenok::testing_support

@@ -30,30 +30,30 @@ unsigned mode_of(const std::filesystem::path& path) {
   return info.st_mode & 07777;
 }
 
-TEST(WriteFileAtomically, CreatesAFileAndLeavesNoTemporaryBehind) {
+TEST(WriteFileBytes, CreatesAFileAndLeavesNoTemporaryBehind) {
   TempFolder folder;
   const auto target = folder / "a b é.json";
-  ASSERT_TRUE(write_file_atomically(target, bytes_of("{\"k\": \"ü\"}")).ok());
+  ASSERT_TRUE(write_file_bytes(target, bytes_of("{\"k\": \"ü\"}")).ok());
   EXPECT_EQ(read_all(target), "{\"k\": \"ü\"}");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"a b é.json"});
 }
 
 // A name as long as the file system allows still leaves room for the temporary's.
-TEST(WriteFileAtomically, WritesAFileWhoseNameIsAsLongAsAllowed) {
+TEST(WriteFileBytes, WritesAFileWhoseNameIsAsLongAsAllowed) {
   TempFolder folder;
   const std::string name = std::string(250, 'n') + ".json";
   ASSERT_EQ(name.size(), 255u);
-  const auto written = write_file_atomically(folder / name, bytes_of("{}"));
+  const auto written = write_file_bytes(folder / name, bytes_of("{}"));
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(read_all(folder / name), "{}");
   EXPECT_EQ(folder.names(), std::vector<std::string>{name});
 }
 
-TEST(WriteFileAtomically, ReplacesTheWholeFile) {
+TEST(WriteFileBytes, ReplacesTheWholeFile) {
   TempFolder folder;
   const auto target = folder / "config.json";
   write_plain(target, "a much longer old content than the new one");
-  ASSERT_TRUE(write_file_atomically(target, bytes_of("new")).ok());
+  ASSERT_TRUE(write_file_bytes(target, bytes_of("new")).ok());
   EXPECT_EQ(read_all(target), "new");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"config.json"});
 }
@@ -72,7 +72,7 @@ class UmaskScope {
 
 // An export holds decrypted secrets: it is its owner's alone whatever the umask, and a file
 // someone planted at the path lends it neither its mode nor anything else.
-TEST(WriteFileAtomically, WritesAFileItsOwnerAloneMayReadUnlessAModeIsAsked) {
+TEST(WriteFileBytes, WritesAFileItsOwnerAloneMayReadUnlessAModeIsAsked) {
   struct Case {
     const char* name;
     std::optional<unsigned> planted;  // the mode of a file already at the path; none: no file
@@ -104,7 +104,7 @@ TEST(WriteFileAtomically, WritesAFileItsOwnerAloneMayReadUnlessAModeIsAsked) {
     }
     {
       const UmaskScope mask(c.umask);
-      const auto written = write_file_atomically(target, bytes_of("secret"), c.options);
+      const auto written = write_file_bytes(target, bytes_of("secret"), c.options);
       ASSERT_TRUE(written.ok()) << written.error();
     }
     EXPECT_EQ(read_all(target), c.written);
@@ -113,20 +113,20 @@ TEST(WriteFileAtomically, WritesAFileItsOwnerAloneMayReadUnlessAModeIsAsked) {
   }
 }
 
-TEST(WriteFileAtomically, AppendsByReplacingWithOldAndNewContent) {
+TEST(WriteFileBytes, AppendsByReplacingWithOldAndNewContent) {
   TempFolder folder;
   const auto target = folder / "log.txt";
   write_plain(target, "one\n");
-  ASSERT_TRUE(write_file_atomically(target, bytes_of("two\n"), with(&WriteOptions::append, true)).ok());
+  ASSERT_TRUE(write_file_bytes(target, bytes_of("two\n"), with(&WriteOptions::append, true)).ok());
   EXPECT_EQ(read_all(target), "one\ntwo\n");
 }
 
-TEST(WriteFileAtomically, AppliesTheRequestedMode) {
+TEST(WriteFileBytes, AppliesTheRequestedMode) {
   TempFolder folder;
   const auto target = folder / "secret.txt";
   WriteOptions options;
   options.mode = 0600;
-  ASSERT_TRUE(write_file_atomically(target, bytes_of("x"), options).ok());
+  ASSERT_TRUE(write_file_bytes(target, bytes_of("x"), options).ok());
   EXPECT_EQ(mode_of(target), 0600U);
 }
 
@@ -152,7 +152,7 @@ TEST_P(WriteOverLink, ReplacesTheLinkAndLeavesItsTargetAlone) {
   const auto path = folder / "appsettings.production.json";
   std::filesystem::create_symlink(target, path);
 
-  const auto written = write_file_atomically(path, bytes_of("secret"), c.options);
+  const auto written = write_file_bytes(path, bytes_of("secret"), c.options);
   ASSERT_TRUE(written.ok()) << written.error();
 
   EXPECT_FALSE(std::filesystem::is_symlink(path));
@@ -177,13 +177,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteOverLink,
                                                         with(&WriteOptions::create, false), "secret"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(WriteFileAtomically, CreateNewRefusesALinkAndLeavesBothAsTheyWere) {
+TEST(WriteFileBytes, CreateNewRefusesALinkAndLeavesBothAsTheyWere) {
   TempFolder folder;
   const auto target = folder / "their.json";
   write_plain(target, "theirs");
   std::filesystem::create_symlink(target, folder / "link.json");
   const auto result =
-      write_file_atomically(folder / "link.json", bytes_of("secret"), with(&WriteOptions::create_new, true));
+      write_file_bytes(folder / "link.json", bytes_of("secret"), with(&WriteOptions::create_new, true));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "Cannot write file " + folder / "link.json" + ": File exists");
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.json"));
@@ -191,7 +191,7 @@ TEST(WriteFileAtomically, CreateNewRefusesALinkAndLeavesBothAsTheyWere) {
 }
 
 // A link among the folders would put the file somewhere the path does not name.
-TEST(WriteFileAtomically, RefusesAWriteThroughALinkedFolderOnTheWay) {
+TEST(WriteFileBytes, RefusesAWriteThroughALinkedFolderOnTheWay) {
   struct Case {
     const char* linked;  // the folder that is a link, below the test folder
     const char* file;    // the written path, below the test folder
@@ -208,7 +208,7 @@ TEST(WriteFileAtomically, RefusesAWriteThroughALinkedFolderOnTheWay) {
     std::filesystem::create_directory_symlink(elsewhere.path(), folder / c.linked);
 
     const auto path = folder / c.file;
-    const auto result = write_file_atomically(path, bytes_of("secret"));
+    const auto result = write_file_bytes(path, bytes_of("secret"));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(),
               "Cannot write file " + path + ": the folder " + folder / c.linked + " is a link");
@@ -237,7 +237,7 @@ TEST_P(WriteRefusal, LeavesTheTargetAsItWas) {
   if (c.existing != nullptr) {
     write_plain(target, c.existing);
   }
-  const auto result = write_file_atomically(target, bytes_of("new"), c.options);
+  const auto result = write_file_bytes(target, bytes_of("new"), c.options);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "Cannot write file " + target + ": " + c.reason);
   if (c.existing != nullptr) {
@@ -256,12 +256,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteRefusal,
                                                      "No such file or directory"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(WriteFileAtomically, RefusesAFolderAndAMissingParent) {
+TEST(WriteFileBytes, RefusesAFolderAndAMissingParent) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "sub");
-  EXPECT_EQ(write_file_atomically(folder / "sub", bytes_of("x")).error(),
+  EXPECT_EQ(write_file_bytes(folder / "sub", bytes_of("x")).error(),
             "Cannot write file " + folder / "sub" + ": not a regular file");
-  EXPECT_EQ(write_file_atomically(folder / "missing/x.json", bytes_of("x")).error(),
+  EXPECT_EQ(write_file_bytes(folder / "missing/x.json", bytes_of("x")).error(),
             "Cannot write file " + folder / "missing/x.json" + ": No such file or directory");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"sub"});
 }

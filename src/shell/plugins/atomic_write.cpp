@@ -52,8 +52,8 @@ Result<std::vector<std::uint8_t>, std::string> read_old_content(int folder, cons
 
 }  // namespace
 
-Status<std::string> write_file_atomically(const std::filesystem::path& requested,
-                                          std::span<const std::uint8_t> bytes, const WriteOptions& options) {
+Status<std::string> write_file_bytes(const std::filesystem::path& requested,
+                                     std::span<const std::uint8_t> bytes, const WriteOptions& options) {
   const auto fail = [&](const std::string& reason) {
     return Err{"Cannot write file " + requested.string() + ": " + reason};
   };

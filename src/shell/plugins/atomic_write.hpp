@@ -30,8 +30,7 @@ inline constexpr unsigned kPrivateFileMode = 0600;
 // Errors read "Cannot write file {path}: {reason}"; on any error the target is unchanged.
 // A link at the path counts as an existing entry with neither content nor mode of its own;
 // what it points to is never read, written or changed.
-Status<std::string> write_file_atomically(const std::filesystem::path& target,
-                                          std::span<const std::uint8_t> bytes,
-                                          const WriteOptions& options = {});
+Status<std::string> write_file_bytes(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                     const WriteOptions& options = {});
 
 }  // namespace tavrenok::shell::plugins

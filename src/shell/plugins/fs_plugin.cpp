@@ -113,7 +113,7 @@ void write_text_file(PluginCall call, Responder responder) {
   }
   answer_in_background(std::move(responder),
                        [path = std::move(*path), write = options->write, text = std::move(*bytes)]() mutable {
-                         Reply reply = null_or_error(write_file_atomically(path, text, write));
+                         Reply reply = null_or_error(write_file_bytes(path, text, write));
                          // An export is a decrypted configuration.
                          base::wipe(text);
                          return reply;

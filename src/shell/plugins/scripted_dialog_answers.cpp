@@ -22,7 +22,7 @@ void log_request(const std::filesystem::path& log, const DialogRequest& request,
   WriteOptions append;
   append.append = true;
   const Json line{{"dialog", request.dialog}, {"arguments", request.arguments}, {"answer", answer}};
-  (void)write_file_atomically(log, bytes_of(line.dump() + "\n"), append);
+  (void)write_file_bytes(log, bytes_of(line.dump() + "\n"), append);
 }
 
 // The next scripted answer, removed from the file; null when none is left.
@@ -43,7 +43,7 @@ Result<Json, std::string> take_answer(const std::filesystem::path& answers) {
   }
   Json next = list.front();
   list.erase(list.begin());
-  if (auto written = write_file_atomically(answers, bytes_of(list.dump())); !written) {
+  if (auto written = write_file_bytes(answers, bytes_of(list.dump())); !written) {
     return pass_up(written);
   }
   return next;

@@ -46,6 +46,33 @@ TEST_F(AtomicFileTest, WritesThePiecesInOrderWithTheModeAsked) {
   EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(AtomicFileTest, ANewFileHasTheModeLessTheUmaskAndAWriteReplacesItWhole) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const std::string_view first[] = {"first version, longer"};
+  ASSERT_FALSE(write_file_atomically(target_, first));
+  struct stat st {};
+  ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+  const std::string_view second[] = {"second"};
+  ASSERT_FALSE(write_file_atomically(target_, second));
+  EXPECT_EQ(content(), "second");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileTest, APlantedLinkIsReplacedNotWrittenThrough) {
+  const std::string elsewhere = folder_ / "elsewhere";
+  std::ofstream(elsewhere) << "keep me";
+  ASSERT_EQ(::symlink(elsewhere.c_str(), target_.c_str()), 0);
+  const std::string_view pieces[] = {"sealed"};
+  ASSERT_FALSE(write_file_atomically(target_, pieces));
+  EXPECT_FALSE(fs::is_symlink(target_));
+  EXPECT_EQ(content(), "sealed");
+  std::ifstream in(elsewhere);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+}
+
 // A write that fails part-way, or makes no progress at all, leaves the old file and no temporary.
 TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFile) {
   const std::string_view old_content[] = {"old"};

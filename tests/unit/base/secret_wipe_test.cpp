@@ -34,5 +34,14 @@ TEST(Wipe, SpanIsZeroedExactly) {
   EXPECT_EQ(std::string(bytes, sizeof bytes - 1), std::string("keep ") + std::string(6, '\0') + " keep");
 }
 
+TEST(Wipe, WipeOnExitWipesWhenTheScopeEnds) {
+  std::string secret = "a passphrase that is long enough to live on the heap";
+  const char* buffer = secret.data();
+  const std::size_t capacity = secret.capacity();
+  { const WipeOnExit guard(secret); }
+  EXPECT_TRUE(secret.empty());
+  for (std::size_t i = 0; i < capacity; ++i) EXPECT_EQ(buffer[i], '\0') << i;
+}
+
 }  // namespace
 }  // namespace tavrenok::base

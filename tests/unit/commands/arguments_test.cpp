@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
 
 namespace tavrenok::commands {
 namespace {
@@ -28,7 +29,7 @@ TEST_P(DecodeArguments, GivesTheFirstFailingKeyOrEveryText) {
     ASSERT_EQ(decoded->size(), 3u);
     const auto& body = std::get<json>(c.body);
     for (std::size_t i = 0; i < kUnlockKeys.size(); ++i) {
-      EXPECT_EQ((*decoded)[i], body[std::string(kUnlockKeys[i].name)].get<std::string>());
+      EXPECT_EQ((*decoded)[kUnlockKeys[i].name], body[std::string(kUnlockKeys[i].name)].get<std::string>());
     }
   } else {
     ASSERT_FALSE(decoded.ok());
@@ -95,6 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
             "vaultPath"}),
     [](const testing::TestParamInfo<DecodeCase>& param_info) { return std::string(param_info.param.label); });
 
+// A handler that names a key its command does not have is a fault of the table, not of the call.
+TEST(DecodeArguments, AKeyTheCommandLacksIsNoArgument) {
+  auto decoded = decode_arguments("unlock_vault", kUnlockKeys, CallBody{kFull});
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_THROW((void)(*decoded)["vaultpath"], std::out_of_range);
+  EXPECT_THROW((void)decoded->optional_text("role"), std::out_of_range);
+  EXPECT_THROW((void)decoded->flag(""), std::out_of_range);
+}
+
 TEST(DecodeArguments, CommandWithoutKeysIgnoresAnyBody) {
   for (const CallBody& body : {CallBody{json::object()}, CallBody{json(nullptr)}, CallBody{json::array()},
                                CallBody{std::vector<std::uint8_t>{0xff}}}) {
@@ -109,14 +119,14 @@ TEST(DecodeArguments, AnOptionalKeyMayBeLeftOutButNotSentAsAnythingButText) {
   constexpr std::array<ArgumentKey, 2> keys{"project", ArgumentKey::optional_key("expectedUpdatedAt")};
   auto absent = decode_arguments("update_config_raw", keys, CallBody{json{{"project", "App"}}});
   ASSERT_TRUE(absent.ok()) << absent.error();
-  EXPECT_EQ((*absent)[0], "App");
-  EXPECT_EQ(absent->optional_text(1), std::nullopt);
-  EXPECT_EQ(absent->optional_text(0), "App");
+  EXPECT_EQ((*absent)["project"], "App");
+  EXPECT_EQ(absent->optional_text("expectedUpdatedAt"), std::nullopt);
+  EXPECT_EQ(absent->optional_text("project"), "App");
 
   auto given = decode_arguments("update_config_raw", keys,
                                 CallBody{json{{"project", "App"}, {"expectedUpdatedAt", ""}}});
   ASSERT_TRUE(given.ok()) << given.error();
-  EXPECT_EQ(given->optional_text(1), "");
+  EXPECT_EQ(given->optional_text("expectedUpdatedAt"), "");
 
   for (const json& value : {json(nullptr), json(5), json(false), json::object(), json::array()}) {
     auto refused = decode_arguments("update_config_raw", keys,

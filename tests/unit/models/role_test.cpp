@@ -10,7 +10,7 @@
 namespace tavrenok::models {
 namespace {
 
-TEST(Role, WordsAndDisplayTextsInDeclarationOrder) {
+TEST(Role, WordsAndDisplayTexts) {
   const char* words[] = {"admin", "editor", "viewer", "developer"};
   const char* displays[] = {"Admin", "Editor", "Viewer", "Developer"};
   for (std::size_t i = 0; i < kAllRoles.size(); ++i) {
@@ -18,8 +18,6 @@ TEST(Role, WordsAndDisplayTextsInDeclarationOrder) {
     EXPECT_EQ(display_text(kAllRoles[i]), displays[i]);
     EXPECT_EQ(role_from_json_word(words[i]), kAllRoles[i]);
   }
-  EXPECT_LT(Role::Editor, Role::Viewer);
-  EXPECT_LT(Role::Admin, Role::Editor);
 }
 
 TEST(Role, WordLookupIsExact) {

@@ -1,8 +1,6 @@
 #include "vault/file_system.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -16,38 +14,7 @@ using testing::FaultyFileSystem;
 using testing_support::TempFolder;
 namespace fs = std::filesystem;
 
-mode_t current_umask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-TEST(AtomicWriteTest, CreatesWithModeLessUmaskAndReplacesWhole) {
-  TempFolder dir;
-  PosixFileSystem files;
-  const std::string target = dir / "config.enc";
-  ASSERT_TRUE(files.write_file(target, "first version, longer"));
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~current_umask());
-
-  ASSERT_TRUE(files.write_file(target, "second"));
-  EXPECT_EQ(testing::read_file(target), "second");
-  EXPECT_EQ(testing::list_tree(dir.str()), std::vector<std::string>{"config.enc"});
-}
-
-TEST(AtomicWriteTest, PlantedLinkIsReplacedNotWrittenThrough) {
-  TempFolder dir;
-  PosixFileSystem files;
-  testing::write_file(dir / "elsewhere", "keep me");
-  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "config.enc").c_str()), 0);
-  ASSERT_TRUE(files.write_file(dir / "config.enc", "sealed"));
-  EXPECT_EQ(testing::read_file(dir / "elsewhere"), "keep me");
-  EXPECT_FALSE(fs::is_symlink(dir / "config.enc"));
-  EXPECT_EQ(testing::read_file(dir / "config.enc"), "sealed");
-}
-
-TEST(AtomicWriteTest, WriteCutShortLeavesOldFileAndNoTemporary) {
+TEST(FileSystemTest, WriteCutShortIsAnIoErrorAndLeavesOldFileAndNoTemporary) {
   for (std::size_t cut : {0, 1, 5, 4095}) {
     TempFolder dir;
     FaultyFileSystem files;
@@ -62,7 +29,7 @@ TEST(AtomicWriteTest, WriteCutShortLeavesOldFileAndNoTemporary) {
   }
 }
 
-TEST(AtomicWriteTest, NeedsItsFolderAndCreatesNothing) {
+TEST(FileSystemTest, WriteNeedsItsFolderAndCreatesNothing) {
   TempFolder dir;
   PosixFileSystem files;
   auto written = files.write_file(dir / "no/such/file.enc", "x");

@@ -43,12 +43,6 @@ TEST(VaultErrorTest, EveryKindFillsItsTemplate) {
   }
 }
 
-TEST(VaultErrorTest, JsonFormIsTheMessageAsOneString) {
-  EXPECT_EQ(VaultError::invalid_passphrase().to_json().dump(), "\"Invalid passphrase\"");
-  EXPECT_EQ(VaultError::access_refused("Developer role cannot access production environment").to_json(),
-            nlohmann::json("Access denied: Developer role cannot access production environment"));
-}
-
 TEST(VaultErrorTest, IoFailedKeepsTheSystemErrorNumber) {
   EXPECT_EQ(VaultError::io_failed(20).os_error(), 20);
   EXPECT_EQ(VaultError::io_failed(std::string("x")).os_error(), std::nullopt);
