@@ -109,15 +109,15 @@ class FileSystem {
 
   // --- below a held .vault: names relative to it -----------------------------------------------
 
-  // Whether the entry is there; never fails, anything else is "missing". A link counts as there
-  // (itself, not followed), so that the step which would use it refuses it.
+  // Whether the entry is there, never failing (anything else is "missing"), a link counting as there
+  // (itself, not followed) so that the step which would use it refuses it.
   virtual bool exists(const HeldVault& vault, const std::string& name) const = 0;
   // As create_directories above, every folder opened from the one before it; returns the names of
   // the folders it made, outermost first.
   virtual Result<std::vector<std::string>, VaultError> create_directories(const HeldVault& vault,
                                                                           const std::string& name) = 0;
-  // Replaces the file whole and atomically: a temporary file beside it, flushed, renamed over it, the
-  // folder flushed. The folder must exist. On failure the file is as it was.
+  // Replaces the file whole and atomically (a temporary file beside it, flushed, renamed over it, the
+  // folder flushed) in a folder that must exist, leaving the file as it was on failure.
   virtual Status<VaultError> write_file(const HeldVault& vault, const std::string& name,
                                         std::string_view content) = 0;
   // The whole file as bytes (no text check): only a regular file of at most kMaxVaultFileSize bytes,
