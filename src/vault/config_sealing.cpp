@@ -61,6 +61,19 @@ Status<VaultError> write_config(FileChanges& changes, const ConfigWrite& write) 
   return changes.write_file(sealed->name, sealed->text);
 }
 
+Result<std::string, VaultError> open_under_passphrase(const HeldVault& vault, const std::string& name,
+                                                      std::string_view passphrase) {
+  auto sealed = read_text(vault, name);
+  if (!sealed) {
+    return pass_up(sealed);
+  }
+  auto opened = crypto::decrypt(*sealed, passphrase);
+  if (!opened) {
+    return Err{VaultError::invalid_passphrase()};
+  }
+  return std::move(*opened);
+}
+
 Result<models::ConfigEntry, VaultError> open_config_entry(std::string& opened, models::EntryParts parts) {
   return parse_entry(opened, parts);
 }
@@ -102,13 +115,9 @@ Result<models::ConfigEntry, VaultError> read_config(const HeldVault& vault, Conf
   if (name_refusal(NameKind::User, reader.username) || !vault.exists(own)) {
     return Err{VaultError::config_not_found(std::string(name.project), std::string(name.environment))};
   }
-  auto sealed = read_text(vault, own);
-  if (!sealed) {
-    return pass_up(sealed);
-  }
-  auto opened = crypto::decrypt(*sealed, reader.passphrase);
+  auto opened = open_under_passphrase(vault, own, reader.passphrase);
   if (!opened) {
-    return Err{VaultError::invalid_passphrase()};
+    return pass_up(opened);
   }
   return parse_entry(*opened, parts);
 }

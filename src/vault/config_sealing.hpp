@@ -31,6 +31,9 @@ Status<VaultError> write_config(FileChanges& changes, const ConfigWrite& write);
 // Why the user stored as `reader.username` may not read the configuration, if they may not: no such
 // user, a role that may not read the environment, or a name that fails the name check.
 std::optional<VaultError> refuse_reader(ConfigName name, Actor reader, const models::VaultManifest& manifest);
+// A file sealed under a passphrase, as text and opened: InvalidPassphrase when it does not open.
+Result<std::string, VaultError> open_under_passphrase(const HeldVault& vault, const std::string& name,
+                                                      std::string_view passphrase);
 // Reads the entry from an opened configuration text, which it wipes.
 Result<models::ConfigEntry, VaultError> open_config_entry(std::string& opened, models::EntryParts parts);
 

@@ -8,10 +8,10 @@
 #include "models/role.hpp"
 #include "models/timestamp.hpp"
 #include "vault/change.hpp"
+#include "vault/config_sealing.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
-#include "vault/text_reading.hpp"
 #include "vault/user_record.hpp"
 #include "vault/vault_paths.hpp"
 #include "vault/worker_pool.hpp"
@@ -54,13 +54,9 @@ std::vector<Reseal> plan_reseals(const models::VaultManifest& manifest, models::
 
 Result<std::string, VaultError> reseal(const HeldVault& vault, const std::string& name, Actor acting,
                                        std::string_view new_passphrase) {
-  auto text = read_text(vault, name);
-  if (!text) {
-    return pass_up(text);
-  }
-  auto opened = crypto::decrypt(*text, acting.passphrase);
+  auto opened = open_under_passphrase(vault, name, acting.passphrase);
   if (!opened) {
-    return Err{VaultError::invalid_passphrase()};
+    return pass_up(opened);
   }
   crypto::WipeOnExit wipe_text(*opened);
   auto sealed = crypto::encrypt(*opened, new_passphrase);
