@@ -154,9 +154,13 @@ void BM_AtomicWriteManifestSize(benchmark::State& state) {
   VaultFolder folder(false);
   vault::PosixFileSystem files;
   const std::string text(3000, 'm');
-  const std::string path = folder.path + "/copy.enc";
+  auto held = files.lock_vault(folder.path, vault::LockMode::Exclusive);
+  if (!held) {
+    state.SkipWithError(held.error().message().c_str());
+    return;
+  }
   for (auto _ : state) {
-    auto written = files.write_file(path, text);
+    auto written = held->write_file("copy.enc", text);
     if (!written) state.SkipWithError(written.error().message().c_str());
   }
 }

@@ -1,27 +1,30 @@
 #include "vault/change.hpp"
 
 #include "vault/left_overs.hpp"
+#include "vault/look_ups.hpp"
 #include "vault/name_check.hpp"
 #include "vault/text_reading.hpp"
 #include "vault/vault_locks.hpp"
+#include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
 
-Status<VaultError> Change::begin() {
+Status<VaultError> Change::begin(models::Action action) {
   auto lock = lock_for_change(vault_);
   if (!lock) {
     return pass_up(lock);
   }
-  lock_ = std::move(*lock);
-  const std::string path = vault_.manifest_path(actor_.username);
-  if (name_refusal(NameKind::User, actor_.username) || !vault_.file_system().exists(path)) {
+  const HeldVault& held = held_.emplace(std::move(*lock));
+  files_.emplace(held);
+  const std::string copy = manifest_file(actor_.username);
+  if (name_refusal(NameKind::User, actor_.username) || !held.exists(copy)) {
     // A user the session knows has been removed by another admin; anyone else is no user here.
     if (auto known = Vault::find_user_by_passphrase(manifest_, actor_); !known) {
       return pass_up(known);
     }
     return Err{VaultError::user_not_found(std::string(actor_.username))};
   }
-  auto on_disk = read_text(vault_.file_system(), path);
+  auto on_disk = read_text(held, copy);
   if (!on_disk) {
     return pass_up(on_disk);
   }
@@ -47,7 +50,7 @@ Status<VaultError> Change::begin() {
       manifest_.replace_with(std::move(*opened), std::move(*on_disk));
     }
   }
-  auto members = read_members(vault_, manifest_.vault_key);
+  auto members = read_members(held, manifest_.vault_key);
   if (!members) {
     return pass_up(members);
   }
@@ -55,14 +58,17 @@ Status<VaultError> Change::begin() {
     return Err{VaultError::user_not_found(std::string(actor_.username))};
   }
   members_ = std::move(*members);
-  clear_left_overs(vault_, manifest_);
+  clear_left_overs(held, manifest_);
   draft_.emplace(manifest_);
   members_.apply_to(draft_->get().users);
+  if (auto acting = require_permission(draft_->get(), actor_, action); !acting) {
+    return pass_up(acting);
+  }
   return Unit{};
 }
 
 Status<VaultError> Change::write_copy(std::string sealed_copy) {
-  if (auto written = files_.write_file(vault_.manifest_path(actor_.username), sealed_copy); !written) {
+  if (auto written = files_->write_file(manifest_file(actor_.username), sealed_copy); !written) {
     return written;
   }
   written_copy_ = std::move(sealed_copy);
@@ -70,12 +76,12 @@ Status<VaultError> Change::write_copy(std::string sealed_copy) {
 }
 
 void Change::commit() {
-  files_.commit();
+  files_->commit();
   draft_->commit_to(manifest_);
   manifest_.sealed_copy = std::move(written_copy_);
 }
 
-void Change::keep_files() { files_.commit(); }
+void Change::keep_files() { files_->commit(); }
 
 Status<VaultError> Change::finish(std::string sealed_copy) {
   if (auto written = write_copy(std::move(sealed_copy)); !written) {

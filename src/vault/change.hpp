@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "models/permissions.hpp"
 #include "vault/file_changes.hpp"
 #include "vault/manifest_sealing.hpp"
 #include "vault/members_record.hpp"
@@ -18,7 +19,7 @@ namespace tavrenok::vault {
 class Change {
  public:
   Change(const Vault& vault, OpenManifest& manifest, Actor actor)
-      : vault_(vault), manifest_(manifest), actor_(actor), files_(vault.file_system()) {}
+      : vault_(vault), manifest_(manifest), actor_(actor) {}
   Change(const Change&) = delete;
   Change& operator=(const Change&) = delete;
 
@@ -27,11 +28,13 @@ class Change {
   // session holds what it opened, whatever becomes of the change. When it is gone, because the
   // user was removed, the change is refused with UserNotFound and nothing is written; so it is when
   // the members record says the user was removed, whatever copy a sync tool brought back. The
-  // draft's users are those the record holds.
-  Status<VaultError> begin();
+  // draft's users are those the record holds, and the acting user's role must allow `action` in it.
+  Status<VaultError> begin(models::Action action);
 
   models::VaultManifest& draft() noexcept { return draft_->get(); }
-  FileChanges& files() noexcept { return files_; }
+  // The hold, where every file step of the change starts; there once begin() succeeded.
+  const HeldVault& held() const noexcept { return *held_; }
+  FileChanges& files() noexcept { return *files_; }
   Actor actor() const noexcept { return actor_; }
   MembersRecord& members() noexcept { return members_; }
 
@@ -50,8 +53,8 @@ class Change {
   const Vault& vault_;
   OpenManifest& manifest_;
   Actor actor_;
-  FolderLock lock_;  // declared first: released after a roll-back has run
-  FileChanges files_;
+  std::optional<HeldVault> held_;  // declared first: released after a roll-back has run
+  std::optional<FileChanges> files_;
   std::optional<ManifestDraft> draft_;
   std::string written_copy_;
   MembersRecord members_;

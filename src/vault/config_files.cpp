@@ -2,7 +2,6 @@
 #include <optional>
 
 #include "base/secret_wipe.hpp"
-#include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "models/json_io.hpp"
@@ -16,6 +15,7 @@
 #include "vault/name_check.hpp"
 #include "vault/other_versions.hpp"
 #include "vault/vault_locks.hpp"
+#include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
 
@@ -28,18 +28,16 @@ enum class Write { Store, Replace };
 std::optional<VaultError> refuse_shared_folder(models::VaultManifest& manifest, ConfigName name) {
   models::ProjectMeta* listed = find_project(manifest, name.project);
   if (listed == nullptr) {
-    const std::string folder = base::lower_case(name.project);
     for (const auto& other : manifest.projects) {
-      if (base::lower_case(other.name) == folder) {
+      if (same_folder(other.name, name.project)) {
         return VaultError::access_refused("Project name shares a folder with project '" + other.name + "'");
       }
     }
     return std::nullopt;
   }
   if (find_environment(*listed, name.environment) == nullptr) {
-    const std::string folder = base::lower_case(name.environment);
     for (const auto& other : listed->environments) {
-      if (base::lower_case(other.name) == folder) {
+      if (same_folder(other.name, name.environment)) {
         return VaultError::access_refused("Environment name shares a folder with environment '" + other.name +
                                           "'");
       }
@@ -81,26 +79,26 @@ void update_index(models::VaultManifest& manifest, ConfigName name, std::uint64_
 // copy keeps the project list as it was last written, so a user may not see what others stored
 // since, and writing there would silently replace their document. The acting user's own per-user
 // file does not count: it is what a stopped write of theirs leaves.
-std::optional<VaultError> refuse_unlisted(const Vault& vault, models::VaultManifest& manifest,
+std::optional<VaultError> refuse_unlisted(const HeldVault& vault, models::VaultManifest& manifest,
                                           ConfigName name, std::string_view acting_user) {
   if (models::ProjectMeta* listed = find_project(manifest, name.project);
       listed != nullptr && find_environment(*listed, name.environment) != nullptr) {
     return std::nullopt;
   }
-  const std::string folder = vault.config_dir(name);
-  if (!vault.file_system().exists(folder)) {
+  const std::string folder = layout::config_folder(name);
+  if (!vault.exists(folder)) {
     return std::nullopt;
   }
-  auto entries = vault.file_system().list_folder(folder);
+  auto entries = vault.list_folder(folder);
   if (!entries) {
     return std::move(entries).error();
   }
-  const std::string own = "config_" + std::string(acting_user) + ".enc";
+  const std::string own = user_config_file(acting_user);
   for (const auto& entry : *entries) {
     if (entry.is_folder || is_temporary_name(entry.name) || entry.name == own) {
       continue;
     }
-    if (entry.name == "config.enc" || (entry.name.starts_with("config_") && entry.name.ends_with(".enc"))) {
+    if (is_config_file_name(entry.name)) {
       return VaultError::unlisted_config(std::string(name.project), std::string(name.environment));
     }
   }
@@ -110,15 +108,14 @@ std::optional<VaultError> refuse_unlisted(const Vault& vault, models::VaultManif
 // A listed configuration whose file is gone was removed, or its project renamed, by another user
 // since the session looked: writing it would bring it back. The file is config.enc under the vault
 // key, or the acting user's own one, as read_config opens it.
-std::optional<VaultError> refuse_removed(const Vault& vault, models::VaultManifest& manifest, ConfigName name,
-                                         std::string_view acting_user) {
+std::optional<VaultError> refuse_removed(const HeldVault& vault, models::VaultManifest& manifest,
+                                         ConfigName name, std::string_view acting_user) {
   models::ProjectMeta* listed = find_project(manifest, name.project);
   if (listed == nullptr || find_environment(*listed, name.environment) == nullptr) {
     return std::nullopt;
   }
-  FileSystem& fs = vault.file_system();
-  if ((!manifest.vault_key.empty() && fs.exists(vault.config_dir(name) + "/config.enc")) ||
-      (!name_refusal(NameKind::User, acting_user) && fs.exists(vault.user_config_path(name, acting_user)))) {
+  if ((!manifest.vault_key.empty() && vault.exists(layout::shared_config(name))) ||
+      (!name_refusal(NameKind::User, acting_user) && vault.exists(layout::user_config(name, acting_user)))) {
     return std::nullopt;
   }
   return VaultError::removed_by_other();
@@ -151,18 +148,13 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
                                              OpenManifest& manifest, Actor actor, Write mode,
                                              std::optional<std::string_view> kept_version = std::nullopt) {
   Change change(vault, manifest, actor);
-  if (auto begun = change.begin(); !begun) {
+  if (auto begun =
+          change.begin(mode == Write::Store ? models::Action::StoreConfig : models::Action::UpdateConfig);
+      !begun) {
     return pass_up(begun);
   }
   models::VaultManifest& draft = change.draft();
-  auto acting = Vault::find_user_by_passphrase(draft, actor);
-  if (!acting) {
-    return pass_up(acting);
-  }
-  const auto action = mode == Write::Store ? models::Action::StoreConfig : models::Action::UpdateConfig;
-  if (auto refused = models::refusal((*acting)->role, action)) {
-    return Err{VaultError::access_refused(std::move(*refused))};
-  }
+  const HeldVault& held = change.held();
   if (auto refused = refuse_names(name)) {
     return Err{std::move(*refused)};
   }
@@ -172,17 +164,17 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   if (auto refused = refuse_new_names(draft, name)) {
     return Err{std::move(*refused)};
   }
-  if (auto refused = refuse_unlisted(vault, draft, name, actor.username)) {
+  if (auto refused = refuse_unlisted(held, draft, name, actor.username)) {
     return Err{std::move(*refused)};
   }
   // An admin's store creates it again on purpose.
   if (mode == Write::Replace) {
-    if (auto refused = refuse_removed(vault, draft, name, actor.username)) {
+    if (auto refused = refuse_removed(held, draft, name, actor.username)) {
       return Err{std::move(*refused)};
     }
   }
   if (expected_updated_at) {
-    auto current = read_config(vault, name, actor, draft, models::EntryParts::WithoutFlattened);
+    auto current = read_config(held, name, actor, draft, models::EntryParts::WithoutFlattened);
     if (!current) {
       return pass_up(current);
     }
@@ -192,7 +184,7 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   }
   if (edit != nullptr) {
     // The flattened map is written anew from the edited document.
-    auto previous = read_config(vault, name, actor, draft, models::EntryParts::WithoutFlattened);
+    auto previous = read_config(held, name, actor, draft, models::EntryParts::WithoutFlattened);
     if (!previous) {
       return pass_up(previous);
     }
@@ -201,15 +193,15 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
     }
     document = std::move(previous->data);
   }
-  std::string kept_path;
+  std::string kept_file;
   if (kept_version) {
     auto version =
-        find_other_version(vault, name, actor, draft, *kept_version, models::EntryParts::WithoutFlattened);
+        find_other_version(held, name, actor, draft, *kept_version, models::EntryParts::WithoutFlattened);
     if (!version) {
       return pass_up(version);
     }
     document = std::move(version->entry.data);
-    kept_path = std::move(version->path);
+    kept_file = std::move(version->name);
   }
   StoredConfig stored{models::ConfigEntry::from_json(std::string(name.project), std::string(name.environment),
                                                      std::move(document)),
@@ -221,7 +213,7 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   update_index(draft, name, stored.entry.flattened.size(), mode);
   auto sealing_copy =
       std::async(std::launch::async, [&draft, actor] { return seal_manifest(draft, actor.passphrase); });
-  auto file = seal_config(vault, {name, text, draft.vault_key, actor});
+  auto file = seal_config({name, text, draft.vault_key, actor});
   auto copy = sealing_copy.get();
   if (!file) {
     return pass_up(file);
@@ -229,14 +221,14 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   if (!copy) {
     return pass_up(copy);
   }
-  if (auto made = change.files().create_directories(vault.config_dir(name)); !made) {
+  if (auto made = change.files().create_directories(layout::config_folder(name)); !made) {
     return pass_up(made);
   }
-  if (auto written = change.files().write_file(file->path, file->text); !written) {
+  if (auto written = change.files().write_file(file->name, file->text); !written) {
     return pass_up(written);
   }
-  if (!kept_path.empty()) {
-    if (auto removed = change.files().remove(kept_path); !removed) {
+  if (!kept_file.empty()) {
+    if (auto removed = change.files().remove(kept_file); !removed) {
       return pass_up(removed);
     }
   }
@@ -256,8 +248,8 @@ Status<VaultError> Vault::write_config(const ConfigWrite& write) const {
   if (!lock) {
     return pass_up(lock);
   }
-  FileChanges changes(*fs_);
-  if (auto written = vault::write_config(*this, changes, write); !written) {
+  FileChanges changes(*lock);
+  if (auto written = vault::write_config(changes, write); !written) {
     return written;
   }
   changes.commit();
@@ -271,7 +263,7 @@ Result<models::ConfigEntry, VaultError> Vault::get_config(ConfigName name,
   if (!lock) {
     return pass_up(lock);
   }
-  return read_config(*this, name, reader, manifest);
+  return read_config(*lock, name, reader, manifest);
 }
 
 Result<StoredConfig, VaultError> Vault::store_config(ConfigName name, nlohmann::json document,

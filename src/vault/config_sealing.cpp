@@ -8,6 +8,7 @@
 #include "vault/look_ups.hpp"
 #include "vault/name_check.hpp"
 #include "vault/text_reading.hpp"
+#include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
 
@@ -24,7 +25,7 @@ Result<models::ConfigEntry, VaultError> parse_entry(std::string& opened, models:
 
 }  // namespace
 
-Result<SealedFile, VaultError> seal_config(const Vault& vault, const ConfigWrite& write) {
+Result<SealedFile, VaultError> seal_config(const ConfigWrite& write) {
   if (auto refused = refuse_names(write.name)) {
     return Err{std::move(*refused)};
   }
@@ -37,7 +38,7 @@ Result<SealedFile, VaultError> seal_config(const Vault& vault, const ConfigWrite
     if (!sealed) {
       return Err{VaultError::crypto_failed(sealed.error().message())};
     }
-    return SealedFile{vault.config_dir(write.name) + "/config.enc", std::move(*sealed)};
+    return SealedFile{layout::shared_config(write.name), std::move(*sealed)};
   }
   if (auto refusal = name_refusal(NameKind::User, write.owner.username)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
@@ -46,18 +47,31 @@ Result<SealedFile, VaultError> seal_config(const Vault& vault, const ConfigWrite
   if (!sealed) {
     return Err{VaultError::crypto_failed(sealed.error().message())};
   }
-  return SealedFile{vault.user_config_path(write.name, write.owner.username), std::move(*sealed)};
+  return SealedFile{layout::user_config(write.name, write.owner.username), std::move(*sealed)};
 }
 
-Status<VaultError> write_config(const Vault& vault, FileChanges& changes, const ConfigWrite& write) {
-  auto sealed = seal_config(vault, write);
+Status<VaultError> write_config(FileChanges& changes, const ConfigWrite& write) {
+  auto sealed = seal_config(write);
   if (!sealed) {
     return pass_up(sealed);
   }
-  if (auto made = changes.create_directories(vault.config_dir(write.name)); !made) {
+  if (auto made = changes.create_directories(layout::config_folder(write.name)); !made) {
     return pass_up(made);
   }
-  return changes.write_file(sealed->path, sealed->text);
+  return changes.write_file(sealed->name, sealed->text);
+}
+
+Result<std::string, VaultError> open_under_passphrase(const HeldVault& vault, const std::string& name,
+                                                      std::string_view passphrase) {
+  auto sealed = read_text(vault, name);
+  if (!sealed) {
+    return pass_up(sealed);
+  }
+  auto opened = crypto::decrypt(*sealed, passphrase);
+  if (!opened) {
+    return Err{VaultError::invalid_passphrase()};
+  }
+  return std::move(*opened);
 }
 
 Result<models::ConfigEntry, VaultError> open_config_entry(std::string& opened, models::EntryParts parts) {
@@ -76,18 +90,16 @@ std::optional<VaultError> refuse_reader(ConfigName name, Actor reader,
   return refuse_names(name);
 }
 
-Result<models::ConfigEntry, VaultError> read_config(const Vault& vault, ConfigName name, Actor reader,
+Result<models::ConfigEntry, VaultError> read_config(const HeldVault& vault, ConfigName name, Actor reader,
                                                     const models::VaultManifest& manifest,
                                                     models::EntryParts parts) {
   if (auto refused = refuse_reader(name, reader, manifest)) {
     return Err{std::move(*refused)};
   }
-  FileSystem& fs = vault.file_system();
-  const std::string folder = vault.config_dir(name);
-  const std::string shared = folder + "/config.enc";
-  if (!manifest.vault_key.empty() && fs.exists(shared)) {
+  const std::string shared = layout::shared_config(name);
+  if (!manifest.vault_key.empty() && vault.exists(shared)) {
     if (auto key = crypto::Key::from_base64(manifest.vault_key)) {
-      auto sealed = read_text(fs, shared);
+      auto sealed = read_text(vault, shared);
       if (!sealed) {
         return pass_up(sealed);
       }
@@ -99,17 +111,13 @@ Result<models::ConfigEntry, VaultError> read_config(const Vault& vault, ConfigNa
     }
   }
   // A stored name that could not be part of a file name has no file of its own.
-  const std::string own = vault.user_config_path(name, reader.username);
-  if (name_refusal(NameKind::User, reader.username) || !fs.exists(own)) {
+  const std::string own = layout::user_config(name, reader.username);
+  if (name_refusal(NameKind::User, reader.username) || !vault.exists(own)) {
     return Err{VaultError::config_not_found(std::string(name.project), std::string(name.environment))};
   }
-  auto sealed = read_text(fs, own);
-  if (!sealed) {
-    return pass_up(sealed);
-  }
-  auto opened = crypto::decrypt(*sealed, reader.passphrase);
+  auto opened = open_under_passphrase(vault, own, reader.passphrase);
   if (!opened) {
-    return Err{VaultError::invalid_passphrase()};
+    return pass_up(opened);
   }
   return parse_entry(*opened, parts);
 }

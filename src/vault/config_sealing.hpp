@@ -18,24 +18,27 @@
 
 namespace tavrenok::vault {
 
-// The sealed text of a configuration file and the path it goes to.
+// The sealed text of a configuration file and its name below .vault.
 struct SealedFile {
-  std::string path;
+  std::string name;
   std::string text;
 };
 // Seals the entry as write_config would write it, touching no file.
-Result<SealedFile, VaultError> seal_config(const Vault& vault, const ConfigWrite& write);
+Result<SealedFile, VaultError> seal_config(const ConfigWrite& write);
 // Seals and writes one configuration file, creating its folders.
-Status<VaultError> write_config(const Vault& vault, FileChanges& changes, const ConfigWrite& write);
+Status<VaultError> write_config(FileChanges& changes, const ConfigWrite& write);
 
 // Why the user stored as `reader.username` may not read the configuration, if they may not: no such
 // user, a role that may not read the environment, or a name that fails the name check.
 std::optional<VaultError> refuse_reader(ConfigName name, Actor reader, const models::VaultManifest& manifest);
+// A file sealed under a passphrase, as text and opened: InvalidPassphrase when it does not open.
+Result<std::string, VaultError> open_under_passphrase(const HeldVault& vault, const std::string& name,
+                                                      std::string_view passphrase);
 // Reads the entry from an opened configuration text, which it wipes.
 Result<models::ConfigEntry, VaultError> open_config_entry(std::string& opened, models::EntryParts parts);
 
 // The configuration as the user stored as `reader.username` reads it.
-Result<models::ConfigEntry, VaultError> read_config(const Vault& vault, ConfigName name, Actor reader,
+Result<models::ConfigEntry, VaultError> read_config(const HeldVault& vault, ConfigName name, Actor reader,
                                                     const models::VaultManifest& manifest,
                                                     models::EntryParts parts = models::EntryParts::All);
 

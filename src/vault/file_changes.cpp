@@ -26,7 +26,7 @@ std::optional<std::string> removed_entry_name(std::string_view name) {
 FileChanges::~FileChanges() { roll_back(); }
 
 Result<bool, VaultError> FileChanges::create_directories(const std::string& path) {
-  auto created = fs_.create_directories(path);
+  auto created = vault_.create_directories(path);
   if (!created) {
     return pass_up(created);
   }
@@ -39,7 +39,7 @@ Result<bool, VaultError> FileChanges::create_directories(const std::string& path
 
 Result<std::string, VaultError> FileChanges::keep_aside(const std::string& path) {
   const std::string kept = sibling_temporary_path(path, "kept");
-  auto linked = fs_.link(path, kept);
+  auto linked = vault_.link(path, kept);
   if (linked) {
     return kept;
   }
@@ -48,11 +48,11 @@ Result<std::string, VaultError> FileChanges::keep_aside(const std::string& path)
   if (code != EPERM && code != EXDEV && code != ENOSYS && code != EMLINK && code != ENOTSUP) {
     return pass_up(linked);
   }
-  auto old = fs_.read_file(path);
+  auto old = vault_.read_file(path);
   if (!old) {
     return pass_up(old);
   }
-  if (auto copied = fs_.write_file(kept, *old); !copied) {
+  if (auto copied = vault_.write_file(kept, *old); !copied) {
     return pass_up(copied);
   }
   return kept;
@@ -60,7 +60,7 @@ Result<std::string, VaultError> FileChanges::keep_aside(const std::string& path)
 
 Status<VaultError> FileChanges::write_file(const std::string& path, std::string_view content) {
   std::string kept;
-  if (fs_.exists(path)) {
+  if (vault_.exists(path)) {
     auto aside = keep_aside(path);
     if (!aside) {
       return pass_up(aside);
@@ -70,12 +70,12 @@ Status<VaultError> FileChanges::write_file(const std::string& path, std::string_
   // Recorded before the write: a write can fail after its rename (the folder flush), with the new
   // content already in place, and must then be put back like one that succeeded.
   steps_.push_back({StepKind::WroteFile, path, std::move(kept)});
-  return fs_.write_file(path, content);
+  return vault_.write_file(path, content);
 }
 
 Status<VaultError> FileChanges::remove(const std::string& path) {
   std::string aside = removed_aside_path(path);
-  if (auto moved = fs_.rename(path, aside); !moved) {
+  if (auto moved = vault_.rename(path, aside); !moved) {
     return moved;
   }
   steps_.push_back({StepKind::MovedAside, path, std::move(aside)});
@@ -83,7 +83,7 @@ Status<VaultError> FileChanges::remove(const std::string& path) {
 }
 
 Status<VaultError> FileChanges::rename(const std::string& from, const std::string& to) {
-  if (auto moved = fs_.rename(from, to); !moved) {
+  if (auto moved = vault_.rename(from, to); !moved) {
     return moved;
   }
   steps_.push_back({StepKind::Renamed, from, to});
@@ -93,9 +93,9 @@ Status<VaultError> FileChanges::rename(const std::string& from, const std::strin
 void FileChanges::commit() {
   for (const auto& step : steps_) {
     if (step.kind == StepKind::MovedAside) {
-      (void)fs_.remove_tree(step.other);
+      (void)vault_.remove_tree(step.other);
     } else if (step.kind == StepKind::WroteFile && !step.other.empty()) {
-      (void)fs_.remove_file(step.other);
+      (void)vault_.remove_file(step.other);
     }
   }
   steps_.clear();
@@ -108,23 +108,23 @@ void FileChanges::roll_back() {
     const auto& step = *it;
     switch (step.kind) {
       case StepKind::CreatedFolder:
-        (void)fs_.remove_empty_directory(step.path);
+        (void)vault_.remove_empty_directory(step.path);
         break;
       case StepKind::WroteFile:
         // Renaming takes no room, so it works on a disk that has filled up meanwhile. When the
         // write never replaced the file, both names are links to it and rename() does nothing.
         if (!step.other.empty()) {
-          (void)fs_.rename(step.other, step.path);
-          if (fs_.exists(step.other)) {
-            (void)fs_.remove_file(step.other);
+          (void)vault_.rename(step.other, step.path);
+          if (vault_.exists(step.other)) {
+            (void)vault_.remove_file(step.other);
           }
         } else {
-          (void)fs_.remove_file(step.path);
+          (void)vault_.remove_file(step.path);
         }
         break;
       case StepKind::MovedAside:
       case StepKind::Renamed:
-        (void)fs_.rename(step.other, step.path);
+        (void)vault_.rename(step.other, step.path);
         break;
     }
   }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The disk changes of one vault operation, kept so that they can be put back: an operation that
-// fails part-way leaves the vault folder as it found it.
+// fails part-way leaves the vault folder as it found it. Names are relative to the held vault.
 
 #include <optional>
 #include <string>
@@ -14,7 +14,7 @@ namespace tavrenok::vault {
 
 class FileChanges {
  public:
-  explicit FileChanges(FileSystem& file_system) : fs_(file_system) {}
+  explicit FileChanges(const HeldVault& vault) : vault_(vault) {}
   FileChanges(const FileChanges&) = delete;
   FileChanges& operator=(const FileChanges&) = delete;
   // Puts everything back unless commit() was called.
@@ -46,13 +46,13 @@ class FileChanges {
 
   Result<std::string, VaultError> keep_aside(const std::string& path);
 
-  FileSystem& fs_;
+  const HeldVault& vault_;
   std::vector<Step> steps_;
 };
 
 // Where remove() keeps an entry until its operation is committed: "..rm-" and the entry's own
 // name, beside it, so that the next change can tell what it was.
-std::string removed_aside_path(const std::string& path);
+std::string removed_aside_path(const std::string& name);
 // The name of the entry that a "..rm-" aside holds, or nothing when `name` is no such aside.
 std::optional<std::string> removed_entry_name(std::string_view name);
 

@@ -6,14 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
-
-#include "base/folder_walk.hpp"
 
 namespace tavrenok::vault {
 
@@ -22,17 +21,12 @@ namespace {
 using base::FileDescriptor;
 
 constexpr const char* kNulInPath = "path contains a NUL character";
-constexpr std::string_view kVaultFolderName = ".vault";
 constexpr const char* kBusy = "the vault is busy: another program holds its lock; try again";
 
-bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
 VaultError link_refused(const std::string& entry) {
   return VaultError::io_failed(entry + " is a symbolic link, and links inside the vault are not followed");
-}
-
-VaultError walk_error(const base::WalkFailure& failure) {
-  return failure.link ? link_refused(failure.path) : VaultError::io_failed_at(failure.path, failure.error);
 }
 
 std::string os_reason(int error) { return VaultError::io_failed(error).detail(); }
@@ -43,25 +37,20 @@ std::chrono::system_clock::time_point modified_time(const struct stat& st) {
           std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
-// Where the path's first ".vault" component begins, if it has one.
-std::optional<std::size_t> vault_component(const std::string& path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) {
-      end = path.size();
-    }
-    if (std::string_view(path).substr(start, end - start) == kVaultFolderName) {
-      return start;
-    }
-    start = end + 1;
+// A path as the folder that holds its last component ("" for a bare name) and that component.
+std::pair<std::string, std::string> split_last(std::string path) {
+  // Trailing slashes name the same folder.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return {"", path};
   }
-  return std::nullopt;
+  return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
-// `path` lies at or below the folder `folder` (both as texts).
-bool lies_in(const std::string& path, const std::string& folder) {
-  return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+// The folder that holds the path's last component, opened as the path names it, links and all.
+FileDescriptor open_outer(const std::string& parent) {
+  return FileDescriptor(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 // Takes the flock on the folder, waiting at most `wait` for another holder: 0, EWOULDBLOCK when the
@@ -111,140 +100,208 @@ int lock_within(int folder, int how, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-// The folder a walk begins at, and the names to walk from it.
-struct PosixFileSystem::Start {
-  FileDescriptor folder;
-  std::string folder_path;         // for texts
-  std::vector<std::string> names;  // each opened without following a link
-  bool in_vault = false;           // ".vault" is among the path's components
-};
-
 // One entry and the opened folder that holds it.
 struct PosixFileSystem::Place {
-  FileDescriptor folder;
+  FileDescriptor owned;  // the folder, unless it is the held vault itself
+  int folder = -1;
   std::string name;
   std::string path;  // the entry's whole path, for error texts
-  bool in_vault = false;
 };
 
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    folder_ = std::move(other.folder_);
-    on_release_ = std::exchange(other.on_release_, nullptr);
-  }
-  return *this;
+std::string HeldVault::path_of(std::string_view name) const {
+  return name.empty() ? path_ : base::join_path(path_, name);
 }
 
-void FolderLock::release() noexcept {
-  if (on_release_) {
-    std::exchange(on_release_, nullptr)();
-  }
-  folder_.reset();
+bool HeldVault::exists(const std::string& name) const { return files_->exists(*this, name); }
+
+Result<std::vector<std::string>, VaultError> HeldVault::create_directories(const std::string& name) const {
+  return files_->create_directories(*this, name);
+}
+
+Status<VaultError> HeldVault::write_file(const std::string& name, std::string_view content) const {
+  return files_->write_file(*this, name, content);
+}
+
+Result<std::string, VaultError> HeldVault::read_file(const std::string& name) const {
+  return files_->read_file(*this, name);
+}
+
+Result<std::vector<FolderEntry>, VaultError> HeldVault::list_folder(const std::string& name) const {
+  return files_->list_folder(*this, name);
+}
+
+Status<VaultError> HeldVault::rename(const std::string& from, const std::string& to) const {
+  return files_->rename(*this, from, to);
+}
+
+Status<VaultError> HeldVault::link(const std::string& from, const std::string& to) const {
+  return files_->link(*this, from, to);
+}
+
+Status<VaultError> HeldVault::remove_file(const std::string& name) const {
+  return files_->remove(*this, name, Removal::File);
+}
+
+Status<VaultError> HeldVault::remove_empty_directory(const std::string& name) const {
+  return files_->remove(*this, name, Removal::EmptyFolder);
+}
+
+Status<VaultError> HeldVault::remove_tree(const std::string& name) const {
+  return files_->remove(*this, name, Removal::Tree);
 }
 
 bool is_temporary_name(std::string_view file_name) { return file_name.starts_with(".."); }
 
-void PosixFileSystem::opened_folder(const std::string&) const {}
+int PosixFileSystem::status_error(const std::string& path) const {
+  if (has_nul(path)) {
+    return ENOENT;
+  }
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+}
 
-Result<PosixFileSystem::Start, VaultError> PosixFileSystem::start_of(const std::string& path,
-                                                                     bool for_entry) const {
+Result<std::vector<std::string>, VaultError> PosixFileSystem::create_directories(const std::string& path) {
   if (has_nul(path)) {
     return Err{VaultError::io_failed(kNulInPath)};
   }
-  {
-    // The walking thread's own lock first; a worker of the operation that holds it uses it too.
-    std::lock_guard guard(anchors_mutex_);
-    const Anchor* found = nullptr;
-    for (auto it = anchors_.rbegin(); it != anchors_.rend(); ++it) {
-      const bool usable = lies_in(path, it->path) && (!for_entry || path.size() > it->path.size() + 1);
-      if (usable && (found == nullptr || it->thread == std::this_thread::get_id())) {
-        found = &*it;
-        if (it->thread == std::this_thread::get_id()) break;
-      }
+  const auto failed = [&path](int error) { return Err{VaultError::io_failed_at(path, error)}; };
+  const auto [parent, last] = split_last(path);
+  std::vector<std::string> created;
+  // The folders above are made as the path names them: try the deepest first and walk up only
+  // while a parent is missing.
+  std::vector<std::string> pending;
+  if (!parent.empty()) pending.push_back(parent);
+  while (!pending.empty()) {
+    const std::string& folder = pending.back();
+    if (::mkdir(folder.c_str(), 0777) == 0) {
+      created.push_back(folder);
+      pending.pop_back();
+      continue;
     }
-    if (found != nullptr) {
-      FileDescriptor folder(::fcntl(found->folder, F_DUPFD_CLOEXEC, 0));
-      if (!folder) {
-        return Err{VaultError::io_failed_at(found->path, errno)};
-      }
-      return Start{std::move(folder), found->path, base::path_components(path.substr(found->path.size())),
-                   true};
-    }
-  }
-  Start start;
-  std::string parent;
-  if (const auto at = vault_component(path)) {
-    parent = path.substr(0, *at);
-    start.names = base::path_components(std::string_view(path).substr(*at));
-    start.in_vault = true;
-  } else {
-    parent = base::parent_folder(path);
-    const auto slash = path.find_last_of('/');
-    start.names.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
-  }
-  // Up to the vault the path is reached as given, links and all.
-  start.folder.reset(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!start.folder) {
     const int error = errno;
-    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-    return Err{VaultError::io_failed_at(parent.empty() ? "." : parent, error)};
-  }
-  start.folder_path = std::move(parent);
-  return start;
-}
-
-Result<PosixFileSystem::Place, VaultError> PosixFileSystem::open_place(const std::string& path) const {
-  auto start = start_of(path, true);
-  if (!start) {
-    return pass_up(start);
-  }
-  if (start->names.empty()) {
-    return Err{VaultError::io_failed_at(path, EINVAL)};  // the root has no folder that holds it
-  }
-  const std::string name = start->names.back();
-  start->names.pop_back();
-  Place place{std::move(start->folder), name, path, start->in_vault};
-  if (!start->names.empty()) {
-    base::WalkOptions options;
-    options.on_open = [this](const std::string& folder, bool, int) { opened_folder(folder); };
-    auto folder = base::walk_folders(place.folder.get(), start->folder_path, start->names, options);
-    if (!folder) {
-      return Err{walk_error(folder.error())};
+    if (error == EEXIST) {
+      struct stat st {};
+      if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        pending.pop_back();
+        continue;
+      }
+      return failed(ENOTDIR);
     }
-    place.folder = std::move(*folder);
+    if (error == ENOENT) {
+      auto [up, name] = split_last(folder);
+      if (!up.empty() && up != folder && up != "/") {
+        pending.push_back(std::move(up));
+        continue;
+      }
+    }
+    return failed(error);
   }
-  return place;
-}
-
-Result<FileDescriptor, VaultError> PosixFileSystem::open_folder(const std::string& path) const {
-  auto start = start_of(path, false);
-  if (!start) {
-    return pass_up(start);
+  const FileDescriptor outer = open_outer(parent);
+  if (!outer) {
+    return failed(errno);
   }
   base::WalkOptions options;
-  options.on_open = [this](const std::string& folder, bool, int) { opened_folder(folder); };
-  if (!start->in_vault) {
-    // Outside a vault the folder is reached as given.
-    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) {
-      return Err{VaultError::io_failed_at(path, errno)};
+  options.create = true;
+  options.on_open = [&created, &path](const std::string&, bool made, int) {
+    if (made) created.push_back(path);
+  };
+  const std::string names[] = {last};
+  if (auto folder = base::walk_folders(outer.get(), parent, names, options); !folder) {
+    const auto& failure = folder.error();
+    if (failure.link) {
+      return Err{link_refused(failure.path)};
     }
-    return folder;
+    // Something other than a folder where the folder should be.
+    return failed(failure.error == ENOTDIR ? EEXIST : failure.error);
   }
-  auto folder = base::walk_folders(start->folder.get(), start->folder_path, start->names, options);
+  return created;
+}
+
+Status<VaultError> PosixFileSystem::remove_empty_directory(const std::string& path) {
+  if (has_nul(path)) {
+    return Err{VaultError::io_failed(kNulInPath)};
+  }
+  if (::rmdir(path.c_str()) != 0) {
+    return Err{VaultError::io_failed_at(path, errno)};
+  }
+  return Unit{};
+}
+
+Result<HeldVault, VaultError> PosixFileSystem::lock_vault(const std::string& path, LockMode mode) {
+  if (has_nul(path)) {
+    return Err{VaultError::io_failed(kNulInPath)};
+  }
+  const auto unreachable = [&path](const std::string& reason) {
+    // The lock is the first step of every operation, so this is where a vault folder that is gone,
+    // unreadable, no folder at all or a link shows.
+    return Err{VaultError::io_failed("cannot reach the vault folder " + path + ": " + reason)};
+  };
+  // Always opened anew from the path, never from a hold already taken: flock excludes other
+  // descriptions of the folder, not a duplicate of the one that holds it.
+  const auto [parent, last] = split_last(path);
+  const FileDescriptor outer = open_outer(parent);
+  if (!outer) {
+    return unreachable(os_reason(errno));
+  }
+  const std::string names[] = {last};
+  auto folder = base::walk_folders(outer.get(), parent, names);
   if (!folder) {
-    return Err{walk_error(folder.error())};
+    if (folder.error().link) {
+      return unreachable("it is a symbolic link, which is not followed");
+    }
+    return unreachable(os_reason(folder.error().error));
   }
-  return std::move(*folder);
+  const int how = mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH;
+  if (const int error = lock_within(folder->get(), how, lock_wait_); error != 0) {
+    return Err{error == EWOULDBLOCK ? VaultError::io_failed(kBusy) : VaultError::io_failed_at(path, error)};
+  }
+  return HeldVault(*this, std::move(*folder), path);
+}
+
+Result<FileDescriptor, base::WalkFailure> PosixFileSystem::walk(const HeldVault& vault,
+                                                                const std::vector<std::string>& names) const {
+  base::WalkOptions options;
+  if (hooks_.opened_folder) {
+    options.on_open = [this](const std::string& folder, bool, int) { hooks_.opened_folder(folder); };
+  }
+  return base::walk_folders(vault.folder(), vault.path(), names, options);
+}
+
+Result<PosixFileSystem::Place, VaultError> PosixFileSystem::open_place(const HeldVault& vault,
+                                                                       const std::string& name) const {
+  if (has_nul(name)) {
+    return Err{VaultError::io_failed(kNulInPath)};
+  }
+  auto names = base::path_components(name);
+  if (names.empty()) {
+    return Err{VaultError::io_failed_at(vault.path(), EINVAL)};  // the held folder is in no folder of its own
+  }
+  Place place{{}, vault.folder(), names.back(), vault.path_of(name)};
+  names.pop_back();
+  if (names.empty()) {
+    return place;
+  }
+  auto folder = walk(vault, names);
+  if (!folder) {
+    if (folder.error().link) {
+      return Err{link_refused(folder.error().path)};
+    }
+    // The entry's folder cannot be reached, whichever folder on the way is missing.
+    std::string folder_path = vault.path();
+    for (const auto& part : names) folder_path = base::join_path(folder_path, part);
+    return Err{VaultError::io_failed_at(folder_path, folder.error().error)};
+  }
+  place.owned = std::move(*folder);
+  place.folder = place.owned.get();
+  return place;
 }
 
 namespace {
 
-// The entry must not be a link when it lies in the vault.
+// The entry must not be a link: a step on it would reach outside the vault.
 template <typename PlaceT>
 std::optional<VaultError> refuse_link(const PlaceT& place) {
-  if (place.in_vault && base::is_link_at(place.folder.get(), place.name)) {
+  if (base::is_link_at(place.folder, place.name)) {
     return link_refused(place.path);
   }
   return std::nullopt;
@@ -252,131 +309,76 @@ std::optional<VaultError> refuse_link(const PlaceT& place) {
 
 }  // namespace
 
-bool PosixFileSystem::exists(const std::string& path) const {
-  if (has_nul(path)) {
+bool PosixFileSystem::exists(const HeldVault& vault, const std::string& name) const {
+  if (has_nul(name)) {
     return false;
   }
-  const auto at = vault_component(path);
-  if (!at || base::path_components(std::string_view(path).substr(*at)).size() == 1) {
-    // .vault itself, or a path outside a vault: its status as the path names it, links followed.
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-  }
-  auto place = open_place(path);
+  auto place = open_place(vault, name);
   if (!place) {
     // Only the refusal of a link on the way carries no error number: the step that would use the
     // entry says so, where a folder that cannot be opened leaves it missing.
     return !place.error().os_error().has_value();
   }
   struct stat st {};
-  return ::fstatat(place->folder.get(), place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return ::fstatat(place->folder, place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Result<std::vector<std::string>, VaultError> PosixFileSystem::create_directories(const std::string& path) {
-  if (has_nul(path)) {
+Result<std::vector<std::string>, VaultError> PosixFileSystem::create_directories(const HeldVault& vault,
+                                                                                 const std::string& name) {
+  if (has_nul(name)) {
     return Err{VaultError::io_failed(kNulInPath)};
   }
+  const auto names = base::path_components(name);
   std::vector<std::string> created;
-  const auto at = vault_component(path);
-  bool anchored = false;
-  {
-    std::lock_guard guard(anchors_mutex_);
-    anchored =
-        std::ranges::any_of(anchors_, [&](const Anchor& anchor) { return lies_in(path, anchor.path); });
-  }
-  if (!anchored) {
-    // Up to the vault, the folders are made as the path names them: try the deepest first and
-    // walk up only while a parent is missing.
-    std::string outer = at ? path.substr(0, *at) : path;
-    while (outer.size() > 1 && outer.back() == '/') outer.pop_back();
-    std::vector<std::string> pending{outer};
-    while (!pending.empty()) {
-      const std::string& folder = pending.back();
-      if (folder.empty() || ::mkdir(folder.c_str(), 0777) == 0) {
-        if (!folder.empty()) {
-          created.push_back(folder);
-        }
-        pending.pop_back();
-        continue;
-      }
-      if (errno == EEXIST) {
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-          pending.pop_back();
-          continue;
-        }
-        return Err{VaultError::io_failed_at(folder, at || pending.size() > 1 ? ENOTDIR : EEXIST)};
-      }
-      if (errno == ENOENT) {
-        std::string parent = base::parent_folder(folder);
-        // Trailing slashes name the same folder.
-        while (parent.size() > 1 && parent.back() == '/') {
-          parent.pop_back();
-        }
-        if (parent != folder && parent != "." && parent != "/") {
-          pending.push_back(std::move(parent));
-          continue;
-        }
-      }
-      return Err{VaultError::io_failed_at(folder, errno)};
-    }
-    if (!at) {
-      return created;
-    }
-  }
-  auto start = start_of(path, false);
-  if (!start) {
-    return pass_up(start);
-  }
-  std::string deepest = start->folder_path;
-  for (const auto& name : start->names) {
-    deepest = base::join_path(deepest, name);
-  }
+  std::string walked;  // relative to the vault, as the folders made are reported
+  std::size_t opened = 0;
   base::WalkOptions options;
   options.create = true;
-  options.on_open = [this, &created](const std::string& folder, bool made, int) {
-    if (made) created.push_back(folder);
-    opened_folder(folder);
+  options.on_open = [&](const std::string& folder, bool made, int) {
+    walked = base::join_path(walked, names[opened++]);
+    if (made) created.push_back(walked);
+    if (hooks_.opened_folder) hooks_.opened_folder(folder);
   };
-  auto folder = base::walk_folders(start->folder.get(), start->folder_path, start->names, options);
+  auto folder = base::walk_folders(vault.folder(), vault.path(), names, options);
   if (!folder) {
     const auto& failure = folder.error();
     if (failure.link) {
       return Err{link_refused(failure.path)};
     }
     // Something other than a folder where the last folder should be.
-    const bool last = failure.path == deepest;
+    const bool last = failure.path == vault.path_of(name);
     return Err{
         VaultError::io_failed_at(failure.path, failure.error == ENOTDIR && last ? EEXIST : failure.error)};
   }
   return created;
 }
 
-ssize_t PosixFileSystem::write_some(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
-
-Status<VaultError> PosixFileSystem::write_file(const std::string& path, std::string_view content) {
-  auto place = open_place(path);
+Status<VaultError> PosixFileSystem::write_file(const HeldVault& vault, const std::string& name,
+                                               std::string_view content) {
+  auto place = open_place(vault, name);
   if (!place) {
     return pass_up(place);
   }
   const std::string_view pieces[] = {content};
   base::AtomicWriteOptions options;
-  options.write_some = [this](int fd, const char* data, size_t size) { return write_some(fd, data, size); };
-  options.folder = place->folder.get();
+  options.write_some = hooks_.write_some;
+  options.folder = place->folder;
   if (const auto error = base::write_file_atomically(place->name, pieces, options)) {
-    return Err{VaultError::io_failed_at(path, error.value())};
+    return Err{VaultError::io_failed_at(place->path, error.value())};
   }
   return Unit{};
 }
 
-Result<std::string, VaultError> PosixFileSystem::read_file(const std::string& path) const {
-  auto place = open_place(path);
+Result<std::string, VaultError> PosixFileSystem::read_file(const HeldVault& vault,
+                                                           const std::string& name) const {
+  auto place = open_place(vault, name);
   if (!place) {
     return pass_up(place);
   }
-  auto file = base::open_file_at(place->folder.get(), place->name);
+  const std::string& path = place->path;
+  auto file = base::open_file_at(place->folder, place->name);
   if (!file) {
-    if (file.error() == ELOOP && base::is_link_at(place->folder.get(), place->name)) {
+    if (file.error() == ELOOP && base::is_link_at(place->folder, place->name)) {
       return Err{link_refused(path)};
     }
     return Err{VaultError::io_failed_at(path, file.error())};
@@ -399,66 +401,19 @@ Result<std::string, VaultError> PosixFileSystem::read_file(const std::string& pa
   return std::move(*content);
 }
 
-Status<VaultError> PosixFileSystem::remove_file(const std::string& path) {
-  auto place = open_place(path);
-  if (!place) {
-    return pass_up(place);
+Result<std::vector<FolderEntry>, VaultError> PosixFileSystem::list_folder(const HeldVault& vault,
+                                                                          const std::string& name) const {
+  if (has_nul(name)) {
+    return Err{VaultError::io_failed(kNulInPath)};
   }
-  if (auto refused = refuse_link(*place)) {
-    return Err{std::move(*refused)};
-  }
-  if (const int error = base::unlink_at(place->folder.get(), place->name); error != 0) {
-    return Err{VaultError::io_failed_at(path, error)};
-  }
-  return Unit{};
-}
-
-Result<std::pair<PosixFileSystem::Place, PosixFileSystem::Place>, VaultError> PosixFileSystem::open_ends(
-    const std::string& from, const std::string& to) const {
-  auto source = open_place(from);
-  if (!source) {
-    return pass_up(source);
-  }
-  if (auto refused = refuse_link(*source)) {
-    return Err{std::move(*refused)};
-  }
-  auto target = open_place(to);
-  if (!target) {
-    return pass_up(target);
-  }
-  return std::pair{std::move(*source), std::move(*target)};
-}
-
-Status<VaultError> PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  auto ends = open_ends(from, to);
-  if (!ends) {
-    return pass_up(ends);
-  }
-  const auto& [source, target] = *ends;
-  if (const int error = base::rename_at(source.folder.get(), source.name, target.folder.get(), target.name);
-      error != 0) {
-    return Err{VaultError::io_failed_at(from + " -> " + to, error)};
-  }
-  return Unit{};
-}
-
-Status<VaultError> PosixFileSystem::link(const std::string& from, const std::string& to) {
-  auto ends = open_ends(from, to);
-  if (!ends) {
-    return pass_up(ends);
-  }
-  const auto& [source, target] = *ends;
-  // No AT_SYMLINK_FOLLOW: the new name is for the entry itself.
-  if (::linkat(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str(), 0) != 0) {
-    return Err{VaultError::io_failed_at(from + " -> " + to, errno)};
-  }
-  return Unit{};
-}
-
-Result<std::vector<FolderEntry>, VaultError> PosixFileSystem::list_folder(const std::string& path) const {
-  auto opened = open_folder(path);
+  const std::string path = vault.path_of(name);
+  // Opened anew even for the held folder itself: a listing moves its descriptor's offset.
+  auto opened = walk(vault, base::path_components(name));
   if (!opened) {
-    return pass_up(opened);
+    if (opened.error().link) {
+      return Err{link_refused(opened.error().path)};
+    }
+    return Err{VaultError::io_failed_at(path, opened.error().error)};
   }
   const FileDescriptor folder = std::move(*opened);
   const int listing_fd = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
@@ -474,15 +429,15 @@ Result<std::vector<FolderEntry>, VaultError> PosixFileSystem::list_folder(const 
   std::vector<FolderEntry> entries;
   errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..") {
       continue;
     }
     struct stat st {};
     if (::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone meanwhile
     }
-    entries.push_back({std::string(name), S_ISDIR(st.st_mode), modified_time(st), S_ISREG(st.st_mode),
+    entries.push_back({std::string(entry_name), S_ISDIR(st.st_mode), modified_time(st), S_ISREG(st.st_mode),
                        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                        static_cast<std::uint64_t>(st.st_size)});
     errno = 0;
@@ -495,11 +450,54 @@ Result<std::vector<FolderEntry>, VaultError> PosixFileSystem::list_folder(const 
   return entries;
 }
 
-Status<VaultError> PosixFileSystem::remove_tree(const std::string& path) {
-  auto place = open_place(path);
+Result<std::pair<PosixFileSystem::Place, PosixFileSystem::Place>, VaultError> PosixFileSystem::open_ends(
+    const HeldVault& vault, const std::string& from, const std::string& to) const {
+  auto source = open_place(vault, from);
+  if (!source) {
+    return pass_up(source);
+  }
+  if (auto refused = refuse_link(*source)) {
+    return Err{std::move(*refused)};
+  }
+  auto target = open_place(vault, to);
+  if (!target) {
+    return pass_up(target);
+  }
+  return std::pair{std::move(*source), std::move(*target)};
+}
+
+Status<VaultError> PosixFileSystem::rename(const HeldVault& vault, const std::string& from,
+                                           const std::string& to) {
+  auto ends = open_ends(vault, from, to);
+  if (!ends) {
+    return pass_up(ends);
+  }
+  const auto& [source, target] = *ends;
+  if (const int error = base::rename_at(source.folder, source.name, target.folder, target.name); error != 0) {
+    return Err{VaultError::io_failed_at(source.path + " -> " + target.path, error)};
+  }
+  return Unit{};
+}
+
+Status<VaultError> PosixFileSystem::link(const HeldVault& vault, const std::string& from,
+                                         const std::string& to) {
+  auto ends = open_ends(vault, from, to);
+  if (!ends) {
+    return pass_up(ends);
+  }
+  const auto& [source, target] = *ends;
+  // No AT_SYMLINK_FOLLOW: the new name is for the entry itself.
+  if (::linkat(source.folder, source.name.c_str(), target.folder, target.name.c_str(), 0) != 0) {
+    return Err{VaultError::io_failed_at(source.path + " -> " + target.path, errno)};
+  }
+  return Unit{};
+}
+
+Status<VaultError> PosixFileSystem::remove(const HeldVault& vault, const std::string& name, Removal what) {
+  auto place = open_place(vault, name);
   if (!place) {
     // Nothing there is nothing to remove.
-    if (place.error().os_error() == ENOENT) {
+    if (what == Removal::Tree && place.error().os_error() == ENOENT) {
       return Unit{};
     }
     return pass_up(place);
@@ -507,90 +505,13 @@ Status<VaultError> PosixFileSystem::remove_tree(const std::string& path) {
   if (auto refused = refuse_link(*place)) {
     return Err{std::move(*refused)};
   }
-  if (const int error = base::remove_tree_at(place->folder.get(), place->name); error != 0) {
-    return Err{VaultError::io_failed_at(path, error)};
+  const int error = what == Removal::Tree
+                        ? base::remove_tree_at(place->folder, place->name)
+                        : base::unlink_at(place->folder, place->name, what == Removal::EmptyFolder);
+  if (error != 0) {
+    return Err{VaultError::io_failed_at(place->path, error)};
   }
   return Unit{};
-}
-
-Status<VaultError> PosixFileSystem::remove_empty_directory(const std::string& path) {
-  auto place = open_place(path);
-  if (!place) {
-    return pass_up(place);
-  }
-  if (auto refused = refuse_link(*place)) {
-    return Err{std::move(*refused)};
-  }
-  if (const int error = base::unlink_at(place->folder.get(), place->name, true); error != 0) {
-    return Err{VaultError::io_failed_at(path, error)};
-  }
-  return Unit{};
-}
-
-Result<FolderLock, VaultError> PosixFileSystem::lock_folder(const std::string& path, LockMode mode) {
-  if (has_nul(path)) {
-    return Err{VaultError::io_failed(kNulInPath)};
-  }
-  // Always opened anew from the path, never from a lock already held: flock excludes other
-  // descriptions of the folder, not a duplicate of the one that holds it.
-  const auto unreachable = [&path](const std::string& reason) {
-    // The lock is the first step of every operation, so this is where a vault folder that is gone,
-    // unreadable, no folder at all or a link shows.
-    return Err{VaultError::io_failed("cannot reach the vault folder " + path + ": " + reason)};
-  };
-  const auto at = vault_component(path);
-  const bool vault_folder = at && base::path_components(std::string_view(path).substr(*at)).size() == 1;
-  FileDescriptor folder;
-  if (at) {
-    std::string parent = path.substr(0, *at);
-    FileDescriptor outer(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!outer) {
-      return unreachable(os_reason(errno));
-    }
-    auto walked =
-        base::walk_folders(outer.get(), parent, base::path_components(std::string_view(path).substr(*at)));
-    if (!walked) {
-      if (walked.error().link) {
-        return unreachable("it is a symbolic link, which is not followed");
-      }
-      return unreachable(os_reason(walked.error().error));
-    }
-    folder = std::move(*walked);
-  } else {
-    folder.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) {
-      return unreachable(os_reason(errno));
-    }
-  }
-  const int how = mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH;
-  if (const int error = lock_within(folder.get(), how, lock_wait_); error != 0) {
-    return Err{error == EWOULDBLOCK ? VaultError::io_failed(kBusy) : VaultError::io_failed_at(path, error)};
-  }
-  if (!vault_folder) {
-    return FolderLock(std::move(folder), nullptr);
-  }
-  std::size_t id = 0;
-  {
-    std::lock_guard guard(anchors_mutex_);
-    id = next_anchor_++;
-    anchors_.push_back({path, folder.get(), std::this_thread::get_id(), id});
-  }
-  return FolderLock(std::move(folder), [this, id] {
-    std::lock_guard guard(anchors_mutex_);
-    std::erase_if(anchors_, [id](const Anchor& anchor) { return anchor.id == id; });
-  });
-}
-
-int PosixFileSystem::status_error(const std::string& path) const {
-  if (has_nul(path)) {
-    return ENOENT;
-  }
-  const auto at = vault_component(path);
-  if (at && base::path_components(std::string_view(path).substr(*at)).size() > 1) {
-    return exists(path) ? 0 : ENOENT;
-  }
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
 FileSystem& default_file_system() {

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <optional>
 
+#include "base/folder_walk.hpp"
 #include "base/secret_wipe.hpp"
-#include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "vault/config_sealing.hpp"
@@ -14,18 +14,17 @@
 #include "vault/text_reading.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_locks.hpp"
+#include "vault/vault_paths.hpp"
 #include "vault/worker_pool.hpp"
 
 namespace tavrenok::vault {
 
 namespace {
 
-constexpr std::string_view kSharedFile = "config.enc";
-
 // `name` when it belongs in `folder`, else the folder's own name: in the per-user form a renamed
 // project's entries in other members' files keep the name they were stored under.
 std::string name_for(const std::string& name, const std::string& folder) {
-  return base::lower_case(name) == folder ? name : folder;
+  return folder_name(name) == folder ? name : folder;
 }
 
 models::EnvironmentMeta environment_of(std::string name, const models::EntrySummary& entry) {
@@ -41,7 +40,7 @@ const FolderEntry* reader_file(const std::vector<FolderEntry>& entries, bool sha
   const FolderEntry* own = nullptr;
   for (const auto& entry : entries) {
     if (!entry.is_regular || entry.size > kMaxVaultFileSize) continue;
-    if (shared_key && entry.name == kSharedFile) return &entry;
+    if (shared_key && entry.name == kSharedConfigFile) return &entry;
     if (entry.name == own_name) own = &entry;
   }
   return own;
@@ -52,10 +51,10 @@ FileIdentity identity_of(const FolderEntry& entry) {
           std::chrono::duration_cast<std::chrono::nanoseconds>(entry.modified.time_since_epoch()).count()};
 }
 
-// The folders below `path` that may hold vault entries.
-std::vector<std::string> inner_folders(FileSystem& fs, const std::string& path) {
+// The folders in `folder` that may hold vault entries.
+std::vector<std::string> inner_folders(const HeldVault& vault, const std::string& folder) {
   std::vector<std::string> names;
-  auto entries = fs.list_folder(path);
+  auto entries = vault.list_folder(folder);
   if (!entries) return names;
   for (const auto& entry : *entries) {
     if (entry.is_folder && !is_temporary_name(entry.name)) names.push_back(entry.name);
@@ -64,10 +63,11 @@ std::vector<std::string> inner_folders(FileSystem& fs, const std::string& path) 
 }
 
 // Each project folder is listed on a worker of its own: a look lists every environment folder.
-Result<FolderListing, VaultError> list_folders(FileSystem& fs, const std::string& configs) {
+Result<FolderListing, VaultError> list_folders(const HeldVault& vault) {
+  const std::string configs(layout::kConfigs);
   std::vector<FolderListing> per_project;
-  if (fs.exists(configs)) {
-    auto projects = fs.list_folder(configs);
+  if (vault.exists(configs)) {
+    auto projects = vault.list_folder(configs);
     if (!projects) {
       return pass_up(projects);
     }
@@ -78,9 +78,9 @@ Result<FolderListing, VaultError> list_folders(FileSystem& fs, const std::string
     per_project.resize(project_folders.size());
     run_parallel(project_folders.size(), [&](std::size_t i) {
       const std::string& project = project_folders[i];
-      const std::string project_path = configs + "/" + project;
-      for (auto& environment : inner_folders(fs, project_path)) {
-        auto files = fs.list_folder(project_path + "/" + environment);
+      const std::string project_path = base::join_path(configs, project);
+      for (auto& environment : inner_folders(vault, project_path)) {
+        auto files = vault.list_folder(base::join_path(project_path, environment));
         if (files) per_project[i].push_back({project, std::move(environment), std::move(*files)});
       }
     });
@@ -111,10 +111,10 @@ std::vector<models::ProjectMeta> list_found(const std::vector<models::ProjectMet
     return rest;
   };
   for (const auto& project : known) {
-    const std::string folder = base::lower_case(project.name);
+    const std::string folder = folder_name(project.name);
     models::ProjectMeta listed{project.name, {}, project.created_at};
     for (const auto& environment : project.environments) {
-      const std::string environment_folder = base::lower_case(environment.name);
+      const std::string environment_folder = folder_name(environment.name);
       for (std::size_t i = 0; i < found.size(); ++i) {
         if (!used[i] && found[i].project_folder == folder &&
             found[i].environment_folder == environment_folder) {
@@ -171,7 +171,7 @@ Result<FolderListing, VaultError> Vault::list_environment_folders() const {
   if (!lock) {
     return pass_up(lock);
   }
-  return list_folders(*fs_, configs_dir());
+  return list_folders(*lock);
 }
 
 Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
@@ -180,10 +180,9 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
   if (!lock) {
     return pass_up(lock);
   }
-  const std::string configs = configs_dir();
   FolderListing listed_now;
   if (listing == nullptr) {
-    auto listed = list_folders(*fs_, configs);
+    auto listed = list_folders(*lock);
     if (!listed) {
       return pass_up(listed);
     }
@@ -195,7 +194,7 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
   if (shared_key) {
     if (auto parsed = crypto::Key::from_base64(manifest.vault_key)) key = std::move(*parsed);
   }
-  const std::string own_name = "config_" + std::string(reader.username) + ".enc";
+  const std::string own_name = user_config_file(reader.username);
 
   // One file of an environment folder, by its path below the configs folder.
   struct File {
@@ -226,10 +225,11 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
     const FolderEntry* config = reader_file(listed.files, shared_key, own_name);
     if (config == nullptr) continue;
     const std::string prefix = listed.project + "/" + listed.environment + "/";
-    Folder folder{listed.project,
-                  listed.environment,
-                  file_of(prefix + config->name, *config, config->name == kSharedFile, manifest.look.files),
-                  {}};
+    Folder folder{
+        listed.project,
+        listed.environment,
+        file_of(prefix + config->name, *config, config->name == kSharedConfigFile, manifest.look.files),
+        {}};
     for (const auto& other : listed.files) {
       // Only regular files of bounded size are read, as the versions' own reader does.
       if (!other.is_regular || other.size > kMaxVaultFileSize || is_temporary_name(other.name) ||
@@ -251,7 +251,7 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
   run_parallel(to_open.size(), [&](std::size_t i) {
     File& file = *to_open[i];
     if (file.under_key && !key) return;
-    auto sealed = read_text(*fs_, configs + "/" + file.path);
+    auto sealed = read_text(*lock, base::join_path(layout::kConfigs, file.path));
     if (!sealed) return;
     auto opened = file.under_key ? crypto::decrypt_with_key(*sealed, *key)
                                  : crypto::decrypt(*sealed, reader.passphrase);
@@ -265,7 +265,7 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
   std::vector<FoundConfig> found;
   for (auto& folder : folders) {
     auto& config = folder.config.entry;
-    if (config && base::lower_case(config->environment) != folder.environment) config.reset();
+    if (config && folder_name(config->environment) != folder.environment) config.reset();
     if (config) {
       // A project renamed in the per-user form, or by an older program, keeps the names its files
       // were written under: its versions then carry its configuration's names.
@@ -292,8 +292,8 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
 
 std::size_t Vault::count_other_versions(ConfigName name, const OpenManifest& manifest, Actor reader) const {
   if (refuse_reader(name, reader, manifest)) return 0;
-  const auto counted = manifest.look.other_versions.find(base::lower_case(name.project) + "/" +
-                                                         base::lower_case(name.environment));
+  const auto counted =
+      manifest.look.other_versions.find(folder_name(name.project) + "/" + folder_name(name.environment));
   return counted == manifest.look.other_versions.end() ? 0 : counted->second;
 }
 

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "models/records.hpp"
-#include "vault/vault.hpp"
+#include "vault/file_system.hpp"
 
 namespace tavrenok::vault {
 
@@ -18,6 +18,6 @@ inline constexpr std::chrono::minutes kLeftOverAge{5};
 // committed), deletes the other moved-aside entries (environment folders always: their removal may
 // be another admin's), and deletes temporary files older than kLeftOverAge. Best effort: what cannot be
 // cleared stays, as invisible to every operation as before.
-void clear_left_overs(const Vault& vault, const models::VaultManifest& manifest);
+void clear_left_overs(const HeldVault& vault, const models::VaultManifest& manifest);
 
 }  // namespace tavrenok::vault

@@ -1,7 +1,7 @@
 #include "vault/look_ups.hpp"
 
-#include "vault/name_check.hpp"
 #include "vault/vault.hpp"
+#include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
 

@@ -13,8 +13,33 @@
 #include "vault/text_reading.hpp"
 #include "vault/user_record.hpp"
 #include "vault/vault_locks.hpp"
+#include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
+
+namespace {
+
+// The folders that the making of a vault made up to .vault, taken away again, innermost first,
+// unless the vault was made whole.
+class MadeFolders {
+ public:
+  MadeFolders(FileSystem& files, std::vector<std::string> folders)
+      : files_(files), folders_(std::move(folders)) {}
+  MadeFolders(const MadeFolders&) = delete;
+  MadeFolders& operator=(const MadeFolders&) = delete;
+  ~MadeFolders() {
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
+      (void)files_.remove_empty_directory(*it);
+    }
+  }
+  void keep() noexcept { folders_.clear(); }
+
+ private:
+  FileSystem& files_;
+  std::vector<std::string> folders_;
+};
+
+}  // namespace
 
 Result<OpenManifest, VaultError> Vault::initialize(std::string_view admin_name,
                                                    std::string_view passphrase) const {
@@ -44,15 +69,14 @@ Result<OpenManifest, VaultError> Vault::initialize(std::string_view admin_name,
     return pass_up(sealed);
   }
 
-  std::optional<FolderLock> lock;  // declared first: released after a roll-back has run
-  FileChanges changes(*fs_);
+  std::optional<HeldVault> held;  // declared first: released after a roll-back has run
   const auto fail = [&manifest](VaultError error) -> Result<OpenManifest, VaultError> {
     base::wipe(manifest.vault_key);
     return Err{std::move(error)};
   };
   // Making .vault is the step that claims the folder: when another process made it first, this
   // creation loses and writes nothing.
-  auto made = changes.create_directories(vault_dir());
+  auto made = fs_->create_directories(vault_dir());
   if (!made) {
     // The first write into the chosen folder: a refusal here is about that folder.
     if (const auto os_error = made.error().os_error()) {
@@ -61,21 +85,24 @@ Result<OpenManifest, VaultError> Vault::initialize(std::string_view admin_name,
     }
     return fail(std::move(made).error());
   }
-  if (!*made) {
+  const bool made_vault = !made->empty() && made->back() == vault_dir();
+  MadeFolders made_folders(*fs_, std::move(*made));
+  if (!made_vault) {
     return fail(VaultError::vault_already_exists(vault_dir()));
   }
   auto locked = lock_for_change(*this);
   if (!locked) {
     return fail(std::move(locked).error());
   }
-  lock = std::move(*locked);
-  if (auto configs = changes.create_directories(configs_dir()); !configs) {
+  FileChanges changes(held.emplace(std::move(*locked)));
+  if (auto configs = changes.create_directories(std::string(layout::kConfigs)); !configs) {
     return fail(std::move(configs).error());
   }
-  if (auto written = changes.write_file(manifest_path(manifest.users.front().username), *sealed); !written) {
+  if (auto written = changes.write_file(manifest_file(manifest.users.front().username), *sealed); !written) {
     return fail(std::move(written).error());
   }
   changes.commit();
+  made_folders.keep();
   manifest.sealed_copy = std::move(*sealed);
   return manifest;
 }
@@ -90,11 +117,11 @@ Result<OpenManifest, VaultError> Vault::load_manifest(std::string_view username,
   if (!lock) {
     return pass_up(lock);
   }
-  const std::string path = manifest_path(username);
-  if (!fs_->exists(path)) {
+  const std::string copy = manifest_file(username);
+  if (!lock->exists(copy)) {
     return Err{VaultError::user_not_found(std::string(username))};
   }
-  auto sealed = read_text(*fs_, path);
+  auto sealed = read_text(*lock, copy);
   if (!sealed) {
     return pass_up(sealed);
   }
@@ -103,7 +130,7 @@ Result<OpenManifest, VaultError> Vault::load_manifest(std::string_view username,
     return pass_up(opened);
   }
   OpenManifest manifest(std::move(*opened), std::move(*sealed));
-  auto members = read_members(*this, manifest.vault_key);
+  auto members = read_members(*lock, manifest.vault_key);
   if (!members) {
     base::wipe(manifest.vault_key);
     return pass_up(members);
@@ -125,8 +152,8 @@ Status<VaultError> Vault::save_manifest(const models::VaultManifest& manifest, A
   if (!lock) {
     return pass_up(lock);
   }
-  FileChanges changes(*fs_);
-  if (auto saved = vault::save_manifest(*this, changes, manifest, actor); !saved) {
+  FileChanges changes(*lock);
+  if (auto saved = vault::save_manifest(changes, manifest, actor); !saved) {
     return saved;
   }
   changes.commit();
@@ -155,7 +182,7 @@ Status<VaultError> Vault::look_at_members(OpenManifest& manifest) const {
   if (!lock) {
     return pass_up(lock);
   }
-  auto members = read_members(*this, manifest.vault_key);
+  auto members = read_members(*lock, manifest.vault_key);
   if (!members) {
     return pass_up(members);
   }

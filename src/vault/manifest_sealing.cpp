@@ -2,6 +2,7 @@
 
 #include "crypto/envelopes.hpp"
 #include "models/json_io.hpp"
+#include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
 
@@ -30,8 +31,7 @@ Result<std::string, VaultError> seal_manifest(const models::VaultManifest& manif
   return std::move(*sealed);
 }
 
-Status<VaultError> save_manifest(const Vault& vault, FileChanges& changes,
-                                 const models::VaultManifest& manifest, Actor actor) {
+Status<VaultError> save_manifest(FileChanges& changes, const models::VaultManifest& manifest, Actor actor) {
   auto acting = Vault::find_user_by_passphrase(manifest, actor);
   if (!acting) {
     return pass_up(acting);
@@ -40,7 +40,7 @@ Status<VaultError> save_manifest(const Vault& vault, FileChanges& changes,
   if (!sealed) {
     return pass_up(sealed);
   }
-  return changes.write_file(vault.manifest_path((*acting)->username), *sealed);
+  return changes.write_file(manifest_file((*acting)->username), *sealed);
 }
 
 }  // namespace tavrenok::vault

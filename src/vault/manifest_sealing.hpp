@@ -42,7 +42,6 @@ Result<models::VaultManifest, VaultError> open_manifest_copy(std::string_view se
 Result<std::string, VaultError> seal_manifest(const models::VaultManifest& manifest,
                                               std::string_view passphrase);
 // Seals the manifest under the actor's passphrase and writes it as the acting user's copy.
-Status<VaultError> save_manifest(const Vault& vault, FileChanges& changes,
-                                 const models::VaultManifest& manifest, Actor actor);
+Status<VaultError> save_manifest(FileChanges& changes, const models::VaultManifest& manifest, Actor actor);
 
 }  // namespace tavrenok::vault

@@ -9,12 +9,11 @@
 #include "models/json_io.hpp"
 #include "models/role.hpp"
 #include "vault/text_reading.hpp"
+#include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
 
 namespace {
-
-constexpr std::string_view kRecordName = "members.enc";
 
 bool later(const MemberEvent& event, const MemberEvent& than) {
   return event.at > than.at || (event.at == than.at && event.removed && !than.removed);
@@ -97,30 +96,28 @@ void MembersRecord::record(const std::vector<models::User>& users, MemberEvent e
   names.insert_or_assign(name, std::move(event));
 }
 
-Result<MembersRecord, VaultError> read_members(const Vault& vault, std::string_view vault_key) {
+Result<MembersRecord, VaultError> read_members(const HeldVault& vault, std::string_view vault_key) {
   MembersRecord record;
   if (vault_key.empty()) return record;
   auto key = crypto::Key::from_base64(vault_key);
   if (!key) return Err{VaultError::invalid_passphrase()};
-  FileSystem& fs = vault.file_system();
-  auto entries = fs.list_folder(vault.vault_dir());
+  auto entries = vault.list_folder("");
   if (!entries) return pass_up(entries);
   for (const auto& entry : *entries) {
-    if (!entry.is_regular || is_temporary_name(entry.name) || !entry.name.starts_with("members") ||
-        !entry.name.ends_with(".enc") || entry.size > kMaxVaultFileSize) {
+    if (!entry.is_regular || is_temporary_name(entry.name) || !is_members_file_name(entry.name) ||
+        entry.size > kMaxVaultFileSize) {
       continue;
     }
-    const std::string path = vault.vault_dir() + "/" + entry.name;
-    auto sealed = read_text(fs, path);
+    auto sealed = read_text(vault, entry.name);
     if (!sealed) continue;
     auto opened = crypto::decrypt_with_key(*sealed, *key);
     if (!opened) continue;
     auto events = events_of(*opened);
     if (!events) continue;
-    if (entry.name == kRecordName) {
+    if (entry.name == kMembersFile) {
       record.exists = true;
     } else {
-      record.conflict_copies.push_back(path);
+      record.conflict_copies.push_back(entry.name);
     }
     for (auto& event : *events) {
       auto found = record.names.find(event.user.username);
@@ -135,7 +132,7 @@ Result<MembersRecord, VaultError> read_members(const Vault& vault, std::string_v
   return record;
 }
 
-Status<VaultError> write_members(const Vault& vault, FileChanges& changes, const MembersRecord& record,
+Status<VaultError> write_members(FileChanges& changes, const MembersRecord& record,
                                  std::string_view vault_key) {
   auto key = crypto::Key::from_base64(vault_key);
   if (!key) return Err{VaultError::invalid_passphrase()};
@@ -153,8 +150,7 @@ Status<VaultError> write_members(const Vault& vault, FileChanges& changes, const
   base::WipeOnExit wipe_text(text);
   auto sealed = crypto::encrypt_with_key(text, *key);
   if (!sealed) return Err{VaultError::crypto_failed(sealed.error().message())};
-  if (auto written = changes.write_file(vault.vault_dir() + "/" + std::string(kRecordName), *sealed);
-      !written) {
+  if (auto written = changes.write_file(std::string(kMembersFile), *sealed); !written) {
     return written;
   }
   for (const auto& copy : record.conflict_copies) {

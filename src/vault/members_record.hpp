@@ -22,7 +22,7 @@
 #include "models/records.hpp"
 #include "models/timestamp.hpp"
 #include "vault/file_changes.hpp"
-#include "vault/vault.hpp"
+#include "vault/file_system.hpp"
 #include "vault/vault_error.hpp"
 
 namespace tavrenok::vault {
@@ -36,7 +36,7 @@ struct MemberEvent {
 struct MembersRecord {
   bool exists = false;  // members.enc itself opened
   std::map<std::string, MemberEvent> names;
-  std::vector<std::string> conflict_copies;  // paths of the other files that opened as a record
+  std::vector<std::string> conflict_copies;  // names of the other files that opened as a record
 
   bool is_removed(std::string_view username) const;
   // The users of `users` less the removed ones, followed by the members it lacks.
@@ -47,10 +47,10 @@ struct MembersRecord {
 
 // The record and its conflict copies, merged; an empty record in the per-user form (no vault key).
 // Takes no lock: the caller holds it.
-Result<MembersRecord, VaultError> read_members(const Vault& vault, std::string_view vault_key);
+Result<MembersRecord, VaultError> read_members(const HeldVault& vault, std::string_view vault_key);
 
 // Writes the record as members.enc and moves its conflict copies away, within the change.
-Status<VaultError> write_members(const Vault& vault, FileChanges& changes, const MembersRecord& record,
+Status<VaultError> write_members(FileChanges& changes, const MembersRecord& record,
                                  std::string_view vault_key);
 
 }  // namespace tavrenok::vault

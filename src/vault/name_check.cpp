@@ -78,6 +78,4 @@ std::optional<VaultError> refuse_names(ConfigName name) {
   return std::nullopt;
 }
 
-bool names_match(std::string_view a, std::string_view b) { return base::equal_ignoring_ascii_case(a, b); }
-
 }  // namespace tavrenok::vault

@@ -1,7 +1,6 @@
 #pragma once
 
-// The test that guards every name that becomes part of a path or file name, and the ASCII-only
-// comparison by which the manifest tells names apart.
+// The test that guards every name that becomes part of a path or file name.
 
 #include <optional>
 #include <string>
@@ -37,8 +36,5 @@ std::optional<std::string> new_name_refusal(NameKind kind, std::string_view name
 
 // The AccessRefused error for a project or environment name that may not become a folder, if any.
 std::optional<VaultError> refuse_names(ConfigName name);
-
-// The manifest's name comparison: equal length, equal bytes after folding only A to Z to a to z.
-bool names_match(std::string_view a, std::string_view b);
 
 }  // namespace tavrenok::vault

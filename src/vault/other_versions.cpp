@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "base/unicode_text.hpp"
+#include "base/folder_walk.hpp"
 #include "crypto/digest.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
@@ -14,6 +14,7 @@
 #include "vault/config_sealing.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/vault_locks.hpp"
+#include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
 
@@ -50,28 +51,25 @@ bool is_entry_of(const models::ConfigEntry& entry, std::string_view project, std
 
 bool is_configuration_file(std::string_view file_name, bool usable_key,
                            const models::VaultManifest& manifest) {
-  if (file_name == "config.enc") return true;
+  if (file_name == kSharedConfigFile) return true;
   if (usable_key) return false;
-  return std::any_of(manifest.users.begin(), manifest.users.end(), [&](const models::User& user) {
-    return file_name == "config_" + user.username + ".enc";
-  });
+  return std::any_of(manifest.users.begin(), manifest.users.end(),
+                     [&](const models::User& user) { return file_name == user_config_file(user.username); });
 }
 
 bool same_configuration(std::string_view project, std::string_view environment,
                         std::string_view other_project, std::string_view other_environment) {
-  return base::lower_case(project) == base::lower_case(other_project) &&
-         base::lower_case(environment) == base::lower_case(other_environment);
+  return same_folder(project, other_project) && same_folder(environment, other_environment);
 }
 
-Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& vault, ConfigName name,
+Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVault& vault, ConfigName name,
                                                                   Actor reader,
                                                                   const models::VaultManifest& manifest,
                                                                   models::EntryParts parts) {
-  FileSystem& fs = vault.file_system();
-  const std::string folder = vault.config_dir(name);
+  const std::string folder = layout::config_folder(name);
   std::vector<FoundVersion> found;
-  if (!fs.exists(folder)) return found;
-  auto entries = fs.list_folder(folder);
+  if (!vault.exists(folder)) return found;
+  auto entries = vault.list_folder(folder);
   if (!entries) return pass_up(entries);
   const Opener opener(manifest, reader);
   // A project renamed in the per-user form, or by an older program, keeps the names its files were
@@ -91,7 +89,8 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& v
       continue;
     }
     // Only a regular file of bounded size is read; a link, pipe or device is refused unread.
-    auto sealed = fs.read_file(folder + "/" + file.name);
+    const std::string file_name = base::join_path(folder, file.name);
+    auto sealed = vault.read_file(file_name);
     if (!sealed) continue;
     auto opened = opener.open(*sealed);
     if (!opened) continue;
@@ -101,7 +100,7 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& v
     // tool changed since the page saw it gets another id, so the page never resolves unseen text.
     auto id = crypto::short_digest_hex({file.name, *sealed});
     if (!id) return Err{VaultError::crypto_failed(id.error().message())};
-    found.push_back({std::move(*id), folder + "/" + file.name, std::move(*entry)});
+    found.push_back({std::move(*id), file_name, std::move(*entry)});
   }
   std::sort(found.begin(), found.end(), [](const FoundVersion& a, const FoundVersion& b) {
     if (a.entry.updated_at != b.entry.updated_at) return a.entry.updated_at > b.entry.updated_at;
@@ -110,7 +109,7 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& v
   return found;
 }
 
-Result<FoundVersion, VaultError> find_other_version(const Vault& vault, ConfigName name, Actor reader,
+Result<FoundVersion, VaultError> find_other_version(const HeldVault& vault, ConfigName name, Actor reader,
                                                     const models::VaultManifest& manifest,
                                                     std::string_view id, models::EntryParts parts) {
   auto versions = find_other_versions(vault, name, reader, manifest, parts);
@@ -124,19 +123,15 @@ Result<FoundVersion, VaultError> find_other_version(const Vault& vault, ConfigNa
 Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName name, std::string_view id,
                                                  OpenManifest& manifest, Actor actor) {
   Change change(vault, manifest, actor);
-  if (auto begun = change.begin(); !begun) return pass_up(begun);
+  if (auto begun = change.begin(models::Action::UpdateConfig); !begun) return pass_up(begun);
   const models::VaultManifest& draft = change.draft();
-  auto acting = Vault::find_user_by_passphrase(draft, actor);
-  if (!acting) return pass_up(acting);
-  if (auto refused = models::refusal((*acting)->role, models::Action::UpdateConfig)) {
-    return Err{VaultError::access_refused(std::move(*refused))};
-  }
   if (auto refused = refuse_reader(name, actor, draft)) return Err{std::move(*refused)};
-  auto version = find_other_version(vault, name, actor, draft, id, models::EntryParts::WithoutFlattened);
+  auto version =
+      find_other_version(change.held(), name, actor, draft, id, models::EntryParts::WithoutFlattened);
   if (!version) return pass_up(version);
-  auto current = read_config(vault, name, actor, draft);
+  auto current = read_config(change.held(), name, actor, draft);
   if (!current) return pass_up(current);
-  if (auto removed = change.files().remove(version->path); !removed) return pass_up(removed);
+  if (auto removed = change.files().remove(version->name); !removed) return pass_up(removed);
   change.keep_files();
   StoredConfig stays{std::move(*current), {}};
   stays.documents = models::write_documents(stays.entry);
@@ -149,7 +144,7 @@ Result<std::vector<OtherVersion>, VaultError> Vault::other_versions(ConfigName n
   auto lock = lock_for_reading(*this);
   if (!lock) return pass_up(lock);
   if (auto refused = refuse_reader(name, reader, manifest)) return Err{std::move(*refused)};
-  auto found = find_other_versions(*this, name, reader, manifest, models::EntryParts::All);
+  auto found = find_other_versions(*lock, name, reader, manifest, models::EntryParts::All);
   if (!found) return pass_up(found);
   std::vector<OtherVersion> versions;
   versions.reserve(found->size());
@@ -165,7 +160,7 @@ Result<models::ConfigEntry, VaultError> Vault::get_other_version(ConfigName name
   auto lock = lock_for_reading(*this);
   if (!lock) return pass_up(lock);
   if (auto refused = refuse_reader(name, reader, manifest)) return Err{std::move(*refused)};
-  auto version = find_other_version(*this, name, reader, manifest, id, models::EntryParts::All);
+  auto version = find_other_version(*lock, name, reader, manifest, id, models::EntryParts::All);
   if (!version) return pass_up(version);
   return std::move(version->entry);
 }

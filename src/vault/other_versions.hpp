@@ -24,25 +24,24 @@ namespace tavrenok::vault {
 bool is_configuration_file(std::string_view file_name, bool usable_key,
                            const models::VaultManifest& manifest);
 
-// Folder names are lower-cased names, so two entries belong to one configuration when their names
-// lower-case alike.
+// Two entries belong to one configuration when their names have one folder (same_folder).
 bool same_configuration(std::string_view project, std::string_view environment,
                         std::string_view other_project, std::string_view other_environment);
 
 struct FoundVersion {
   std::string id;
-  std::string path;
+  std::string name;  // below .vault
   models::ConfigEntry entry;
 };
 
 // The other versions that the user stored as `reader.username` can open, newest first. A file that
 // cannot be read or opened, or that holds another configuration, is no version and is left out.
-Result<std::vector<FoundVersion>, VaultError> find_other_versions(const Vault& vault, ConfigName name,
+Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVault& vault, ConfigName name,
                                                                   Actor reader,
                                                                   const models::VaultManifest& manifest,
                                                                   models::EntryParts parts);
 // The version of that id, or VersionNotFound.
-Result<FoundVersion, VaultError> find_other_version(const Vault& vault, ConfigName name, Actor reader,
+Result<FoundVersion, VaultError> find_other_version(const HeldVault& vault, ConfigName name, Actor reader,
                                                     const models::VaultManifest& manifest,
                                                     std::string_view id, models::EntryParts parts);
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/folder_walk.hpp"
 #include "base/secret_wipe.hpp"
 #include "base/unicode_text.hpp"
 #include "crypto/envelopes.hpp"
@@ -10,40 +11,40 @@
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
 #include "vault/other_versions.hpp"
+#include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
 
 namespace {
 
-constexpr std::string_view kSharedFile = "config.enc";
-
 // An entry of the vault key opened from a file of an environment folder.
 struct OpenedEntry {
-  std::string path;
+  std::string name;  // below .vault
   models::ConfigEntry entry;
+  bool is_config = false;  // the folder's config.enc
 };
 
 // The entries under the vault key in `folder`, its configuration file last; a file that does not
 // open as an entry is left out.
-Result<std::vector<OpenedEntry>, VaultError> entries_in(FileSystem& fs, const std::string& folder,
+Result<std::vector<OpenedEntry>, VaultError> entries_in(const HeldVault& vault, const std::string& folder,
                                                         const crypto::Key& key) {
-  auto files = fs.list_folder(folder);
+  auto files = vault.list_folder(folder);
   if (!files) return pass_up(files);
   std::vector<OpenedEntry> entries;
   std::optional<OpenedEntry> config;
   for (const auto& file : *files) {
     if (!file.is_regular || file.size > kMaxVaultFileSize || is_temporary_name(file.name)) continue;
-    const std::string path = folder + "/" + file.name;
-    auto sealed = fs.read_file(path);
+    std::string name = base::join_path(folder, file.name);
+    auto sealed = vault.read_file(name);
     if (!sealed) continue;  // what the reader cannot read is no version to them either
     auto opened = crypto::decrypt_with_key(*sealed, key);
     if (!opened) continue;
     auto entry = open_config_entry(*opened, models::EntryParts::All);
     if (!entry) continue;
-    if (file.name == kSharedFile) {
-      config = OpenedEntry{path, std::move(*entry)};
+    if (file.name == kSharedConfigFile) {
+      config = OpenedEntry{std::move(name), std::move(*entry), true};
     } else {
-      entries.push_back({path, std::move(*entry)});
+      entries.push_back({std::move(name), std::move(*entry), false});
     }
   }
   if (config) entries.push_back(std::move(*config));
@@ -55,38 +56,37 @@ Result<std::vector<OpenedEntry>, VaultError> entries_in(FileSystem& fs, const st
 // vault key's files can be: in the per-user form each member's file is sealed under their own
 // passphrase. The versions go before their configuration, so that a stop on the way leaves none
 // whose names match neither its folder nor its configuration.
-Status<VaultError> rename_entries(FileSystem& fs, FileChanges& files, std::string_view vault_key,
-                                  const std::string& project_dir, const std::string& new_name) {
+Status<VaultError> rename_entries(const HeldVault& vault, FileChanges& files, std::string_view vault_key,
+                                  const std::string& project_folder, const std::string& new_name) {
   if (vault_key.empty()) return Unit{};
   auto key = crypto::Key::from_base64(vault_key);
   if (!key) return Err{VaultError::invalid_passphrase()};
-  auto environments = fs.list_folder(project_dir);
+  auto environments = vault.list_folder(project_folder);
   if (!environments) return pass_up(environments);
-  const std::string project_folder = base::lower_case(new_name);
   for (const auto& environment : *environments) {
     if (!environment.is_folder || is_temporary_name(environment.name)) continue;
-    auto entries = entries_in(fs, project_dir + "/" + environment.name, *key);
+    auto entries = entries_in(vault, base::join_path(project_folder, environment.name), *key);
     if (!entries) return pass_up(entries);
     // The folder's configuration is its config.enc of the folder's environment, whatever project
     // name it carries, as every member's list takes it.
     const models::ConfigEntry* config =
-        !entries->empty() && entries->back().path.ends_with("/" + std::string(kSharedFile)) &&
-                base::lower_case(entries->back().entry.environment) == environment.name
+        !entries->empty() && entries->back().is_config &&
+                folder_name(entries->back().entry.environment) == environment.name
             ? &entries->back().entry
             : nullptr;
     const auto belongs = [&](const models::ConfigEntry& entry) {
-      return same_configuration(entry.project, entry.environment, project_folder, environment.name) ||
+      return same_configuration(entry.project, entry.environment, folder_name(new_name), environment.name) ||
              (config != nullptr &&
               same_configuration(entry.project, entry.environment, config->project, config->environment));
     };
-    for (auto& [path, entry] : *entries) {
+    for (auto& [name, entry, is_config] : *entries) {
       if (entry.project == new_name || !belongs(entry)) continue;
       entry.project = new_name;
       std::string text = models::write_compact(entry);
       base::WipeOnExit wipe_text(text);
       auto sealed = crypto::encrypt_with_key(text, *key);
       if (!sealed) return Err{VaultError::crypto_failed(sealed.error().message())};
-      if (auto written = files.write_file(path, *sealed); !written) return written;
+      if (auto written = files.write_file(name, *sealed); !written) return written;
     }
   }
   return Unit{};
@@ -97,13 +97,11 @@ Status<VaultError> rename_entries(FileSystem& fs, FileChanges& files, std::strin
 Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_view new_name,
                                          OpenManifest& manifest, Actor actor) const {
   Change change(*this, manifest, actor);
-  if (auto begun = change.begin(); !begun) {
+  if (auto begun = change.begin(models::Action::RenameProject); !begun) {
     return begun;
   }
   models::VaultManifest& draft = change.draft();
-  if (auto acting = require_permission(draft, actor, models::Action::RenameProject); !acting) {
-    return pass_up(acting);
-  }
+  const HeldVault& held = change.held();
   const std::string trimmed = base::trim_white_space(new_name);
   if (trimmed.empty()) {
     return Err{VaultError::invalid_json("Project name cannot be empty")};
@@ -124,19 +122,19 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
     }
   }
 
-  const std::string old_dir = project_dir(old_name);
-  const std::string new_dir = project_dir(trimmed);
+  const std::string old_dir = layout::project_folder(old_name);
+  const std::string new_dir = layout::project_folder(trimmed);
   bool move_folder = false;
   if (old_dir != new_dir) {
     // Another listed project may use that folder without it being on disk now (a name that the
     // manifest tells apart but that lower-cases alike); sharing it would let one overwrite the other.
     for (const auto& other : draft.projects) {
-      if (&other != project && project_dir(other.name) == new_dir) {
+      if (&other != project && same_folder(other.name, trimmed)) {
         return Err{VaultError::access_refused("Target project directory already exists on disk")};
       }
     }
-    if (fs_->exists(old_dir)) {
-      if (fs_->exists(new_dir)) {
+    if (held.exists(old_dir)) {
+      if (held.exists(new_dir)) {
         return Err{VaultError::access_refused("Target project directory already exists on disk")};
       }
       move_folder = true;
@@ -144,7 +142,7 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
   }
   // With the folder under neither name, the configurations would stay unreachable under the new one.
   // Under the new name only, an earlier rename moved it and was stopped before its copy was written.
-  if (!move_folder && !fs_->exists(new_dir)) {
+  if (!move_folder && !held.exists(new_dir)) {
     return Err{VaultError::io_failed("the folder of project '" + project->name + "' is missing")};
   }
   project->name = trimmed;
@@ -157,7 +155,7 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
       return moved;
     }
   }
-  if (auto renamed = rename_entries(*fs_, change.files(), draft.vault_key, new_dir, trimmed); !renamed) {
+  if (auto renamed = rename_entries(held, change.files(), draft.vault_key, new_dir, trimmed); !renamed) {
     return renamed;
   }
   return change.finish(std::move(*sealed));
@@ -165,13 +163,11 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
 
 Status<VaultError> Vault::delete_environment(ConfigName name, OpenManifest& manifest, Actor actor) const {
   Change change(*this, manifest, actor);
-  if (auto begun = change.begin(); !begun) {
+  if (auto begun = change.begin(models::Action::DeleteEnvironment); !begun) {
     return begun;
   }
   models::VaultManifest& draft = change.draft();
-  if (auto acting = require_permission(draft, actor, models::Action::DeleteEnvironment); !acting) {
-    return pass_up(acting);
-  }
+  const HeldVault& held = change.held();
   if (auto refused = refuse_names(name)) {
     return Err{std::move(*refused)};
   }
@@ -194,8 +190,8 @@ Status<VaultError> Vault::delete_environment(ConfigName name, OpenManifest& mani
     return pass_up(sealed);
   }
   // Moved aside rather than removed at once, so that a failed save can put it back.
-  const std::string folder = config_dir(name);
-  if (fs_->exists(folder)) {
+  const std::string folder = layout::config_folder(name);
+  if (held.exists(folder)) {
     if (auto removed = change.files().remove(folder); !removed) {
       return removed;
     }
@@ -205,9 +201,9 @@ Status<VaultError> Vault::delete_environment(ConfigName name, OpenManifest& mani
   }
   if (project_emptied) {
     // Only an empty folder goes; one that still holds something stays, and that is no error.
-    const std::string project_folder = project_dir(name.project);
-    if (fs_->exists(project_folder)) {
-      (void)fs_->remove_empty_directory(project_folder);
+    const std::string project_folder = layout::project_folder(name.project);
+    if (held.exists(project_folder)) {
+      (void)held.remove_empty_directory(project_folder);
     }
   }
   return Unit{};

@@ -40,7 +40,7 @@ Result<std::vector<SearchResult>, VaultError> Vault::search_property(std::string
   std::vector<std::vector<SearchResult>> hits(readable.size());
   run_parallel(readable.size(), [&](std::size_t i) {
     const auto& [project, environment] = readable[i];
-    auto entry = read_config(*this, {project->name, environment->name}, reader, manifest,
+    auto entry = read_config(*lock, {project->name, environment->name}, reader, manifest,
                              models::EntryParts::WithoutData);
     if (!entry) {
       return;  // a configuration that cannot be read gives no hits

@@ -4,8 +4,8 @@
 
 namespace tavrenok::vault {
 
-Result<std::string, VaultError> read_text(FileSystem& fs, const std::string& path) {
-  auto bytes = fs.read_file(path);
+Result<std::string, VaultError> read_text(const HeldVault& vault, const std::string& name) {
+  auto bytes = vault.read_file(name);
   if (!bytes) {
     return bytes;
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reading a vault file whole as text, over the vault's file-system seam.
+// Reading a vault file whole as text, from the held vault.
 
 #include <string>
 
@@ -11,6 +11,6 @@
 namespace tavrenok::vault {
 
 // The whole file as UTF-8 text.
-Result<std::string, VaultError> read_text(FileSystem& fs, const std::string& path);
+Result<std::string, VaultError> read_text(const HeldVault& vault, const std::string& name);
 
 }  // namespace tavrenok::vault

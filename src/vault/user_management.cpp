@@ -8,11 +8,12 @@
 #include "models/role.hpp"
 #include "models/timestamp.hpp"
 #include "vault/change.hpp"
+#include "vault/config_sealing.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
-#include "vault/text_reading.hpp"
 #include "vault/user_record.hpp"
+#include "vault/vault_paths.hpp"
 #include "vault/worker_pool.hpp"
 
 namespace tavrenok::vault {
@@ -51,15 +52,11 @@ std::vector<Reseal> plan_reseals(const models::VaultManifest& manifest, models::
   return work;
 }
 
-Result<std::string, VaultError> reseal(const Vault& vault, const std::string& path, Actor acting,
+Result<std::string, VaultError> reseal(const HeldVault& vault, const std::string& name, Actor acting,
                                        std::string_view new_passphrase) {
-  auto text = read_text(vault.file_system(), path);
-  if (!text) {
-    return pass_up(text);
-  }
-  auto opened = crypto::decrypt(*text, acting.passphrase);
+  auto opened = open_under_passphrase(vault, name, acting.passphrase);
   if (!opened) {
-    return Err{VaultError::invalid_passphrase()};
+    return pass_up(opened);
   }
   base::WipeOnExit wipe_text(*opened);
   auto sealed = crypto::encrypt(*opened, new_passphrase);
@@ -71,7 +68,7 @@ Result<std::string, VaultError> reseal(const Vault& vault, const std::string& pa
 
 // Every re-sealed file costs two derivations and each manifest copy one; they are independent,
 // so they run side by side.
-void seal_new_user_files(const Vault& vault, const models::VaultManifest& draft, Actor acting,
+void seal_new_user_files(const HeldVault& vault, const models::VaultManifest& draft, Actor acting,
                          std::string_view new_passphrase, NewUserFiles& files) {
   auto& work = files.reseals;
   run_parallel(work.size() + 2, [&](std::size_t i) {
@@ -84,10 +81,10 @@ void seal_new_user_files(const Vault& vault, const models::VaultManifest& draft,
       return;
     }
     Reseal& item = work[i];
-    const std::string path =
-        vault.user_config_path({item.project->name, item.environment->name}, acting.username);
-    if (vault.file_system().exists(path)) {
-      item.sealed = reseal(vault, path, acting, new_passphrase);
+    const std::string name =
+        layout::user_config({item.project->name, item.environment->name}, acting.username);
+    if (vault.exists(name)) {
+      item.sealed = reseal(vault, name, acting, new_passphrase);
     }
   });
 }
@@ -95,8 +92,7 @@ void seal_new_user_files(const Vault& vault, const models::VaultManifest& draft,
 // Writes in order the re-sealed files, the acting user's copy and then the new user's copy: a stop
 // at any point never leaves a user who can unlock but whom the acting admin does not list. The
 // first failure in that order is the one reported.
-Status<VaultError> write_new_user_files(const Vault& vault, Change& change, NewUserFiles& files,
-                                        std::string_view new_username) {
+Status<VaultError> write_new_user_files(Change& change, NewUserFiles& files, std::string_view new_username) {
   for (auto& item : files.reseals) {
     if (!item.sealed) {
       continue;
@@ -104,14 +100,11 @@ Status<VaultError> write_new_user_files(const Vault& vault, Change& change, NewU
     if (!*item.sealed) {
       return pass_up(*item.sealed);
     }
-    if (auto folder =
-            change.files().create_directories(vault.config_dir({item.project->name, item.environment->name}));
-        !folder) {
+    const ConfigName name{item.project->name, item.environment->name};
+    if (auto folder = change.files().create_directories(layout::config_folder(name)); !folder) {
       return pass_up(folder);
     }
-    if (auto written = change.files().write_file(
-            vault.user_config_path({item.project->name, item.environment->name}, new_username),
-            **item.sealed);
+    if (auto written = change.files().write_file(layout::user_config(name, new_username), **item.sealed);
         !written) {
       return written;
     }
@@ -125,7 +118,7 @@ Status<VaultError> write_new_user_files(const Vault& vault, Change& change, NewU
   if (auto written = change.write_copy(std::move(**files.acting_copy)); !written) {
     return written;
   }
-  return change.files().write_file(vault.manifest_path(new_username), **files.new_copy);
+  return change.files().write_file(manifest_file(new_username), **files.new_copy);
 }
 
 }  // namespace
@@ -134,20 +127,17 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
                                                  std::string_view new_passphrase, OpenManifest& manifest,
                                                  Actor actor) const {
   Change change(*this, manifest, actor);
-  if (auto begun = change.begin(); !begun) {
+  if (auto begun = change.begin(models::Action::ManageUsers); !begun) {
     return pass_up(begun);
   }
   models::VaultManifest& draft = change.draft();
-  if (auto acting = require_permission(draft, actor, models::Action::ManageUsers); !acting) {
-    return pass_up(acting);
-  }
   if (auto refusal = new_name_refusal(NameKind::User, new_username)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
   std::string stored = base::lower_case(new_username);
   // Another admin's addition may not be in this admin's list yet; its copy is in the folder.
   if (find_user(draft, stored) != nullptr ||
-      (fs_->exists(manifest_path(stored)) && !change.members().is_removed(stored))) {
+      (change.held().exists(manifest_file(stored)) && !change.members().is_removed(stored))) {
     return Err{VaultError::user_already_exists(std::string(new_username))};
   }
   auto made = make_user(std::move(stored), role, new_passphrase);
@@ -161,13 +151,13 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
   draft.users.push_back(user);
 
   NewUserFiles files{plan_reseals(draft, role), std::nullopt, std::nullopt};
-  seal_new_user_files(*this, draft, actor, new_passphrase, files);
+  seal_new_user_files(change.held(), draft, actor, new_passphrase, files);
   if (!draft.vault_key.empty()) {
-    if (auto written = write_members(*this, change.files(), change.members(), draft.vault_key); !written) {
+    if (auto written = write_members(change.files(), change.members(), draft.vault_key); !written) {
       return pass_up(written);
     }
   }
-  if (auto written = write_new_user_files(*this, change, files, user.username); !written) {
+  if (auto written = write_new_user_files(change, files, user.username); !written) {
     return pass_up(written);
   }
   change.commit();
@@ -176,13 +166,11 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
 
 Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& manifest, Actor actor) const {
   Change change(*this, manifest, actor);
-  if (auto begun = change.begin(); !begun) {
+  if (auto begun = change.begin(models::Action::ManageUsers); !begun) {
     return begun;
   }
   models::VaultManifest& draft = change.draft();
-  if (auto acting = require_permission(draft, actor, models::Action::ManageUsers); !acting) {
-    return pass_up(acting);
-  }
+  const HeldVault& held = change.held();
   const std::string stored = base::lower_case(username);
   auto& users = draft.users;
   auto target =
@@ -219,7 +207,7 @@ Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& m
   FileChanges& changes = change.files();
   // Written first: a stop after it leaves the user removed, whatever copy of theirs remains.
   if (!draft.vault_key.empty()) {
-    if (auto written = write_members(*this, changes, change.members(), draft.vault_key); !written) {
+    if (auto written = write_members(changes, change.members(), draft.vault_key); !written) {
       return written;
     }
   }
@@ -228,16 +216,16 @@ Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& m
       if (refuse_names({project.name, environment.name})) {
         continue;  // such a name never had a folder
       }
-      const std::string path = user_config_path({project.name, environment.name}, stored);
-      if (fs_->exists(path)) {
-        if (auto removed = changes.remove(path); !removed) {
+      const std::string own = layout::user_config({project.name, environment.name}, stored);
+      if (held.exists(own)) {
+        if (auto removed = changes.remove(own); !removed) {
           return removed;
         }
       }
     }
   }
-  const std::string copy = manifest_path(stored);
-  if (fs_->exists(copy)) {
+  const std::string copy = manifest_file(stored);
+  if (held.exists(copy)) {
     if (auto removed = changes.remove(copy); !removed) {
       return removed;
     }

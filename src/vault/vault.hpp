@@ -77,17 +77,20 @@ class Vault {
   FileSystem& file_system() const noexcept { return *fs_; }
 
   // --- paths (vault_paths.cpp; touch no file, cannot fail) ---------------------------------
+  // The names below .vault are those of vault_paths.hpp.
 
   std::string vault_dir() const;    // <vault folder>/.vault
   std::string configs_dir() const;  // <vault folder>/.vault/configs
-  // <configs>/<project lower-cased>
+  // <configs>/<project's folder>
   std::string project_dir(std::string_view project) const;
-  // <configs>/<project lower-cased>/<environment lower-cased>
+  // <configs>/<project's folder>/<environment's folder>
   std::string config_dir(ConfigName name) const;
   // <vault folder>/.vault/manifest_<username>.enc, the name unchanged
   std::string manifest_path(std::string_view username) const;
   // config_dir(name)/config_<username>.enc, the name unchanged
   std::string user_config_path(ConfigName name, std::string_view username) const;
+
+  // --- whether there is a vault (vault_paths.cpp; read the status of .vault, take no lock) ---------
 
   // True when the status of .vault can be read (following links). Never fails.
   bool exists() const;

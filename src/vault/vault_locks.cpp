@@ -2,12 +2,12 @@
 
 namespace tavrenok::vault {
 
-Result<FolderLock, VaultError> lock_for_change(const Vault& vault) {
-  return vault.file_system().lock_folder(vault.vault_dir(), LockMode::Exclusive);
+Result<HeldVault, VaultError> lock_for_change(const Vault& vault) {
+  return vault.file_system().lock_vault(vault.vault_dir(), LockMode::Exclusive);
 }
 
-Result<FolderLock, VaultError> lock_for_reading(const Vault& vault) {
-  return vault.file_system().lock_folder(vault.vault_dir(), LockMode::Shared);
+Result<HeldVault, VaultError> lock_for_reading(const Vault& vault) {
+  return vault.file_system().lock_vault(vault.vault_dir(), LockMode::Shared);
 }
 
 }  // namespace tavrenok::vault

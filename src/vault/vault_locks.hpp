@@ -1,6 +1,7 @@
 #pragma once
 
-// The flock on .vault that every operation holds while it reads or changes the vault.
+// The flock on .vault that every operation holds while it reads or changes the vault: the held
+// vault is where all its file steps start.
 
 #include "base/result.hpp"
 #include "vault/file_system.hpp"
@@ -9,10 +10,10 @@
 
 namespace tavrenok::vault {
 
-// The exclusive lock of a changing operation; failing to take it fails the operation.
-Result<FolderLock, VaultError> lock_for_change(const Vault& vault);
-// The shared lock of a reading operation. When .vault cannot be opened the vault cannot be reached,
+// The exclusive hold of a changing operation; failing to take it fails the operation.
+Result<HeldVault, VaultError> lock_for_change(const Vault& vault);
+// The shared hold of a reading operation. When .vault cannot be opened the vault cannot be reached,
 // and the read fails with that rather than finding nothing.
-Result<FolderLock, VaultError> lock_for_reading(const Vault& vault);
+Result<HeldVault, VaultError> lock_for_reading(const Vault& vault);
 
 }  // namespace tavrenok::vault

@@ -29,28 +29,30 @@
 
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
+#include "unit/vault/wrapped_file_system.hpp"
 #include "vault/file_system.hpp"
 #include "vault/vault.hpp"
 
 namespace {
 
-using tavrenok::vault::PosixFileSystem;
+using tavrenok::vault::HeldVault;
 using tavrenok::vault::Vault;
+using tavrenok::vault::testing::WrappedFileSystem;
 
 // Stops at the first write or read of a path that contains `fragment` until told to go on.
-class PausingFileSystem : public PosixFileSystem {
+class PausingFileSystem : public WrappedFileSystem {
  public:
   explicit PausingFileSystem(std::string fragment) : fragment_(std::move(fragment)) {}
 
-  tavrenok::Status<tavrenok::vault::VaultError> write_file(const std::string& path,
+  tavrenok::Status<tavrenok::vault::VaultError> write_file(const HeldVault& vault, const std::string& name,
                                                            std::string_view content) override {
-    pause_at(path);
-    return PosixFileSystem::write_file(path, content);
+    pause_at(vault.path_of(name));
+    return WrappedFileSystem::write_file(vault, name, content);
   }
   tavrenok::Result<std::string, tavrenok::vault::VaultError> read_file(
-      const std::string& path) const override {
-    pause_at(path);
-    return PosixFileSystem::read_file(path);
+      const HeldVault& vault, const std::string& name) const override {
+    pause_at(vault.path_of(name));
+    return WrappedFileSystem::read_file(vault, name);
   }
 
  private:

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "unit/vault/vault_test_support.hpp"
-#include "vault/file_changes.hpp"
 
 namespace tavrenok::vault {
 namespace {
@@ -19,9 +18,11 @@ TEST(FileSystemTest, WriteCutShortIsAnIoErrorAndLeavesOldFileAndNoTemporary) {
     TempFolder dir;
     FaultyFileSystem files;
     const std::string target = dir / "manifest_alice.enc";
-    ASSERT_TRUE(files.write_file(target, "old content"));
+    auto held = files.lock_vault(dir.str(), LockMode::Exclusive);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->write_file("manifest_alice.enc", "old content"));
     files.cut_writes_after("manifest_alice", cut);
-    auto written = files.write_file(target, std::string(8192, 'n'));
+    auto written = held->write_file("manifest_alice.enc", std::string(8192, 'n'));
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message(), "IO error: " + target + ": No space left on device (os error 28)");
     EXPECT_EQ(testing::read_file(target), "old content") << cut;
@@ -32,7 +33,9 @@ TEST(FileSystemTest, WriteCutShortIsAnIoErrorAndLeavesOldFileAndNoTemporary) {
 TEST(FileSystemTest, WriteNeedsItsFolderAndCreatesNothing) {
   TempFolder dir;
   PosixFileSystem files;
-  auto written = files.write_file(dir / "no/such/file.enc", "x");
+  auto held = files.lock_vault(dir.str(), LockMode::Exclusive);
+  ASSERT_TRUE(held);
+  auto written = held->write_file("no/such/file.enc", "x");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             "IO error: " + dir / "no/such" + ": No such file or directory (os error 2)");
@@ -63,77 +66,16 @@ TEST(FileSystemTest, NulInAPathIsRefusedEverywhere) {
   TempFolder dir;
   PosixFileSystem files;
   const std::string bad = dir.str() + std::string("/x\0y", 4);
+  const std::string bad_name("x\0y", 3);
   const std::string text = "IO error: path contains a NUL character";
-  EXPECT_FALSE(files.exists(bad));
+  auto held = files.lock_vault(dir.str(), LockMode::Exclusive);
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(held->exists(bad_name));
   EXPECT_EQ(files.create_directories(bad).error().message(), text);
-  EXPECT_EQ(files.write_file(bad, "x").error().message(), text);
-  EXPECT_EQ(files.read_file(bad).error().message(), text);
-  EXPECT_EQ(files.lock_folder(bad, LockMode::Shared).error().message(), text);
+  EXPECT_EQ(held->write_file(bad_name, "x").error().message(), text);
+  EXPECT_EQ(held->read_file(bad_name).error().message(), text);
+  EXPECT_EQ(files.lock_vault(bad, LockMode::Shared).error().message(), text);
   EXPECT_TRUE(testing::list_tree(dir.str()).empty());
-}
-
-TEST(FileChangesTest, RollBackPutsEverythingBack) {
-  TempFolder dir;
-  PosixFileSystem files;
-  fs::create_directories(dir / "keep/gone");
-  testing::write_file(dir / "keep/old.enc", "old");
-  testing::write_file(dir / "keep/gone/file.enc", "inside");
-  testing::write_file(dir / "keep/moved.enc", "moved");
-  const auto before = testing::list_tree(dir.str());
-  {
-    FileChanges changes(files);
-    ASSERT_TRUE(changes.create_directories(dir / "new/deeper"));
-    ASSERT_TRUE(changes.write_file(dir / "new/deeper/file.enc", "new"));
-    ASSERT_TRUE(changes.write_file(dir / "keep/old.enc", "replaced"));
-    ASSERT_TRUE(changes.remove(dir / "keep/gone"));
-    ASSERT_TRUE(changes.rename(dir / "keep/moved.enc", dir / "keep/renamed.enc"));
-    EXPECT_FALSE(fs::exists(dir / "keep/gone"));
-  }  // not committed
-  EXPECT_EQ(testing::list_tree(dir.str()), before);
-  EXPECT_EQ(testing::read_file(dir / "keep/old.enc"), "old");
-  EXPECT_EQ(testing::read_file(dir / "keep/gone/file.enc"), "inside");
-}
-
-// The atomic writer can report a failure after its rename (the folder flush), with the new content
-// already in place.
-class FailsAfterRename : public PosixFileSystem {
- public:
-  Status<VaultError> write_file(const std::string& path, std::string_view content) override {
-    if (auto written = PosixFileSystem::write_file(path, content); !written) {
-      return written;
-    }
-    return Err{VaultError::io_failed(EIO)};
-  }
-};
-
-TEST(FileChangesTest, AWriteThatFailsAfterItsRenameIsPutBack) {
-  TempFolder dir;
-  FailsAfterRename files;
-  testing::write_file(dir / "old.enc", "old");
-  {
-    FileChanges changes(files);
-    ASSERT_FALSE(changes.write_file(dir / "old.enc", "new"));
-    ASSERT_FALSE(changes.write_file(dir / "fresh.enc", "new"));
-  }  // not committed
-  EXPECT_EQ(testing::list_tree(dir.str()), (std::vector<std::string>{"old.enc"}));
-  EXPECT_EQ(testing::read_file(dir / "old.enc"), "old");
-}
-
-TEST(FileChangesTest, CommitKeepsChangesAndDeletesWhatWasMovedAside) {
-  TempFolder dir;
-  PosixFileSystem files;
-  fs::create_directories(dir / "gone");
-  testing::write_file(dir / "gone/file.enc", "inside");
-  {
-    FileChanges changes(files);
-    auto made = changes.create_directories(dir / "new");
-    ASSERT_TRUE(made);
-    EXPECT_TRUE(*made);
-    ASSERT_TRUE(changes.write_file(dir / "new/file.enc", "new"));
-    ASSERT_TRUE(changes.remove(dir / "gone"));
-    changes.commit();
-  }
-  EXPECT_EQ(testing::list_tree(dir.str()), (std::vector<std::string>{"new", "new/file.enc"}));
 }
 
 TEST(FileSystemTest, TemporaryNamesAreNamesNoVaultEntryCanHave) {

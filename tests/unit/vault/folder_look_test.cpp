@@ -102,11 +102,11 @@ TEST(ListFoundTest, TimesAreTheEntrysAndANewProjectIsCreatedWithItsFirstStore) {
 }
 
 // The real file system, counting the configuration files it reads.
-class CountingFileSystem : public PosixFileSystem {
+class CountingFileSystem : public testing::WrappedFileSystem {
  public:
-  Result<std::string, VaultError> read_file(const std::string& path) const override {
-    if (path.find("/configs/") != std::string::npos) ++config_reads;
-    return PosixFileSystem::read_file(path);
+  Result<std::string, VaultError> read_file(const HeldVault& vault, const std::string& name) const override {
+    if (vault.path_of(name).find("/configs/") != std::string::npos) ++config_reads;
+    return WrappedFileSystem::read_file(vault, name);
   }
   mutable std::atomic<int> config_reads{0};
 };

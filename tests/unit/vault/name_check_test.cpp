@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/unicode_text.hpp"
+#include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
 namespace {

@@ -215,7 +215,7 @@ TEST(VaultLinksTest, TheLeftOverSweepDoesNotWalkThroughALink) {
 
 // Swaps a folder for a link to a look-alike outside the vault right after the walk opened it, as
 // another process could between a check and a use.
-class SwappingFileSystem : public PosixFileSystem {
+class SwappingFileSystem : public testing::WrappedFileSystem {
  public:
   // Swaps on the `opening`-th time the walk opens `target`.
   SwappingFileSystem(std::string target, std::string outside, int opening)

@@ -52,17 +52,34 @@ std::optional<int> FaultyFileSystem::failure(Op op, const std::string& path) con
 }
 
 int FaultyFileSystem::status_error(const std::string& path) const {
-  return failure(Op::Status, path).value_or(PosixFileSystem::status_error(path));
+  return failure(Op::Status, path).value_or(WrappedFileSystem::status_error(path));
 }
 
 Result<std::vector<std::string>, VaultError> FaultyFileSystem::create_directories(const std::string& path) {
   if (auto error = failure(Op::CreateDirectories, path)) {
     return Err{VaultError::io_failed(*error)};
   }
-  return PosixFileSystem::create_directories(path);
+  return WrappedFileSystem::create_directories(path);
 }
 
-Status<VaultError> FaultyFileSystem::write_file(const std::string& path, std::string_view content) {
+Result<HeldVault, VaultError> FaultyFileSystem::lock_vault(const std::string& path, LockMode mode) {
+  if (auto error = failure(Op::Lock, path)) {
+    return Err{VaultError::io_failed(*error)};
+  }
+  return WrappedFileSystem::lock_vault(path, mode);
+}
+
+Result<std::vector<std::string>, VaultError> FaultyFileSystem::create_directories(const HeldVault& vault,
+                                                                                  const std::string& name) {
+  if (auto error = failure(Op::CreateDirectories, vault.path_of(name))) {
+    return Err{VaultError::io_failed(*error)};
+  }
+  return WrappedFileSystem::create_directories(vault, name);
+}
+
+Status<VaultError> FaultyFileSystem::write_file(const HeldVault& vault, const std::string& name,
+                                                std::string_view content) {
+  const std::string path = vault.path_of(name);
   if (auto error = failure(Op::Write, path)) {
     return Err{VaultError::io_failed(*error)};
   }
@@ -74,7 +91,7 @@ Status<VaultError> FaultyFileSystem::write_file(const std::string& path, std::st
     cutting_ = !cut_fragment_.empty() && path.find(cut_fragment_) != std::string::npos;
     budget_ = cut_after_;
   }
-  auto written = PosixFileSystem::write_file(path, content);
+  auto written = WrappedFileSystem::write_file(vault, name, content);
   std::lock_guard guard(mutex_);
   cutting_ = false;
   if (written) {
@@ -96,53 +113,56 @@ ssize_t FaultyFileSystem::write_some(int fd, const char* data, size_t size) {
       budget_ -= size;
     }
   }
-  return PosixFileSystem::write_some(fd, data, size);
+  return WrappedFileSystem::write_some(fd, data, size);
 }
 
-Result<std::string, VaultError> FaultyFileSystem::read_file(const std::string& path) const {
-  if (auto error = failure(Op::Read, path)) {
+Result<std::string, VaultError> FaultyFileSystem::read_file(const HeldVault& vault,
+                                                            const std::string& name) const {
+  if (auto error = failure(Op::Read, vault.path_of(name))) {
     return Err{VaultError::io_failed(*error)};
   }
-  return PosixFileSystem::read_file(path);
+  return WrappedFileSystem::read_file(vault, name);
 }
 
-Status<VaultError> FaultyFileSystem::remove_file(const std::string& path) {
-  if (auto error = failure(Op::Remove, path)) {
+Status<VaultError> FaultyFileSystem::rename(const HeldVault& vault, const std::string& from,
+                                            const std::string& to) {
+  if (auto error = failure(Op::Rename, vault.path_of(from))) {
     return Err{VaultError::io_failed(*error)};
   }
-  return PosixFileSystem::remove_file(path);
+  return WrappedFileSystem::rename(vault, from, to);
 }
 
-Status<VaultError> FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-  if (auto error = failure(Op::Rename, from)) {
+Status<VaultError> FaultyFileSystem::remove(const HeldVault& vault, const std::string& name, Removal what) {
+  const std::optional<Op> op = what == Removal::File   ? std::optional(Op::Remove)
+                               : what == Removal::Tree ? std::optional(Op::RemoveTree)
+                                                       : std::nullopt;
+  if (auto error = op ? failure(*op, vault.path_of(name)) : std::nullopt) {
     return Err{VaultError::io_failed(*error)};
   }
-  return PosixFileSystem::rename(from, to);
-}
-
-Status<VaultError> FaultyFileSystem::remove_tree(const std::string& path) {
-  if (auto error = failure(Op::RemoveTree, path)) {
-    return Err{VaultError::io_failed(*error)};
-  }
-  return PosixFileSystem::remove_tree(path);
-}
-
-Result<FolderLock, VaultError> FaultyFileSystem::lock_folder(const std::string& path, LockMode mode) {
-  if (auto error = failure(Op::Lock, path)) {
-    return Err{VaultError::io_failed(*error)};
-  }
-  return PosixFileSystem::lock_folder(path, mode);
+  return WrappedFileSystem::remove(vault, name, what);
 }
 
 Result<std::vector<std::string>, VaultError> SteppingFileSystem::create_directories(const std::string& path) {
   step();
-  return PosixFileSystem::create_directories(path);
+  return WrappedFileSystem::create_directories(path);
 }
 
-Status<VaultError> SteppingFileSystem::write_file(const std::string& path, std::string_view content) {
+Status<VaultError> SteppingFileSystem::remove_empty_directory(const std::string& path) {
+  step();
+  return WrappedFileSystem::remove_empty_directory(path);
+}
+
+Result<std::vector<std::string>, VaultError> SteppingFileSystem::create_directories(const HeldVault& vault,
+                                                                                    const std::string& name) {
+  step();
+  return WrappedFileSystem::create_directories(vault, name);
+}
+
+Status<VaultError> SteppingFileSystem::write_file(const HeldVault& vault, const std::string& name,
+                                                  std::string_view content) {
   step();
   in_first_piece_ = true;
-  auto written = PosixFileSystem::write_file(path, content);
+  auto written = WrappedFileSystem::write_file(vault, name, content);
   in_first_piece_ = false;
   return written;
 }
@@ -151,32 +171,24 @@ ssize_t SteppingFileSystem::write_some(int fd, const char* data, size_t size) {
   if (in_first_piece_.exchange(false)) {
     step();
   }
-  return PosixFileSystem::write_some(fd, data, size);
+  return WrappedFileSystem::write_some(fd, data, size);
 }
 
-Status<VaultError> SteppingFileSystem::remove_file(const std::string& path) {
+Status<VaultError> SteppingFileSystem::rename(const HeldVault& vault, const std::string& from,
+                                              const std::string& to) {
   step();
-  return PosixFileSystem::remove_file(path);
+  return WrappedFileSystem::rename(vault, from, to);
 }
 
-Status<VaultError> SteppingFileSystem::rename(const std::string& from, const std::string& to) {
+Status<VaultError> SteppingFileSystem::link(const HeldVault& vault, const std::string& from,
+                                            const std::string& to) {
   step();
-  return PosixFileSystem::rename(from, to);
+  return WrappedFileSystem::link(vault, from, to);
 }
 
-Status<VaultError> SteppingFileSystem::link(const std::string& from, const std::string& to) {
+Status<VaultError> SteppingFileSystem::remove(const HeldVault& vault, const std::string& name, Removal what) {
   step();
-  return PosixFileSystem::link(from, to);
-}
-
-Status<VaultError> SteppingFileSystem::remove_tree(const std::string& path) {
-  step();
-  return PosixFileSystem::remove_tree(path);
-}
-
-Status<VaultError> SteppingFileSystem::remove_empty_directory(const std::string& path) {
-  step();
-  return PosixFileSystem::remove_empty_directory(path);
+  return WrappedFileSystem::remove(vault, name, what);
 }
 
 std::vector<std::string> list_tree(const std::string& root) {

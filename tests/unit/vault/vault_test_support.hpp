@@ -8,19 +8,21 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "models/records.hpp"
 #include "support/temp_folder.hpp"
+#include "unit/vault/wrapped_file_system.hpp"
 #include "vault/file_system.hpp"
 #include "vault/vault.hpp"
 
 namespace tavrenok::vault::testing {
 
 // The real file system, with failures injected by path. A rule matches when the path contains
-// its fragment; each rule fails with its errno.
-class FaultyFileSystem : public PosixFileSystem {
+// its fragment (the whole path, for a step below a held .vault); each rule fails with its errno.
+class FaultyFileSystem : public WrappedFileSystem {
  public:
   enum class Op { CreateDirectories, Write, Read, Remove, Rename, RemoveTree, Lock, Status };
 
@@ -37,12 +39,14 @@ class FaultyFileSystem : public PosixFileSystem {
 
   int status_error(const std::string& path) const override;
   Result<std::vector<std::string>, VaultError> create_directories(const std::string& path) override;
-  Status<VaultError> write_file(const std::string& path, std::string_view content) override;
-  Result<std::string, VaultError> read_file(const std::string& path) const override;
-  Status<VaultError> remove_file(const std::string& path) override;
-  Status<VaultError> rename(const std::string& from, const std::string& to) override;
-  Status<VaultError> remove_tree(const std::string& path) override;
-  Result<FolderLock, VaultError> lock_folder(const std::string& path, LockMode mode) override;
+  Result<HeldVault, VaultError> lock_vault(const std::string& path, LockMode mode) override;
+  Result<std::vector<std::string>, VaultError> create_directories(const HeldVault& vault,
+                                                                  const std::string& name) override;
+  Status<VaultError> write_file(const HeldVault& vault, const std::string& name,
+                                std::string_view content) override;
+  Result<std::string, VaultError> read_file(const HeldVault& vault, const std::string& name) const override;
+  Status<VaultError> rename(const HeldVault& vault, const std::string& from, const std::string& to) override;
+  Status<VaultError> remove(const HeldVault& vault, const std::string& name, Removal what) override;
 
  protected:
   ssize_t write_some(int fd, const char* data, size_t size) override;
@@ -68,16 +72,19 @@ class FaultyFileSystem : public PosixFileSystem {
 
 // The real file system, calling step() before every file step that a kill could fall between:
 // each call that changes the disk, and the point inside each write where its temporary file has
-// been made but not yet renamed over the target.
-class SteppingFileSystem : public PosixFileSystem {
+// been made but not yet renamed over the target. A test that needs the disk changed between two
+// steps does it there.
+class SteppingFileSystem : public WrappedFileSystem {
  public:
   Result<std::vector<std::string>, VaultError> create_directories(const std::string& path) override;
-  Status<VaultError> write_file(const std::string& path, std::string_view content) override;
-  Status<VaultError> remove_file(const std::string& path) override;
-  Status<VaultError> rename(const std::string& from, const std::string& to) override;
-  Status<VaultError> link(const std::string& from, const std::string& to) override;
-  Status<VaultError> remove_tree(const std::string& path) override;
   Status<VaultError> remove_empty_directory(const std::string& path) override;
+  Result<std::vector<std::string>, VaultError> create_directories(const HeldVault& vault,
+                                                                  const std::string& name) override;
+  Status<VaultError> write_file(const HeldVault& vault, const std::string& name,
+                                std::string_view content) override;
+  Status<VaultError> rename(const HeldVault& vault, const std::string& from, const std::string& to) override;
+  Status<VaultError> link(const HeldVault& vault, const std::string& from, const std::string& to) override;
+  Status<VaultError> remove(const HeldVault& vault, const std::string& name, Removal what) override;
 
  protected:
   virtual void step() = 0;
