@@ -11,6 +11,7 @@
 #include "vault/config_sealing.hpp"
 #include "vault/name_check.hpp"
 #include "vault/other_versions.hpp"
+#include "vault/sync_transfer_names.hpp"
 #include "vault/text_reading.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_locks.hpp"
@@ -233,7 +234,7 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
     for (const auto& other : listed.files) {
       // Only regular files of bounded size are read, as the versions' own reader does.
       if (!other.is_regular || other.size > kMaxVaultFileSize || is_temporary_name(other.name) ||
-          is_configuration_file(other.name, key.has_value(), manifest)) {
+          is_sync_transfer_name(other.name) || is_configuration_file(other.name, key.has_value(), manifest)) {
         continue;
       }
       folder.beside.push_back(file_of(prefix + other.name, other, key.has_value(), manifest.look.beside));

@@ -13,6 +13,7 @@
 #include "vault/change.hpp"
 #include "vault/config_sealing.hpp"
 #include "vault/look_ups.hpp"
+#include "vault/sync_transfer_names.hpp"
 #include "vault/vault_locks.hpp"
 #include "vault/vault_paths.hpp"
 
@@ -85,7 +86,8 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVaul
     return current->has_value() && is_entry_of(entry, (*current)->project, (*current)->environment);
   };
   for (const auto& file : *entries) {
-    if (file.is_folder || is_temporary_name(file.name) || opener.is_configuration_file(file.name, manifest)) {
+    if (file.is_folder || is_temporary_name(file.name) || is_sync_transfer_name(file.name) ||
+        opener.is_configuration_file(file.name, manifest)) {
       continue;
     }
     // Only a regular file of bounded size is read; a link, pipe or device is refused unread.

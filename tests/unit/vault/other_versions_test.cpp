@@ -141,6 +141,20 @@ TEST_F(OtherVersions, FilesThatDoNotOpenAsTheSameConfigurationAreNoVersions) {
   }
 }
 
+TEST_F(OtherVersions, ASyncToolsFilesInTransferAreNoVersionsEvenHoldingOne) {
+  conflict_copy("config (conflicted copy).enc");
+  const fs::path here = folder("App", "prod");
+  const std::string version = testing::read_file((here / "config (conflicted copy).enc").string());
+  for (const std::string name : {".syncthing.config.enc.tmp", "~syncthing~config.enc.tmp", "config.enc.part",
+                                 "config.enc.!sync", ".~config.enc"}) {
+    SCOPED_TRACE(name);
+    testing::write_file((here / name).string(), version);
+    EXPECT_EQ(versions().size(), 1u);
+    EXPECT_EQ(counted({"App", "prod"}), 1u);
+    fs::remove(here / name);
+  }
+}
+
 TEST_F(OtherVersions, AreListedNewestFirst) {
   store({"App", "prod"}, json{{"v", 1}});
   const std::string oldest = sealed("App", "prod");
