@@ -31,10 +31,10 @@ VaultError link_refused(const std::string& entry) {
 
 std::string os_reason(int error) { return VaultError::io_failed(error).detail(); }
 
-std::chrono::system_clock::time_point modified_time(const struct stat& st) {
+std::chrono::system_clock::time_point time_of(const struct timespec& time) {
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+          std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
 }
 
 // A path as the folder that holds its last component ("" for a bare name) and that component.
@@ -437,9 +437,9 @@ Result<std::vector<FolderEntry>, VaultError> PosixFileSystem::list_folder(const 
     if (::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone meanwhile
     }
-    entries.push_back({std::string(entry_name), S_ISDIR(st.st_mode), modified_time(st), S_ISREG(st.st_mode),
+    entries.push_back({std::string(entry_name), S_ISDIR(st.st_mode), time_of(st.st_mtim), S_ISREG(st.st_mode),
                        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                       static_cast<std::uint64_t>(st.st_size)});
+                       static_cast<std::uint64_t>(st.st_size), time_of(st.st_ctim)});
     errno = 0;
   }
   const int error = errno;

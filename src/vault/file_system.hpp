@@ -46,6 +46,9 @@ struct FolderEntry {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
+  // The status change time: a tool can set the modification time back after rewriting a file in
+  // place, but nothing sets this back.
+  std::chrono::system_clock::time_point changed;
 };
 
 // What a removal takes away.

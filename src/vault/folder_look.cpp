@@ -48,8 +48,10 @@ const FolderEntry* reader_file(const std::vector<FolderEntry>& entries, bool sha
 }
 
 FileIdentity identity_of(const FolderEntry& entry) {
-  return {entry.device, entry.inode, entry.size,
-          std::chrono::duration_cast<std::chrono::nanoseconds>(entry.modified.time_since_epoch()).count()};
+  const auto nanoseconds = [](std::chrono::system_clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  };
+  return {entry.device, entry.inode, entry.size, nanoseconds(entry.modified), nanoseconds(entry.changed)};
 }
 
 // The folders in `folder` that may hold vault entries.

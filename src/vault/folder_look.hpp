@@ -22,6 +22,7 @@ struct FileIdentity {
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
 
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };

@@ -2,9 +2,12 @@
 
 #include "vault/folder_look.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 
 #include "unit/vault/vault_test_support.hpp"
@@ -151,6 +154,46 @@ TEST(LookAtFolderTest, AnUnchangedFolderOpensNoConfigurationFileAndAChangedOneOn
   ASSERT_TRUE(reader.look_at_folder(*session, kAlice));
   EXPECT_EQ(files.config_reads, 0);
   EXPECT_EQ(reader.count_other_versions({"App", "dev"}, *session, kAlice), 0u);
+}
+
+// A tool that rewrites a file in place and sets its modification time back (rsync --inplace -t)
+// leaves device, inode, size and modification time as they were; the change time tells.
+TEST(LookAtFolderTest, AFileRewrittenInPlaceWithItsOldTimesIsOpenedAgain) {
+  testing_support::TempFolder dir;
+  models::Timestamp now = at(0);
+  models::ScopedClock clock([&now] { return now += 1s; });
+  Vault vault(dir / "v");
+  OpenManifest manifest = testing::create_vault(vault);
+  const std::string config = dir / "v/.vault/configs/app/dev/config.enc";
+  // Two documents whose entries are as long as each other, so their sealed files are too.
+  ASSERT_TRUE(vault.store_config({"App", "dev"}, json{{"km", {1, 22}}}, manifest, kAlice));
+  const std::string one_property = testing::read_file(config);
+  ASSERT_TRUE(vault.replace_config({"App", "dev"}, json{{"k", 1}, {"l", 2}}, manifest, kAlice));
+  ASSERT_EQ(testing::read_file(config).size(), one_property.size());
+
+  auto session = vault.load_manifest("alice", kAdminPass);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(vault.look_at_folder(*session, kAlice));
+  ASSERT_EQ(shown(session->projects), (std::vector<std::string>{"App: dev(2)"}));
+
+  struct stat before {};
+  ASSERT_EQ(::stat(config.c_str(), &before), 0);
+  {
+    std::FILE* file = std::fopen(config.c_str(), "r+");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(one_property.data(), 1, one_property.size(), file), one_property.size());
+    ASSERT_EQ(std::fclose(file), 0);
+  }
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, config.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(config.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+  ASSERT_TRUE(vault.look_at_folder(*session, kAlice));
+  EXPECT_EQ(shown(session->projects), (std::vector<std::string>{"App: dev(1)"}));
 }
 
 // Unlock lists the folders while the key is derived, then opens from that listing: what changed in
