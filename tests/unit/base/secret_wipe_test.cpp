@@ -34,5 +34,16 @@ TEST(Wipe, SpanIsZeroedExactly) {
   EXPECT_EQ(std::string(bytes, sizeof bytes - 1), std::string("keep ") + std::string(6, '\0') + " keep");
 }
 
+// A moved-from reply holds a vector without storage; the sanitize preset's UndefinedBehavior
+// check fails this when the wipe hands explicit_bzero its null pointer.
+TEST(Wipe, NoStorageIsNoCall) {
+  std::vector<std::uint8_t> none;
+  ASSERT_EQ(none.data(), nullptr);
+  wipe(none);
+  EXPECT_TRUE(none.empty());
+  wipe(std::span<std::uint8_t>());
+  wipe(std::span<char>());
+}
+
 }  // namespace
 }  // namespace tavrenok::base
