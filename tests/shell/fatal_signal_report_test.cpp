@@ -30,6 +30,8 @@ using tavrenok::testing_support::TempFolder;
 constexpr std::uintptr_t kFaultAddress = 0xfffffffffffffff7;
 
 [[noreturn]] void write_to_bad_address() {
+  // The fault is the point.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   *reinterpret_cast<volatile int*>(kFaultAddress) = 0;
   std::abort();
 }
