@@ -12,14 +12,20 @@ void wipe(std::string& secret) noexcept {
   secret.clear();
 }
 
+// An empty vector or span may have no storage at all, and explicit_bzero takes no null pointer,
+// not even for no bytes.
 void wipe(std::vector<std::uint8_t>& secret) noexcept {
   secret.resize(secret.capacity());
-  explicit_bzero(secret.data(), secret.size());
+  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
   secret.clear();
 }
 
-void wipe(std::span<char> secret) noexcept { explicit_bzero(secret.data(), secret.size()); }
+void wipe(std::span<char> secret) noexcept {
+  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
+}
 
-void wipe(std::span<std::uint8_t> secret) noexcept { explicit_bzero(secret.data(), secret.size()); }
+void wipe(std::span<std::uint8_t> secret) noexcept {
+  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
+}
 
 }  // namespace tavrenok::base

@@ -1,7 +1,7 @@
 // The program's entry point; the test build differs only in allowing WebKit automation (its
 // window then also names in the log why it lost its page), in taking the dialogs' answers from
-// the test, in letting the test shorten the Auto-Lock minute and in keeping core dumps for
-// debugging.
+// the test, in letting the test shorten the Auto-Lock minute, in keeping core dumps for
+// debugging and in writing the signal and backtrace of a crash to standard error.
 
 #include <iostream>
 
@@ -13,6 +13,7 @@
 #endif
 
 #if TAVRENOK_ALLOW_AUTOMATION
+#include "shell/fatal_signal_report.hpp"
 #include "shell/plugins/scripted_dialog_answers.hpp"
 #include "shell/plugins/test_minute.hpp"
 #endif
@@ -24,6 +25,11 @@ int main() {
   }
 #endif
 #if TAVRENOK_ALLOW_AUTOMATION
+  // Before the engine starts, so that its own fault handlers pass on what they do not handle.
+  // AddressSanitizer reports a crash itself, with more.
+#if !defined(__SANITIZE_ADDRESS__)
+  tavrenok::shell::report_fatal_signals();
+#endif
   auto dialog_answers = tavrenok::shell::plugins::scripted_dialog_answers_from_environment();
   std::vector<tavrenok::shell::Plugin> extra_plugins;
   if (auto minute = tavrenok::shell::plugins::test_minute_from_environment()) {

@@ -2,7 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstring>
 #include <memory>
 #include <span>
 
@@ -17,10 +16,13 @@ namespace tavrenok::shell {
 
 namespace {
 
-// The page's message and the means to answer it, held until the answer reaches the main loop.
+// The means to answer the page's message, held until the answer reaches the main loop. No
+// script value or context of the message is kept: the engine reads a reply value through its
+// shared context of the moment, which it drops after ten idle seconds and makes anew, so a
+// value built later in the message's context may belong to a context that is no longer the
+// engine's. The answer goes as text, which the engine turns into a value itself.
 struct PendingReply {
   GOwned<WebKitScriptMessageReply> reply;
-  GOwned<JSCContext> context;
 };
 
 struct ReplyJob {
@@ -28,35 +30,19 @@ struct ReplyJob {
   Reply reply;
 };
 
-GOwned<JSCValue> reply_value(JSCContext* context, const Reply& reply) {
-  GOwned<JSCValue> answer(jsc_value_new_object(context, nullptr, nullptr));
-  const GOwned<JSCValue> ok(jsc_value_new_boolean(context, reply.ok));
-  jsc_value_object_set_property(answer.get(), "ok", ok.get());
-  if (const auto* json = std::get_if<std::string>(&reply.value)) {
-    const GOwned<JSCValue> text(jsc_value_new_string(context, json->c_str()));
-    jsc_value_object_set_property(answer.get(), "json", text.get());
-  } else {
-    const auto& bytes = std::get<std::vector<std::uint8_t>>(reply.value);
-    const GCharPtr base64(g_base64_encode(bytes.data(), bytes.size()));
-    const GOwned<JSCValue> text(jsc_value_new_string(context, base64.get()));
-    base::wipe(std::span<char>(base64.get(), std::strlen(base64.get())));
-    jsc_value_object_set_property(answer.get(), "bytes", text.get());
-  }
-  return answer;
-}
-
 gboolean deliver_reply(gpointer data) {
   const std::unique_ptr<ReplyJob> job(static_cast<ReplyJob*>(data));
-  const GOwned<JSCValue> value = reply_value(job->pending->context.get(), job->reply);
-  webkit_script_message_reply_return_value(job->pending->reply.get(), value.get());
+  std::string text = reply_text(job->reply);
+  webkit_script_message_reply_return_error_message(job->pending->reply.get(), text.c_str());
+  base::wipe(text);
   return G_SOURCE_REMOVE;
 }
 
 // Called exactly once by the call's responder, on whichever thread answers.
-Responder::Sink sink_for(WebKitScriptMessageReply* reply, JSCContext* context) {
-  // Owned by the one reply job the sink queues; only released on the main thread.
-  auto* pending = new PendingReply{GOwned<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply)),
-                                   GOwned<JSCContext>(JSC_CONTEXT(g_object_ref(context)))};
+Responder::Sink sink_for(WebKitScriptMessageReply* reply) {
+  // Owned by the one reply job the sink queues; only released on the main thread, as the
+  // engine answers a reply released unanswered with a value it builds there.
+  auto* pending = new PendingReply{GOwned<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply))};
   return [pending](Reply answer) {
     // Always queued, never run in place: the command worker may answer after the main loop
     // has ended, and WebKit is touched on the main thread only. Replies queued at one priority
@@ -146,7 +132,7 @@ Result<CallHeaders, Malformed> headers_of(JSCValue* message) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& channel = *static_cast<BridgeChannel*>(data);
-  Responder::Sink sink = sink_for(reply, jsc_value_get_context(message));
+  Responder::Sink sink = sink_for(reply);
   bool handed_over = false;
   try {
     if (!jsc_value_is_object(message)) {

@@ -1,5 +1,12 @@
 #include "shell/bridge_script.hpp"
 
+#include <glib.h>
+
+#include <cstring>
+#include <span>
+
+#include "base/secret_wipe.hpp"
+
 namespace tavrenok::shell {
 
 std::string_view bridge_script() {
@@ -32,12 +39,23 @@ std::string_view bridge_script() {
     if (value !== null && typeof value === 'object') Object.defineProperty(value, replyText, { value: answer.json });
     return value;
   };
+  // Every answer arrives as the text of the message's rejection (see reply_text); any other
+  // rejection is the engine's own failure to carry the call.
+  const answerOf = (failure) => {
+    const text = failure && typeof failure.message === 'string' ? failure.message : '';
+    const found = /^tavrenok:(ok|error):(json|bytes):/.exec(text);
+    return found && { ok: found[1] === 'ok', [found[2]]: text.slice(found[0].length) };
+  };
   function invoke(command, args = {}, options = {}) {
     return new Promise((resolve, reject) => {
       const message = { command: String(command), ...toBody(args), headers: toHeaders(options && options.headers) };
       channel.postMessage(message).then(
-        (answer) => (answer.ok ? resolve(valueOf(answer)) : reject(valueOf(answer))),
-        (failure) => reject(String(failure && failure.message ? failure.message : failure)));
+        () => reject('Bridge failure: the call was answered without a reply'),
+        (failure) => {
+          const answer = answerOf(failure);
+          if (!answer) return reject(String(failure && failure.message ? failure.message : failure));
+          return answer.ok ? resolve(valueOf(answer)) : reject(valueOf(answer));
+        });
     });
   }
   Object.defineProperty(window, '__TAVRENOK__', {
@@ -48,6 +66,25 @@ std::string_view bridge_script() {
   });
 })();
 )js";
+}
+
+std::string reply_text(const Reply& reply) {
+  // Made in one allocation, so that no copy of a decrypted document is left behind unwiped.
+  const char* outcome = reply.ok ? "tavrenok:ok:" : "tavrenok:error:";
+  std::string text;
+  if (const auto* json = std::get_if<std::string>(&reply.value)) {
+    text.reserve(std::strlen(outcome) + 5 + json->size());
+    text.append(outcome).append("json:").append(*json);
+    return text;
+  }
+  const auto& bytes = std::get<std::vector<std::uint8_t>>(reply.value);
+  char* base64 = g_base64_encode(bytes.data(), bytes.size());
+  const std::size_t length = std::strlen(base64);
+  text.reserve(std::strlen(outcome) + 6 + length);
+  text.append(outcome).append("bytes:").append(base64, length);
+  base::wipe(std::span<char>(base64, length));
+  g_free(base64);
+  return text;
 }
 
 }  // namespace tavrenok::shell

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "shell/call.hpp"
 
 namespace tavrenok::shell {
 
@@ -16,5 +19,11 @@ inline constexpr std::string_view kBridgeHandlerName = "tavrenok";
 // promise resolves with the reply value (a Uint8Array when the reply is bytes) and is
 // rejected with the error value (a JSON string for every error of this program).
 std::string_view bridge_script();
+
+// The text a reply crosses to the page as, which the bridge script reads back as the message's
+// rejection text: "tavrenok:ok:" or "tavrenok:error:", then "json:" and the JSON text or
+// "bytes:" and the bytes in Base64. The engine's own failures to carry a message have no
+// such prefix.
+std::string reply_text(const Reply& reply);
 
 }  // namespace tavrenok::shell

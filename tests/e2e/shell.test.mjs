@@ -189,8 +189,13 @@ function postRaw(message) {
     `const [message, done] = arguments;
      const deep = (n) => '['.repeat(n) + ']'.repeat(n);
      const parsed = { ...message, headers: message.headers === 'deep' ? '{"a":' + deep(60000) + '}' : message.headers };
+     // The bridge answers as the rejection's text: "tavrenok:ok:json:…" or "tavrenok:error:json:…".
      window.webkit.messageHandlers.tavrenok.postMessage(parsed).then(
-       (answer) => done({ ok: answer.ok, value: answer.json }), (error) => done({ failed: String(error) }));`,
+       (answer) => done({ failed: 'answered with a value: ' + String(answer) }),
+       (error) => {
+         const found = /^tavrenok:(ok|error):json:/.exec(error.message);
+         done(found ? { ok: found[1] === 'ok', value: error.message.slice(found[0].length) } : { failed: String(error) });
+       });`,
     message,
   );
 }

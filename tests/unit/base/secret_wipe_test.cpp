@@ -43,5 +43,16 @@ TEST(Wipe, WipeOnExitWipesWhenTheScopeEnds) {
   for (std::size_t i = 0; i < capacity; ++i) EXPECT_EQ(buffer[i], '\0') << i;
 }
 
+// A moved-from reply holds a vector without storage; the sanitize preset's UndefinedBehavior
+// check fails this when the wipe hands explicit_bzero its null pointer.
+TEST(Wipe, NoStorageIsNoCall) {
+  std::vector<std::uint8_t> none;
+  ASSERT_EQ(none.data(), nullptr);
+  wipe(none);
+  EXPECT_TRUE(none.empty());
+  wipe(std::span<std::uint8_t>());
+  wipe(std::span<char>());
+}
+
 }  // namespace
 }  // namespace tavrenok::base
