@@ -47,9 +47,9 @@ Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::Con
   });
 }
 
-Result<ConfigResponse, vault::VaultError> resolve_version(AppState& state, vault::ConfigName name,
-                                                          std::string_view id, bool keep,
-                                                          std::optional<std::string_view> expected_updated_at) {
+Result<ConfigResponse, vault::VaultError> resolve_version(
+    AppState& state, vault::ConfigName name, std::string_view id, bool keep,
+    std::optional<std::string_view> expected_updated_at) {
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
     auto expected = read_expected_updated_at(expected_updated_at);

@@ -256,7 +256,7 @@ TEST_F(OtherVersions, AResolveOverAnotherConfigurationThanTheShownOneIsRefusedAn
     ASSERT_TRUE(latest) << latest.error().message();
     auto resolved = vault_.resolve_version({"App", "prod"}, id, keep, manifest_, kAlice, latest->updated_at);
     ASSERT_TRUE(resolved) << resolved.error().message();
-    EXPECT_EQ(stored_data(), keep ? json{{"v", 1}} : (json{{"v", 2}, {"w", 4}}));
+    EXPECT_EQ(stored_data(), keep ? (json{{"v", 1}}) : (json{{"v", 2}, {"w", 4}}));
     EXPECT_TRUE(versions().empty());
   }
 }
