@@ -54,6 +54,14 @@ const table = [
     { c: 5 },
   ],
   [
+    'resolveVersion',
+    ['api', 'dev', '9f0c', true, '2026-12-01T10:00:00Z'],
+    'resolve_version',
+    { project: 'api', environment: 'dev', id: '9f0c', keep: true, expectedUpdatedAt: '2026-12-01T10:00:00Z' },
+    { c: 6 },
+    { c: 6 },
+  ],
+  [
     'storeConfig',
     ['api', 'dev', '{"a":1}'],
     'store_config',

@@ -97,12 +97,14 @@ describe('the notice above the tree', () => {
   it.each([
     ['Keep this version', true, keepQuestion],
     ['Discard', false, discardQuestion],
-  ])('%s asks first and sends the id on yes', async (label, keep, question) => {
+  ])('%s asks first and sends the id and the shown time on yes', async (label, keep, question) => {
     const calls = await shownPage('editor');
     fireEvent.click(within(notice()).getByRole('button', { name: label }));
     await waitFor(() => expect(sent(calls, 'resolve_version')).toHaveLength(1));
     expect(questions(calls)).toEqual([question('Billing', 'prod', older)]);
-    expect(sent(calls, 'resolve_version')).toEqual([{ project: 'Billing', environment: 'prod', id: 'a1', keep }]);
+    expect(sent(calls, 'resolve_version')).toEqual([
+      { project: 'Billing', environment: 'prod', id: 'a1', keep, expectedUpdatedAt: current([]).updated_at },
+    ]);
     await waitFor(() => expect(screen.queryByRole('region', { name: 'Other versions' })).toBeNull());
     await screen.findByText(keep ? '1 properties' : '2 properties');
     expect(sent(calls, 'get_session').length).toBeGreaterThan(0);
@@ -134,6 +136,36 @@ describe('the notice above the tree', () => {
     expect((await within(notice()).findByRole('alert')).textContent).toBe(refusal);
     expect(sent(calls, 'resolve_version')).toHaveLength(1);
   });
+
+  it.each(['Keep this version', 'Discard'])(
+    '%s of a configuration changed since is refused, and a refresh shows the change',
+    async (label) => {
+      const stale =
+        'This configuration was changed by someone else since you opened it. Refresh to see the change; your text is kept.';
+      const theirs = { ...current([older]), data: { v: 9 }, flattened: { v: 9 }, property_count: 1 };
+      let stored = current([older]);
+      const calls = await unlockedAt('admin', address, {
+        projects,
+        table: {
+          get_config: () => stored,
+          resolve_version: ({ expectedUpdatedAt }) => {
+            if (expectedUpdatedAt !== stored.updated_at) throw stale;
+            return stored;
+          },
+          'plugin:dialog|message': 'Yes',
+        },
+      });
+      await screen.findByText('2 properties');
+      // A teammate's edit lands after the page loaded the configuration.
+      stored = { ...theirs, updated_at: '2026-12-16T04:30:00+00:00' };
+      fireEvent.click(within(notice()).getByRole('button', { name: label }));
+      expect((await within(notice()).findByRole('alert')).textContent).toBe(stale);
+      expect(screen.getByText('2 properties')).toBeTruthy();
+      fireEvent.click(screen.getByTitle('Refresh'));
+      await screen.findByText('1 properties');
+      expect(sent(calls, 'resolve_version').map((args) => args.expectedUpdatedAt)).toEqual([current([]).updated_at]);
+    },
+  );
 
   it.each(['viewer', 'developer'])('a %s may view but not keep or discard', async (role) => {
     await shownPage(role);

@@ -18,6 +18,20 @@ ConfigResponse config_response(std::string project, std::string environment, con
                         entry.flattened.size(), entry.updated_at,       std::nullopt};
 }
 
+namespace {
+
+// The "updated_at" the page showed, as a time to compare within the change.
+Result<std::optional<models::Timestamp>, vault::VaultError> read_expected_updated_at(
+    std::optional<std::string_view> expected_updated_at) {
+  if (!expected_updated_at) return std::optional<models::Timestamp>{};
+  auto parsed = models::parse_rfc3339(*expected_updated_at);
+  // A text that is no time is the time of no stored configuration.
+  if (!parsed) return Err{vault::VaultError::changed_since_opened()};
+  return std::optional<models::Timestamp>{*parsed};
+}
+
+}  // namespace
+
 Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::ConfigName name,
                                                      std::optional<std::string_view> version) {
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
@@ -33,11 +47,14 @@ Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::Con
   });
 }
 
-Result<ConfigResponse, vault::VaultError> resolve_version(AppState& state, vault::ConfigName name,
-                                                          std::string_view id, bool keep) {
+Result<ConfigResponse, vault::VaultError> resolve_version(
+    AppState& state, vault::ConfigName name, std::string_view id, bool keep,
+    std::optional<std::string_view> expected_updated_at) {
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     if (auto refusal = refuse_config_change(open.user)) return Err{std::move(*refusal)};
-    auto resolved = open.vault.resolve_version(name, id, keep, open.manifest, open.actor());
+    auto expected = read_expected_updated_at(expected_updated_at);
+    if (!expected) return pass_up(expected);
+    auto resolved = open.vault.resolve_version(name, id, keep, open.manifest, open.actor(), *expected);
     if (!resolved) return pass_up(resolved);
     auto versions = open.vault.other_versions(name, open.manifest, open.actor());
     if (!versions) return pass_up(versions);
@@ -69,15 +86,10 @@ Result<ConfigResponse, vault::VaultError> update_config_raw(
     if (!document->is_object()) {
       return Err{vault::VaultError::invalid_json("Advanced edit requires a JSON object at the root")};
     }
-    std::optional<models::Timestamp> expected;
-    if (expected_updated_at) {
-      auto parsed = models::parse_rfc3339(*expected_updated_at);
-      // A text that is no time is the time of no stored configuration.
-      if (!parsed) return Err{vault::VaultError::changed_since_opened()};
-      expected = *parsed;
-    }
+    auto expected = read_expected_updated_at(expected_updated_at);
+    if (!expected) return pass_up(expected);
     auto stored =
-        open.vault.replace_config(name, std::move(document.value()), open.manifest, open.actor(), expected);
+        open.vault.replace_config(name, std::move(document.value()), open.manifest, open.actor(), *expected);
     if (!stored) return pass_up(stored);
     return config_response(std::string(name.project), std::string(name.environment), stored->entry,
                            std::move(stored->documents));

@@ -21,8 +21,10 @@ Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::Con
 
 // Admins and editors: `keep` makes the other version the configuration, otherwise it is discarded;
 // either way its file goes. Replies with the configuration afterwards and its remaining versions.
-Result<ConfigResponse, vault::VaultError> resolve_version(AppState& state, vault::ConfigName name,
-                                                          std::string_view id, bool keep);
+// With `expected_updated_at`, refuses and changes nothing when the stored configuration has another.
+Result<ConfigResponse, vault::VaultError> resolve_version(
+    AppState& state, vault::ConfigName name, std::string_view id, bool keep,
+    std::optional<std::string_view> expected_updated_at = std::nullopt);
 
 // Stores any JSON document; only an admin may (the vault operation decides).
 Result<StoreResponse, vault::VaultError> store_config(AppState& state, vault::ConfigName name,

@@ -40,10 +40,11 @@ constexpr std::array<ArgumentKey, 2> kProjectEnvironment{"project", "environment
 // "version": the id of another version of the configuration, to read instead of it.
 constexpr std::array<ArgumentKey, 3> kGetConfig{"project", "environment",
                                                 ArgumentKey::optional_key("version")};
-constexpr std::array<ArgumentKey, 4> kResolveVersion{"project", "environment", "id",
-                                                     ArgumentKey::boolean_key("keep")};
+// "expectedUpdatedAt", here and below: the "updated_at" of the configuration as the page last loaded it.
+constexpr std::array<ArgumentKey, 5> kResolveVersion{"project", "environment", "id",
+                                                     ArgumentKey::boolean_key("keep"),
+                                                     ArgumentKey::optional_key("expectedUpdatedAt")};
 constexpr std::array<ArgumentKey, 3> kProjectEnvironmentJson{"project", "environment", "jsonContent"};
-// "expectedUpdatedAt": the "updated_at" of the configuration as the page last loaded it.
 constexpr std::array<ArgumentKey, 4> kUpdateConfigRaw{"project", "environment", "jsonContent",
                                                       ArgumentKey::optional_key("expectedUpdatedAt")};
 constexpr std::array<ArgumentKey, 4> kUpdateProperty{"project", "environment", "propertyKey", "newValue"};
@@ -112,7 +113,8 @@ constexpr auto kCommands = std::to_array<Command>({
     {"list_users", kNoKeys, [](AppState& s, const Arguments&) { return reply_with(list_users(s)); }},
     {"resolve_version", kResolveVersion,
      [](AppState& s, const Arguments& a) {
-       return reply_with(resolve_version(s, {a["project"], a["environment"]}, a["id"], a.flag("keep")));
+       return reply_with(resolve_version(s, {a["project"], a["environment"]}, a["id"], a.flag("keep"),
+                                         a.optional_text("expectedUpdatedAt")));
      }},
 });
 

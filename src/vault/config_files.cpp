@@ -178,8 +178,8 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
     if (!current) {
       return pass_up(current);
     }
-    if (current->updated_at != *expected_updated_at) {
-      return Err{VaultError::changed_since_opened()};
+    if (auto refused = refuse_changed_since(*current, expected_updated_at)) {
+      return Err{std::move(*refused)};
     }
   }
   if (edit != nullptr) {
@@ -283,13 +283,14 @@ Result<StoredConfig, VaultError> Vault::edit_config(ConfigName name, const Confi
   return write_entry(*this, name, nlohmann::json(), &edit, std::nullopt, manifest, actor, Write::Replace);
 }
 
-Result<StoredConfig, VaultError> Vault::resolve_version(ConfigName name, std::string_view id, bool keep,
-                                                        OpenManifest& manifest, Actor actor) const {
+Result<StoredConfig, VaultError> Vault::resolve_version(
+    ConfigName name, std::string_view id, bool keep, OpenManifest& manifest, Actor actor,
+    std::optional<models::Timestamp> expected_updated_at) const {
   if (!keep) {
-    return discard_version(*this, name, id, manifest, actor);
+    return discard_version(*this, name, id, manifest, actor, expected_updated_at);
   }
-  return write_entry(*this, name, nlohmann::json(), nullptr, std::nullopt, manifest, actor, Write::Replace,
-                     id);
+  return write_entry(*this, name, nlohmann::json(), nullptr, expected_updated_at, manifest, actor,
+                     Write::Replace, id);
 }
 
 }  // namespace tavrenok::vault

@@ -122,4 +122,12 @@ Result<models::ConfigEntry, VaultError> read_config(const HeldVault& vault, Conf
   return parse_entry(*opened, parts);
 }
 
+std::optional<VaultError> refuse_changed_since(const models::ConfigEntry& current,
+                                               std::optional<models::Timestamp> expected_updated_at) {
+  if (expected_updated_at && current.updated_at != *expected_updated_at) {
+    return VaultError::changed_since_opened();
+  }
+  return std::nullopt;
+}
+
 }  // namespace tavrenok::vault

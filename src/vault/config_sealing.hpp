@@ -10,6 +10,7 @@
 #include "models/config_entry.hpp"
 #include "models/json_io.hpp"
 #include "models/records.hpp"
+#include "models/timestamp.hpp"
 #include "vault/actor.hpp"
 #include "vault/config_name.hpp"
 #include "vault/file_changes.hpp"
@@ -41,5 +42,9 @@ Result<models::ConfigEntry, VaultError> open_config_entry(std::string& opened, m
 Result<models::ConfigEntry, VaultError> read_config(const HeldVault& vault, ConfigName name, Actor reader,
                                                     const models::VaultManifest& manifest,
                                                     models::EntryParts parts = models::EntryParts::All);
+// ChangedSinceOpened when `expected_updated_at` is given and is not the stored configuration's
+// "updated_at": the page showed another configuration than the one a change would act on.
+std::optional<VaultError> refuse_changed_since(const models::ConfigEntry& current,
+                                               std::optional<models::Timestamp> expected_updated_at);
 
 }  // namespace tavrenok::vault

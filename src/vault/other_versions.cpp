@@ -123,7 +123,8 @@ Result<FoundVersion, VaultError> find_other_version(const HeldVault& vault, Conf
 }
 
 Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName name, std::string_view id,
-                                                 OpenManifest& manifest, Actor actor) {
+                                                 OpenManifest& manifest, Actor actor,
+                                                 std::optional<models::Timestamp> expected_updated_at) {
   Change change(vault, manifest, actor);
   if (auto begun = change.begin(models::Action::UpdateConfig); !begun) return pass_up(begun);
   const models::VaultManifest& draft = change.draft();
@@ -133,6 +134,7 @@ Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName 
   if (!version) return pass_up(version);
   auto current = read_config(change.held(), name, actor, draft);
   if (!current) return pass_up(current);
+  if (auto refused = refuse_changed_since(*current, expected_updated_at)) return Err{std::move(*refused)};
   if (auto removed = change.files().remove(version->name); !removed) return pass_up(removed);
   change.keep_files();
   StoredConfig stays{std::move(*current), {}};

@@ -4,6 +4,7 @@
 // entry of the same configuration, as a sync tool leaves them when two machines changed it at once.
 // They take no lock: the public operations hold it.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "models/config_entry.hpp"
 #include "models/json_io.hpp"
 #include "models/records.hpp"
+#include "models/timestamp.hpp"
 #include "vault/actor.hpp"
 #include "vault/config_name.hpp"
 #include "vault/vault.hpp"
@@ -46,8 +48,10 @@ Result<FoundVersion, VaultError> find_other_version(const HeldVault& vault, Conf
                                                     std::string_view id, models::EntryParts parts);
 
 // Admin or Editor: removes the version's file within one change. The configuration as it stays is
-// read within the same hold and returned; when it cannot be read, nothing is removed.
+// read within the same hold and returned; when it cannot be read, or its "updated_at" is not a given
+// `expected_updated_at`, nothing is removed.
 Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName name, std::string_view id,
-                                                 OpenManifest& manifest, Actor actor);
+                                                 OpenManifest& manifest, Actor actor,
+                                                 std::optional<models::Timestamp> expected_updated_at);
 
 }  // namespace tavrenok::vault

@@ -157,8 +157,11 @@ class Vault {
   // Admin or Editor, within one change: `keep` makes the version's document the configuration (as a
   // replace does) and removes its file; otherwise only its file is removed. Returns the
   // configuration as it is afterwards. An unknown id is refused with VersionNotFound, changing nothing.
-  Result<StoredConfig, VaultError> resolve_version(ConfigName name, std::string_view id, bool keep,
-                                                   OpenManifest& manifest, Actor actor) const;
+  // With `expected_updated_at`, a keep or a discard is refused with ChangedSinceOpened, changing
+  // nothing, when the stored configuration's "updated_at" is another, as compared within the change.
+  Result<StoredConfig, VaultError> resolve_version(
+      ConfigName name, std::string_view id, bool keep, OpenManifest& manifest, Actor actor,
+      std::optional<models::Timestamp> expected_updated_at = std::nullopt) const;
 
   // --- projects and environments (project_changes.cpp) ---------------------------------------
 

@@ -1,6 +1,7 @@
 // Another version of a configuration in the real window: a copy of an older config.enc planted
 // under a sync tool's conflict name shows a notice above the tree, whose View, Keep this version
-// and Discard do what they say, the last two only after a question.
+// and Discard do what they say, the last two only after a question, and only over the
+// configuration the page shows.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
@@ -11,6 +12,7 @@ import { By } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
 import { Screen, button, byText, prepareVault } from './support/page.mjs';
+import { teammate } from './support/programs.mjs';
 import { invoke } from './support/window.mjs';
 
 const desk = new PluginsDesk();
@@ -18,6 +20,7 @@ const vault = join(mkdtempSync(join(desk.root, 'vaults-')), 'team');
 const folder = join(vault, '.vault', 'configs', 'shop', 'prod');
 const conflictCopy = join(folder, "config (Alice's conflicted copy 2026-12-16).enc");
 const ADMIN = ['alice', 'correct horse'];
+const EDITOR = ['ed', 'ed passphrase'];
 let driver;
 let page;
 
@@ -64,6 +67,7 @@ before(async () => {
     vault,
     { username: ADMIN[0], passphrase: ADMIN[1] },
     {
+      users: [{ username: EDITOR[0], role: 'editor', passphrase: EDITOR[1] }],
       configs: [{ project: 'Shop', environment: 'prod', json: { current: 1 } }],
     },
   );
@@ -135,4 +139,33 @@ test('Keep this version asks first and then makes it the configuration', async (
   const after = await stored();
   assert.deepEqual([after.data, after.other_versions], [{ older: 1 }, []]);
   assert.equal((await driver.findElements(button('Keep this version'))).length, 0);
+});
+
+test("Keep this version after a teammate's edit is refused, changing nothing, and a refresh shows the edit", async (t) => {
+  const version = await plantOlderVersion({ current: 5 });
+  await page.clickTitled('Refresh');
+  await notice();
+  await page.waitFor(byText('current'));
+  // The editor rotates a value from a program of their own while the page shows the older config.
+  const edited = await teammate(t, [
+    { cmd: 'unlock_vault', args: { vaultPath: vault, username: EDITOR[0], passphrase: EDITOR[1] } },
+    { cmd: 'update_property', args: { project: 'Shop', environment: 'prod', propertyKey: 'rotated', newValue: '6' } },
+  ]);
+  assert.deepEqual(
+    edited.map((line) => Object.keys(line)),
+    [['ok'], ['ok']],
+  );
+
+  await askedWith('Yes', 'Keep this version');
+  assert.equal(
+    await page.alert(),
+    'This configuration was changed by someone else since you opened it. Refresh to see the change; your text is kept.',
+  );
+  assert.ok(existsSync(conflictCopy));
+  const after = await stored();
+  assert.deepEqual([after.data, after.other_versions], [{ current: 5, rotated: 6 }, [version]]);
+
+  await page.clickTitled('Refresh');
+  await page.waitFor(byText('rotated'), "the refresh did not bring the teammate's edit");
+  await notice();
 });

@@ -2,15 +2,15 @@
 // unlocked: the dashboard, each time it is shown, lists what the vault folder holds.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { By } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
 import { Screen, prepareVault } from './support/page.mjs';
+import { teammate } from './support/programs.mjs';
 
 const desk = new PluginsDesk();
 const vault = join(mkdtempSync(join(desk.root, 'vaults-')), 'team');
@@ -18,27 +18,6 @@ const ADMIN = ['alice', 'correct horse'];
 const EDITOR = ['bob', 'bob passphrase'];
 let driver;
 let page;
-
-// Runs the calls in the command driver, a process of its own as a teammate's program is, and
-// returns its answer lines once it has ended.
-function teammate(t, calls) {
-  const program = join(dirname(process.env.TAVRENOK_E2E_PRODUCT), 'tavrenok-dispatch');
-  const child = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  t.after(() => {
-    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-  });
-  let output = '';
-  child.stdout.on('data', (chunk) => (output += chunk));
-  const ended = new Promise((resolve) => child.on('close', resolve));
-  child.stdin.end(calls.map((call) => `${JSON.stringify(call)}\n`).join(''));
-  return ended.then((code) => {
-    assert.equal(code, 0);
-    return output
-      .trim()
-      .split('\n')
-      .map((line) => JSON.parse(line));
-  });
-}
 
 before(async () => {
   driver = await desk.open();

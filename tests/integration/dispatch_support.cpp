@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 
@@ -98,6 +99,16 @@ void FourUserVault::sign_in(const std::string& name) {
 }
 
 std::string err(const std::string& message) { return "{\"err\":" + models::json_string(message) + "}"; }
+
+std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[std::filesystem::relative(entry.path(), root).string()] =
+        entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "<folder>";
+  }
+  return files;
+}
 
 std::string config_args(const std::string& project, const std::string& environment, const std::string& key,
                         const std::string& value) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -69,6 +70,9 @@ class FourUserVault : public ::testing::Test {
 
 // {"err":MESSAGE} with the message as a JSON string.
 std::string err(const std::string& message);
+
+// Every file under the folder with its bytes.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& root);
 
 // The argument object of a call on one configuration with one more text member.
 std::string config_args(const std::string& project, const std::string& environment,

@@ -14,6 +14,7 @@ namespace {
 using nlohmann::json;
 using testing_support::config_args;
 using testing_support::err;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 json ok_value(const std::string& line) {
@@ -137,6 +138,40 @@ TEST_F(OtherVersionCommands, RefusalsChangeNothing) {
   sign_in("alice");
   EXPECT_EQ(ok_value(call("get_config", json::parse(config_args("Payments", "dev"))))["data"],
             (json{{"a", 9}}));
+}
+
+TEST_F(OtherVersionCommands, AResolveAfterATeammatesEditIsRefusedAndOneOverTheLatestGoesThrough) {
+  const std::string stale =
+      "This configuration was changed by someone else since you opened it. Refresh to see the change; your "
+      "text is kept.";
+  // Every reading of the clock is a millisecond later, so each save has a time of its own.
+  models::ScopedClock later{[now = testing_support::fixed_time()]() mutable { return now += 1ms; }};
+  const json loaded = json::parse(config_args("Payments", "dev"));
+  const auto shown = ok_value(call("get_config", loaded))["updated_at"];
+  sign_in("eddie");
+  ASSERT_TRUE(call("update_property", {{"project", "Payments"},
+                                       {"environment", "dev"},
+                                       {"propertyKey", "a"},
+                                       {"newValue", R"("rotated")"}})
+                  .starts_with("{\"ok\":"));
+  sign_in("alice");
+  const auto before = testing_support::snapshot(dir.path());
+  for (bool keep : {true, false}) {
+    auto args = resolve(id, keep);
+    args["expectedUpdatedAt"] = shown;
+    EXPECT_EQ(call("resolve_version", args), err(stale)) << keep;
+  }
+  auto args = resolve(id, true);
+  args["expectedUpdatedAt"] = 5;
+  EXPECT_EQ(call("resolve_version", args),
+            err("invalid args `expectedUpdatedAt` for command `resolve_version`: invalid type: integer `5`, "
+                "expected a string"));
+  EXPECT_EQ(testing_support::snapshot(dir.path()), before);
+  EXPECT_EQ(ok_value(call("get_config", loaded))["data"], (json{{"a", "rotated"}}));
+
+  args["expectedUpdatedAt"] = ok_value(call("get_config", loaded))["updated_at"];
+  EXPECT_EQ(ok_value(call("resolve_version", args))["data"], (json{{"b", 2}, {"c", 3}}));
+  EXPECT_FALSE(fs::exists(conflict_copy()));
 }
 
 TEST_F(OtherVersionCommands, DeletingTheEnvironmentDeletesItsVersions) {

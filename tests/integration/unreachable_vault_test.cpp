@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 
 #include "integration/dispatch_support.hpp"
@@ -16,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::err;
+using testing_support::snapshot;
 using testing_support::TempFolder;
 
 struct Call {
@@ -40,17 +40,6 @@ std::vector<Call> vault_calls(const std::string& vault) {
       // Last: a failed unlock may end the session the others use.
       {"unlock_vault", {{"vaultPath", vault}, {"username", "alice"}, {"passphrase", "pa"}}},
   };
-}
-
-// Every file under the folder with its bytes.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[fs::relative(entry.path(), root).string()] =
-        entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "<folder>";
-  }
-  return files;
 }
 
 class UnreachableVault : public testing_support::FourUserVault {

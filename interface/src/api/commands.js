@@ -36,8 +36,15 @@ export const getConfig = (project, environment, version) =>
   call('get_config', version === undefined ? { project, environment } : { project, environment, version });
 
 // `keep` true makes the other version the configuration, false discards it; either way its file goes.
-export const resolveVersion = (project, environment, id, keep) =>
-  call('resolve_version', { project, environment, id, keep });
+// `expectedUpdatedAt` is the "updated_at" of the configuration shown beside the version: the back end
+// refuses, changing nothing, when the stored one has changed since.
+export const resolveVersion = (project, environment, id, keep, expectedUpdatedAt) =>
+  call(
+    'resolve_version',
+    expectedUpdatedAt === undefined
+      ? { project, environment, id, keep }
+      : { project, environment, id, keep, expectedUpdatedAt },
+  );
 
 export const storeConfig = (project, environment, jsonContent) =>
   call('store_config', { project, environment, jsonContent });

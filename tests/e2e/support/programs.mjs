@@ -2,8 +2,10 @@
 // whether it passed, failed or ran out of time, so that no program outlives its test and keeps
 // the run waiting.
 
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 // How long a program may take to end after it is asked to, before it is killed.
@@ -65,4 +67,25 @@ export function startProgram(t, program, args = [], env = process.env) {
     }
   });
   return { child, exited };
+}
+
+// Runs the calls in the command driver, a process of its own as a teammate's program is, and
+// returns its answer lines once it has ended.
+export function teammate(t, calls) {
+  const program = join(dirname(process.env.TAVRENOK_E2E_PRODUCT), 'tavrenok-dispatch');
+  const child = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  });
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  const ended = new Promise((resolve) => child.on('close', resolve));
+  child.stdin.end(calls.map((call) => `${JSON.stringify(call)}\n`).join(''));
+  return ended.then((code) => {
+    assert.equal(code, 0);
+    return output
+      .trim()
+      .split('\n')
+      .map((line) => JSON.parse(line));
+  });
 }

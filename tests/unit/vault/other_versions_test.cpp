@@ -233,6 +233,34 @@ TEST_F(OtherVersions, AnUnknownIdIsRefusedAndChangesNothing) {
   EXPECT_EQ(stored_data(), (json{{"v", 5}}));
 }
 
+TEST_F(OtherVersions, AResolveOverAnotherConfigurationThanTheShownOneIsRefusedAndChangesNothing) {
+  const std::string stale =
+      "This configuration was changed by someone else since you opened it. Refresh to see the change; your "
+      "text is kept.";
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "keep" : "discard");
+    conflict_copy("config (conflicted copy).enc");
+    auto shown = vault_.get_config({"App", "prod"}, manifest_, kAlice);
+    ASSERT_TRUE(shown) << shown.error().message();
+    const auto id = versions().at(0).id;
+    // A teammate's edit lands after the page loaded the configuration.
+    store({"App", "prod"}, json{{"v", 2}, {"w", 4}});
+    const auto before = testing::tree_snapshot(dir_.str());
+    auto refused = vault_.resolve_version({"App", "prod"}, id, keep, manifest_, kAlice, shown->updated_at);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), stale);
+    EXPECT_EQ(testing::tree_snapshot(dir_.str()), before);
+
+    // Over the configuration as it is now, the same resolve goes through.
+    auto latest = vault_.get_config({"App", "prod"}, manifest_, kAlice);
+    ASSERT_TRUE(latest) << latest.error().message();
+    auto resolved = vault_.resolve_version({"App", "prod"}, id, keep, manifest_, kAlice, latest->updated_at);
+    ASSERT_TRUE(resolved) << resolved.error().message();
+    EXPECT_EQ(stored_data(), keep ? (json{{"v", 1}}) : (json{{"v", 2}, {"w", 4}}));
+    EXPECT_TRUE(versions().empty());
+  }
+}
+
 TEST_F(OtherVersions, OnlyAdminsAndEditorsResolveAndEveryReaderRuleHolds) {
   conflict_copy("config (conflicted copy).enc");
   for (const auto& [name, role] : {std::pair{"eddie", models::Role::Editor},

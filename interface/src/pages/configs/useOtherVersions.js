@@ -28,7 +28,11 @@ export function useOtherVersions({ project, environment, config, takeSaved }) {
     if (!(await askYesNo(question))) return;
     await run(
       async () => {
-        takeSaved(project, environment, await resolveVersion(project, environment, version.id, keep));
+        takeSaved(
+          project,
+          environment,
+          await resolveVersion(project, environment, version.id, keep, config.updated_at),
+        );
         // The counts and marks of the project list follow the folder.
         const fresh = await getSession();
         if (fresh) updateProjects(fresh.projects);
