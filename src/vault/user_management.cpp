@@ -135,11 +135,14 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
   std::string stored = base::lower_case(new_username);
-  // Another admin's addition may not be in this admin's list yet; its copy is in the folder.
-  if (find_user(draft, stored) != nullptr ||
-      (change.held().exists(manifest_file(stored)) && !change.members().is_removed(stored))) {
+  // Another admin's addition may not be in this admin's list yet; its copy is in the folder. A
+  // listed user without a copy is an addition stopped before its last file step: nobody can unlock
+  // as them, so they are added again in full.
+  const bool has_copy = change.held().exists(manifest_file(stored));
+  if (has_copy && (find_user(draft, stored) != nullptr || !change.members().is_removed(stored))) {
     return Err{VaultError::user_already_exists(std::string(new_username))};
   }
+  std::erase_if(draft.users, [&stored](const models::User& u) { return u.username == stored; });
   auto made = make_user(std::move(stored), role, new_passphrase);
   if (!made) {
     return pass_up(made);

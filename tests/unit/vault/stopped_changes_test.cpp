@@ -1,14 +1,16 @@
 // Every changing operation, in both vault forms, is stopped at each of its file steps in turn, the
 // way a kill stops it: the process ends there and nothing is put back. Afterwards every user who
-// can unlock is one the acting admin lists; and once the same operation has run again (minutes
-// later, as far as its left-overs can tell), every listed configuration opens and no temporary
-// entry is left. Each operation also seals everything before its first file step, so that no key
-// derivation stretches the time in which a stop leaves the vault half changed.
+// can unlock is one the acting admin lists, a user being added either unlocks or can be added
+// again, and a user being removed is either gone or still unlocks; and once the same operation has
+// run again (minutes later, as far as its left-overs can tell), every listed configuration opens
+// and no temporary entry is left. Each operation also seals everything before its first file step,
+// so that no key derivation stretches the time in which a stop leaves the vault half changed.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -37,9 +39,14 @@ const Passphrases kUsers[] = {{"alice", kAdminPass}, {"bob", "bob pass"}, {"caro
 
 using Operation = std::function<bool(const Vault&, OpenManifest&)>;
 
+// What the operation does to one user's membership.
+enum class Member { Unchanged, Adds, Removes };
+
 struct Case {
   const char* name;
   Operation run;
+  Member member = Member::Unchanged;
+  const Passphrases* user = nullptr;  // the user added or removed
 };
 
 const Case kCases[] = {
@@ -72,8 +79,10 @@ const Case kCases[] = {
     {"AddUser",
      [](const Vault& v, OpenManifest& m) {
        return v.add_user("carol", models::Role::Viewer, "carol pass", m, kAlice).ok();
-     }},
-    {"RemoveUser", [](const Vault& v, OpenManifest& m) { return v.remove_user("bob", m, kAlice).ok(); }},
+     },
+     Member::Adds, &kUsers[2]},
+    {"RemoveUser", [](const Vault& v, OpenManifest& m) { return v.remove_user("bob", m, kAlice).ok(); },
+     Member::Removes, &kUsers[1]},
 };
 
 // Ends the process at its N-th file step, before the step is taken.
@@ -180,6 +189,53 @@ void age_left_overs(const std::string& root) {
   }
 }
 
+bool alice_lists(const Vault& vault, const std::string& user) {
+  auto listed = vault.load_manifest("alice", kAdminPass);
+  EXPECT_TRUE(listed);
+  return listed && std::any_of(listed->users.begin(), listed->users.end(),
+                               [&](const models::User& u) { return u.username == user; });
+}
+
+// On a copy of the stopped vault, so that the rest of the test sees it as the stop left it: the
+// added user either unlocks or can be added again (and then unlocks); the removed user either
+// unlocks and is listed, or is no member at all, once the next change has cleared the stop's
+// left-overs (a copy moved aside for a removal that never finished is put back).
+void expect_the_member_is_whole(const Case& operation, const fs::path& stopped, const std::string& when) {
+  if (operation.member == Member::Unchanged) return;
+  testing_support::TempFolder dir;
+  fs::copy(stopped, dir / "v", fs::copy_options::recursive);
+  // This process names its temporary files as the child forked from it did: aged, the child's are
+  // cleared before they could clash.
+  age_left_overs(dir.str());
+  const Vault vault(dir / "v");
+  const auto& [user, passphrase] = *operation.user;
+  const bool unlocks = vault.load_manifest(user, passphrase).ok();
+  if (operation.member == Member::Adds) {
+    if (unlocks) {
+      EXPECT_TRUE(alice_lists(vault, user)) << when << ": " << user << " unlocks but is not listed";
+      return;
+    }
+    auto session = vault.load_manifest("alice", kAdminPass);
+    ASSERT_TRUE(session) << when;
+    auto added = vault.add_user(user, models::Role::Viewer, passphrase, *session, kAlice);
+    ASSERT_TRUE(added) << when << ": " << user
+                       << " cannot unlock nor be added again: " << added.error().message();
+    EXPECT_TRUE(vault.load_manifest(user, passphrase)) << when << ": added again but cannot unlock";
+    EXPECT_TRUE(alice_lists(vault, user)) << when;
+    return;
+  }
+  if (unlocks || !alice_lists(vault, user)) {
+    EXPECT_EQ(unlocks, alice_lists(vault, user)) << when << ": " << user << " unlocks but is not listed";
+    return;
+  }
+  // Listed, with the copy still moved aside: any change puts it back.
+  auto session = vault.load_manifest("alice", kAdminPass);
+  ASSERT_TRUE(session) << when;
+  ASSERT_TRUE(vault.store_config({"App", "prod"}, json{{"k", 3}}, *session, kAlice)) << when;
+  EXPECT_TRUE(vault.load_manifest(user, passphrase))
+      << when << ": " << user << " is listed but cannot unlock after the next change";
+}
+
 TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt) {
   for (int stop_at = 1;; ++stop_at) {
     const std::string when =
@@ -204,6 +260,7 @@ TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt
     }
     expect_every_user_who_can_unlock_is_listed(vault, when);
     expect_the_other_version_is_counted(vault, when);
+    expect_the_member_is_whole(operation(), dir / "v", when);
 
     age_left_overs(dir.str());
     auto again = vault.load_manifest("alice", kAdminPass);
