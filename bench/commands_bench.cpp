@@ -3,7 +3,8 @@
 // a search over shared-key configurations of 100 properties, and "get_config", "update_property"
 // and "store_config" of a configuration of 100,000 properties, whose time beyond their
 // derivations is set against one parse plus one serialisation of the same document by the same
-// JSON library (the x_parse_serialise counter).
+// JSON library (the x_parse_serialise counter); and unlock, "get_config" and "update_property" beside a
+// 255 MiB junk file, next to the same without it.
 
 #include <argon2.h>
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -252,6 +254,97 @@ void BM_StoreConfig100000Properties(benchmark::State& state) {
   timed_against_json(state, 1, [&] { benchmark::DoNotOptimize(call(vault.state, "store_config", args)); });
 }
 BENCHMARK(BM_StoreConfig100000Properties)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Two vaults alike but for the junk of the second: beside its one configuration and beside its
+// members record a 255 MiB sparse file, named as a sync tool names its conflict copies. Each is
+// opened by its admin in a session of its own.
+struct JunkVaults {
+  std::filesystem::path clean;
+  std::filesystem::path junk;
+  AppState clean_session;
+  AppState junk_session;
+
+  JunkVaults() {
+    std::random_device random;
+    const std::string tag = std::to_string(random());
+    clean = std::filesystem::temp_directory_path() / ("tavrenok-clean-bench-" + tag);
+    junk = std::filesystem::temp_directory_path() / ("tavrenok-junk-bench-" + tag);
+    AppState making;
+    call(making, "init_vault", {{"vaultPath", clean.string()}, {"username", "admin"}, {"passphrase", "pw"}});
+    json document = json::object();
+    for (int i = 0; i < 100; ++i) {
+      document["group" + std::to_string(i % 10)]["key" + std::to_string(i)] = "value " + std::to_string(i);
+    }
+    call(making, "store_config",
+         {{"project", "shop"}, {"environment", "prod"}, {"jsonContent", document.dump()}});
+    std::filesystem::copy(clean, junk, std::filesystem::copy_options::recursive);
+    const std::string conflict = ".sync-conflict-20261216-030540-HICI6EZ.enc";
+    for (const auto& path : {junk / ".vault/configs/shop/prod" / ("config" + conflict),
+                             junk / ".vault" / ("members" + conflict)}) {
+      std::ofstream(path).close();
+      std::filesystem::resize_file(path, std::uintmax_t{255} << 20);
+    }
+    call(clean_session, "unlock_vault", unlock_args(clean));
+    call(junk_session, "unlock_vault", unlock_args(junk));
+  }
+  ~JunkVaults() {
+    std::error_code ignored;
+    std::filesystem::remove_all(clean, ignored);
+    std::filesystem::remove_all(junk, ignored);
+  }
+  static json unlock_args(const std::filesystem::path& dir) {
+    return {{"vaultPath", dir.string()}, {"username", "admin"}, {"passphrase", "pw"}};
+  }
+};
+
+JunkVaults& junk_vaults() {
+  static JunkVaults vaults;
+  return vaults;
+}
+
+// Each iteration runs the command once on either vault, in turns, and the framework times both.
+// Reported: the median of each and what the junk adds (extra_ms, at most 50).
+template <typename Command>
+void with_and_without_junk(benchmark::State& state, Command&& command) {
+  auto& vaults = junk_vaults();
+  std::vector<double> without;
+  std::vector<double> with;
+  for (auto _ : state) {
+    without.push_back(seconds_of([&] { command(vaults.clean_session, vaults.clean); }));
+    with.push_back(seconds_of([&] { command(vaults.junk_session, vaults.junk); }));
+  }
+  state.counters["without_junk_ms"] = median(without) * 1000;
+  state.counters["with_junk_ms"] = median(with) * 1000;
+  state.counters["extra_ms"] = (median(with) - median(without)) * 1000;
+}
+
+void BM_UnlockBesideJunk(benchmark::State& state) {
+  with_and_without_junk(state, [](AppState&, const std::filesystem::path& dir) {
+    AppState session;
+    benchmark::DoNotOptimize(call(session, "unlock_vault", JunkVaults::unlock_args(dir)));
+  });
+}
+BENCHMARK(BM_UnlockBesideJunk)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_GetConfigBesideJunk(benchmark::State& state) {
+  const json args{{"project", "shop"}, {"environment", "prod"}};
+  with_and_without_junk(state, [&](AppState& session, const std::filesystem::path&) {
+    benchmark::DoNotOptimize(call(session, "get_config", args));
+  });
+}
+BENCHMARK(BM_GetConfigBesideJunk)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_UpdatePropertyBesideJunk(benchmark::State& state) {
+  int round = 0;
+  with_and_without_junk(state, [&](AppState& session, const std::filesystem::path&) {
+    const json args{{"project", "shop"},
+                    {"environment", "prod"},
+                    {"propertyKey", "group3:key13"},
+                    {"newValue", std::to_string(++round)}};
+    benchmark::DoNotOptimize(call(session, "update_property", args));
+  });
+}
+BENCHMARK(BM_UpdatePropertyBesideJunk)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

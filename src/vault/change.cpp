@@ -50,7 +50,7 @@ Status<VaultError> Change::begin(models::Action action) {
       manifest_.replace_with(std::move(*opened), std::move(*on_disk));
     }
   }
-  auto members = read_members(held, manifest_.vault_key);
+  auto members = read_members(held, manifest_.vault_key, &manifest_.unopened);
   if (!members) {
     return pass_up(members);
   }

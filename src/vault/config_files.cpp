@@ -195,8 +195,8 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   }
   std::string kept_file;
   if (kept_version) {
-    auto version =
-        find_other_version(held, name, actor, draft, *kept_version, models::EntryParts::WithoutFlattened);
+    auto version = find_other_version(held, name, actor, draft, *kept_version,
+                                      models::EntryParts::WithoutFlattened, &manifest.unopened);
     if (!version) {
       return pass_up(version);
     }

@@ -5,6 +5,7 @@
 #include "crypto/key.hpp"
 #include "models/permissions.hpp"
 #include "models/role.hpp"
+#include "vault/file_bounds.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/name_check.hpp"
 #include "vault/text_reading.hpp"
@@ -38,6 +39,9 @@ Result<SealedFile, VaultError> seal_config(const ConfigWrite& write) {
     if (!sealed) {
       return Err{VaultError::crypto_failed(sealed.error().message())};
     }
+    if (auto refused = refuse_too_large(WrittenKind::Config, sealed->size())) {
+      return Err{std::move(*refused)};
+    }
     return SealedFile{layout::shared_config(write.name), std::move(*sealed)};
   }
   if (auto refusal = name_refusal(NameKind::User, write.owner.username)) {
@@ -46,6 +50,9 @@ Result<SealedFile, VaultError> seal_config(const ConfigWrite& write) {
   auto sealed = crypto::encrypt(write.entry_json, write.owner.passphrase);
   if (!sealed) {
     return Err{VaultError::crypto_failed(sealed.error().message())};
+  }
+  if (auto refused = refuse_too_large(WrittenKind::Config, sealed->size())) {
+    return Err{std::move(*refused)};
   }
   return SealedFile{layout::user_config(write.name, write.owner.username), std::move(*sealed)};
 }

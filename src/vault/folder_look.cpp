@@ -9,6 +9,7 @@
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "vault/config_sealing.hpp"
+#include "vault/file_bounds.hpp"
 #include "vault/name_check.hpp"
 #include "vault/other_versions.hpp"
 #include "vault/sync_transfer_names.hpp"
@@ -45,13 +46,6 @@ const FolderEntry* reader_file(const std::vector<FolderEntry>& entries, bool sha
     if (entry.name == own_name) own = &entry;
   }
   return own;
-}
-
-FileIdentity identity_of(const FolderEntry& entry) {
-  const auto nanoseconds = [](std::chrono::system_clock::time_point time) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-  };
-  return {entry.device, entry.inode, entry.size, nanoseconds(entry.modified), nanoseconds(entry.changed)};
 }
 
 // The folders in `folder` that may hold vault entries.
@@ -234,8 +228,8 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
         file_of(prefix + config->name, *config, config->name == kSharedConfigFile, manifest.look.files),
         {}};
     for (const auto& other : listed.files) {
-      // Only regular files of bounded size are read, as the versions' own reader does.
-      if (!other.is_regular || other.size > kMaxVaultFileSize || is_temporary_name(other.name) ||
+      // Only what may be a version the program wrote is read, as the versions' own reader does.
+      if (!may_be_written(other, WrittenKind::Config) || is_temporary_name(other.name) ||
           is_sync_transfer_name(other.name) || is_configuration_file(other.name, key.has_value(), manifest)) {
         continue;
       }

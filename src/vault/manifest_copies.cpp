@@ -130,7 +130,7 @@ Result<OpenManifest, VaultError> Vault::load_manifest(std::string_view username,
     return pass_up(opened);
   }
   OpenManifest manifest(std::move(*opened), std::move(*sealed));
-  auto members = read_members(*lock, manifest.vault_key);
+  auto members = read_members(*lock, manifest.vault_key, &manifest.unopened);
   if (!members) {
     base::wipe(manifest.vault_key);
     return pass_up(members);
@@ -182,7 +182,7 @@ Status<VaultError> Vault::look_at_members(OpenManifest& manifest) const {
   if (!lock) {
     return pass_up(lock);
   }
-  auto members = read_members(*lock, manifest.vault_key);
+  auto members = read_members(*lock, manifest.vault_key, &manifest.unopened);
   if (!members) {
     return pass_up(members);
   }

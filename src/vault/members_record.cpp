@@ -96,7 +96,8 @@ void MembersRecord::record(const std::vector<models::User>& users, MemberEvent e
   names.insert_or_assign(name, std::move(event));
 }
 
-Result<MembersRecord, VaultError> read_members(const HeldVault& vault, std::string_view vault_key) {
+Result<MembersRecord, VaultError> read_members(const HeldVault& vault, std::string_view vault_key,
+                                               UnopenedFiles* unopened) {
   MembersRecord record;
   if (vault_key.empty()) return record;
   auto key = crypto::Key::from_base64(vault_key);
@@ -108,11 +109,13 @@ Result<MembersRecord, VaultError> read_members(const HeldVault& vault, std::stri
         entry.size > kMaxVaultFileSize) {
       continue;
     }
-    auto sealed = read_text(vault, entry.name);
-    if (!sealed) continue;
-    auto opened = crypto::decrypt_with_key(*sealed, *key);
-    if (!opened) continue;
-    auto events = events_of(*opened);
+    const bool copy = entry.name != kMembersFile;
+    if (copy && pass_over(entry, entry.name, WrittenKind::Members, unopened)) continue;
+    std::optional<std::vector<MemberEvent>> events;
+    if (auto sealed = read_text(vault, entry.name)) {
+      if (auto opened = crypto::decrypt_with_key(*sealed, *key)) events = events_of(*opened);
+    }
+    if (copy) remember_tried(unopened, entry, entry.name, events.has_value());
     if (!events) continue;
     if (entry.name == kMembersFile) {
       record.exists = true;
@@ -150,6 +153,7 @@ Status<VaultError> write_members(FileChanges& changes, const MembersRecord& reco
   base::WipeOnExit wipe_text(text);
   auto sealed = crypto::encrypt_with_key(text, *key);
   if (!sealed) return Err{VaultError::crypto_failed(sealed.error().message())};
+  if (auto refused = refuse_too_large(WrittenKind::Members, sealed->size())) return Err{std::move(*refused)};
   if (auto written = changes.write_file(std::string(kMembersFile), *sealed); !written) {
     return written;
   }

@@ -21,6 +21,7 @@
 #include "base/result.hpp"
 #include "models/records.hpp"
 #include "models/timestamp.hpp"
+#include "vault/file_bounds.hpp"
 #include "vault/file_changes.hpp"
 #include "vault/file_system.hpp"
 #include "vault/vault_error.hpp"
@@ -46,8 +47,11 @@ struct MembersRecord {
 };
 
 // The record and its conflict copies, merged; an empty record in the per-user form (no vault key).
-// Takes no lock: the caller holds it.
-Result<MembersRecord, VaultError> read_members(const HeldVault& vault, std::string_view vault_key);
+// A copy larger than the record the program writes is not read (file_bounds.hpp); with `unopened`,
+// one that did not open is remembered and not read again until it changes. Takes no lock: the
+// caller holds it.
+Result<MembersRecord, VaultError> read_members(const HeldVault& vault, std::string_view vault_key,
+                                               UnopenedFiles* unopened = nullptr);
 
 // Writes the record as members.enc and moves its conflict copies away, within the change.
 Status<VaultError> write_members(FileChanges& changes, const MembersRecord& record,

@@ -10,6 +10,7 @@
 
 #include "base/secret_wipe.hpp"
 #include "models/records.hpp"
+#include "vault/file_bounds.hpp"
 #include "vault/folder_look.hpp"
 
 namespace tavrenok::vault {
@@ -19,6 +20,8 @@ struct OpenManifest : models::VaultManifest {
   std::string sealed_copy;
   // The session's last look at the folder; the project list is made from it.
   FolderLook look;
+  // The files beside that did not open for this session's reader, not read again until they change.
+  UnopenedFiles unopened;
 
   OpenManifest() = default;
   OpenManifest(models::VaultManifest manifest, std::string copy)
@@ -27,6 +30,7 @@ struct OpenManifest : models::VaultManifest {
   // The index as opened from `copy`; the former vault key is wiped.
   void replace_with(models::VaultManifest opened, std::string copy) {
     base::wipe(vault_key);
+    unopened.clear();  // the key they did not open under may be another now
     static_cast<models::VaultManifest&>(*this) = std::move(opened);
     sealed_copy = std::move(copy);
   }

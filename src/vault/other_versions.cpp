@@ -66,7 +66,8 @@ bool same_configuration(std::string_view project, std::string_view environment,
 Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVault& vault, ConfigName name,
                                                                   Actor reader,
                                                                   const models::VaultManifest& manifest,
-                                                                  models::EntryParts parts) {
+                                                                  models::EntryParts parts,
+                                                                  UnopenedFiles* unopened) {
   const std::string folder = layout::config_folder(name);
   std::vector<FoundVersion> found;
   if (!vault.exists(folder)) return found;
@@ -90,13 +91,16 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVaul
         opener.is_configuration_file(file.name, manifest)) {
       continue;
     }
-    // Only a regular file of bounded size is read; a link, pipe or device is refused unread.
+    // Only what may be a configuration file the program wrote is read; a link, pipe or device is
+    // refused unread.
     const std::string file_name = base::join_path(folder, file.name);
+    if (pass_over(file, file_name, WrittenKind::Config, unopened)) continue;
     auto sealed = vault.read_file(file_name);
-    if (!sealed) continue;
-    auto opened = opener.open(*sealed);
-    if (!opened) continue;
-    auto entry = open_config_entry(*opened, parts);
+    std::optional<models::ConfigEntry> entry;
+    if (auto opened = sealed ? opener.open(*sealed) : std::nullopt) {
+      if (auto read = open_config_entry(*opened, parts)) entry = std::move(*read);
+    }
+    remember_tried(unopened, file, file_name, entry.has_value());
     if (!entry || !belongs_here(*entry)) continue;
     // Made from the file's name and sealed text: it names no path, and a version whose file a sync
     // tool changed since the page saw it gets another id, so the page never resolves unseen text.
@@ -113,8 +117,9 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVaul
 
 Result<FoundVersion, VaultError> find_other_version(const HeldVault& vault, ConfigName name, Actor reader,
                                                     const models::VaultManifest& manifest,
-                                                    std::string_view id, models::EntryParts parts) {
-  auto versions = find_other_versions(vault, name, reader, manifest, parts);
+                                                    std::string_view id, models::EntryParts parts,
+                                                    UnopenedFiles* unopened) {
+  auto versions = find_other_versions(vault, name, reader, manifest, parts, unopened);
   if (!versions) return pass_up(versions);
   for (auto& version : *versions) {
     if (version.id == id) return std::move(version);
@@ -129,8 +134,8 @@ Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName 
   if (auto begun = change.begin(models::Action::UpdateConfig); !begun) return pass_up(begun);
   const models::VaultManifest& draft = change.draft();
   if (auto refused = refuse_reader(name, actor, draft)) return Err{std::move(*refused)};
-  auto version =
-      find_other_version(change.held(), name, actor, draft, id, models::EntryParts::WithoutFlattened);
+  auto version = find_other_version(change.held(), name, actor, draft, id,
+                                    models::EntryParts::WithoutFlattened, &manifest.unopened);
   if (!version) return pass_up(version);
   auto current = read_config(change.held(), name, actor, draft);
   if (!current) return pass_up(current);
@@ -142,13 +147,13 @@ Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName 
   return stays;
 }
 
-Result<std::vector<OtherVersion>, VaultError> Vault::other_versions(ConfigName name,
-                                                                    const models::VaultManifest& manifest,
+Result<std::vector<OtherVersion>, VaultError> Vault::other_versions(ConfigName name, OpenManifest& manifest,
                                                                     Actor reader) const {
   auto lock = lock_for_reading(*this);
   if (!lock) return pass_up(lock);
   if (auto refused = refuse_reader(name, reader, manifest)) return Err{std::move(*refused)};
-  auto found = find_other_versions(*lock, name, reader, manifest, models::EntryParts::All);
+  auto found =
+      find_other_versions(*lock, name, reader, manifest, models::EntryParts::All, &manifest.unopened);
   if (!found) return pass_up(found);
   std::vector<OtherVersion> versions;
   versions.reserve(found->size());
@@ -159,12 +164,12 @@ Result<std::vector<OtherVersion>, VaultError> Vault::other_versions(ConfigName n
 }
 
 Result<models::ConfigEntry, VaultError> Vault::get_other_version(ConfigName name, std::string_view id,
-                                                                 const models::VaultManifest& manifest,
-                                                                 Actor reader) const {
+                                                                 OpenManifest& manifest, Actor reader) const {
   auto lock = lock_for_reading(*this);
   if (!lock) return pass_up(lock);
   if (auto refused = refuse_reader(name, reader, manifest)) return Err{std::move(*refused)};
-  auto version = find_other_version(*lock, name, reader, manifest, id, models::EntryParts::All);
+  auto version =
+      find_other_version(*lock, name, reader, manifest, id, models::EntryParts::All, &manifest.unopened);
   if (!version) return pass_up(version);
   return std::move(version->entry);
 }

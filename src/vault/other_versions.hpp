@@ -16,6 +16,7 @@
 #include "models/timestamp.hpp"
 #include "vault/actor.hpp"
 #include "vault/config_name.hpp"
+#include "vault/file_bounds.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_error.hpp"
 
@@ -37,15 +38,19 @@ struct FoundVersion {
 };
 
 // The other versions that the user stored as `reader.username` can open, newest first. A file that
-// cannot be read or opened, or that holds another configuration, is no version and is left out.
+// cannot be read or opened, or that holds another configuration, is no version and is left out; one
+// larger than a configuration file the program writes is not read (file_bounds.hpp). With
+// `unopened`, a file that did not open is remembered and not read again until it changes.
 Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVault& vault, ConfigName name,
                                                                   Actor reader,
                                                                   const models::VaultManifest& manifest,
-                                                                  models::EntryParts parts);
+                                                                  models::EntryParts parts,
+                                                                  UnopenedFiles* unopened = nullptr);
 // The version of that id, or VersionNotFound.
 Result<FoundVersion, VaultError> find_other_version(const HeldVault& vault, ConfigName name, Actor reader,
                                                     const models::VaultManifest& manifest,
-                                                    std::string_view id, models::EntryParts parts);
+                                                    std::string_view id, models::EntryParts parts,
+                                                    UnopenedFiles* unopened = nullptr);
 
 // Admin or Editor: removes the version's file within one change. The configuration as it stays is
 // read within the same hold and returned; when it cannot be read, or its "updated_at" is not a given

@@ -7,6 +7,7 @@
 #include "crypto/key.hpp"
 #include "vault/change.hpp"
 #include "vault/config_sealing.hpp"
+#include "vault/file_bounds.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
@@ -33,7 +34,13 @@ Result<std::vector<OpenedEntry>, VaultError> entries_in(const HeldVault& vault, 
   std::vector<OpenedEntry> entries;
   std::optional<OpenedEntry> config;
   for (const auto& file : *files) {
-    if (!file.is_regular || file.size > kMaxVaultFileSize || is_temporary_name(file.name)) continue;
+    if (is_temporary_name(file.name)) continue;
+    // The configuration itself is read up to the vault's bound, a file beside only when the program
+    // may have written it.
+    if (file.name == kSharedConfigFile ? !file.is_regular || file.size > kMaxVaultFileSize
+                                       : !may_be_written(file, WrittenKind::Config)) {
+      continue;
+    }
     std::string name = base::join_path(folder, file.name);
     auto sealed = vault.read_file(name);
     if (!sealed) continue;  // what the reader cannot read is no version to them either

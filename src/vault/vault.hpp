@@ -146,14 +146,13 @@ class Vault {
 
   // A file in the configuration's folder, other than its configuration file and temporary files,
   // is another version when it opens for the reader as an entry of the same configuration.
-  // Newest first; the reader's access is checked as for get_config.
-  Result<std::vector<OtherVersion>, VaultError> other_versions(ConfigName name,
-                                                               const models::VaultManifest& manifest,
+  // Newest first; the reader's access is checked as for get_config. The session remembers the files
+  // that did not open, and reads them again only once they have changed.
+  Result<std::vector<OtherVersion>, VaultError> other_versions(ConfigName name, OpenManifest& manifest,
                                                                Actor reader) const;
   // The entry of the version of that id, read only; VersionNotFound when there is none.
   Result<models::ConfigEntry, VaultError> get_other_version(ConfigName name, std::string_view id,
-                                                            const models::VaultManifest& manifest,
-                                                            Actor reader) const;
+                                                            OpenManifest& manifest, Actor reader) const;
   // Admin or Editor, within one change: `keep` makes the version's document the configuration (as a
   // replace does) and removes its file; otherwise only its file is removed. Returns the
   // configuration as it is afterwards. An unknown id is refused with VersionNotFound, changing nothing.
