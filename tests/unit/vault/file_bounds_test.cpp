@@ -34,19 +34,19 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 const std::string kConfigCopy = "config.sync-conflict-20261216-030540-HICI6EZ.enc";
 const std::string kMembersCopy = "members.sync-conflict-20261216-030540-HICI6EZ.enc";
 
-// The real file system, counting the reads of each file by its name below .vault.
+// The real file system, counting the reads of each file by its own name, in whatever folder.
 class CountingFileSystem : public testing::WrappedFileSystem {
  public:
   Result<std::string, VaultError> read_file(const HeldVault& vault, const std::string& name) const override {
     {
       const std::lock_guard<std::mutex> hold(mutex_);
-      ++reads_[name];
+      ++reads_[fs::path(name).filename().string()];
     }
     return WrappedFileSystem::read_file(vault, name);
   }
-  int reads(const std::string& name) const {
+  int reads(const std::string& path) const {
     const std::lock_guard<std::mutex> hold(mutex_);
-    const auto found = reads_.find(name);
+    const auto found = reads_.find(fs::path(path).filename().string());
     return found == reads_.end() ? 0 : found->second;
   }
 
@@ -69,9 +69,6 @@ class FileBoundsTest : public ::testing::Test {
     ASSERT_TRUE(vault_.store_config({"App", "prod"}, json{{"v", 2}}, manifest_, kAlice));
   }
   std::string prod() const { return vault_.config_dir({"App", "prod"}); }
-  std::string below_vault(const std::string& path) const {
-    return fs::path(path).lexically_relative(vault_.vault_dir()).string();
-  }
   // Alice's session as an unlock opens it, through `files`.
   OpenManifest unlock(const Vault& through) {
     auto session = through.load_manifest("alice", kAdminPass);
@@ -127,12 +124,17 @@ TEST_F(FileBoundsTest, AFileLargerThanTheProgramWritesIsNeverReadBesideAConfigur
   // A change reads the record and its copies.
   ASSERT_TRUE(through.replace_config({"App", "prod"}, json{{"v", 3}}, session, kAlice));
   EXPECT_EQ(listed_versions(through, session), 1u);
+  // A rename seals the project's versions again under the new name.
+  ASSERT_TRUE(through.rename_project("App", "Shop", session, kAlice));
 
-  EXPECT_EQ(files.reads(below_vault(junk_config)), 0);
-  EXPECT_EQ(files.reads(below_vault(junk_members)), 0);
+  EXPECT_EQ(files.reads(junk_config), 0);
+  EXPECT_EQ(files.reads(junk_members), 0);
   // Neither was taken away: they are not the program's to remove.
-  EXPECT_EQ(fs::file_size(junk_config), 255 * kMiB);
+  EXPECT_EQ(fs::file_size(vault_.config_dir({"Shop", "prod"}) + "/" + kConfigCopy), 255 * kMiB);
   EXPECT_EQ(fs::file_size(junk_members), 255 * kMiB);
+  auto moved = through.other_versions({"Shop", "prod"}, session, kAlice);
+  ASSERT_TRUE(moved) << moved.error().message();
+  EXPECT_EQ(moved->size(), 1u);
 }
 
 TEST_F(FileBoundsTest, AFileBesideThatDoesNotOpenIsReadAgainOnlyOnceItHasChanged) {
@@ -144,9 +146,7 @@ TEST_F(FileBoundsTest, AFileBesideThatDoesNotOpenIsReadAgainOnlyOnceItHasChanged
   CountingFileSystem files;
   const Vault through(vault_.path(), files);
   OpenManifest session = unlock(through);
-  const auto reads = [&] {
-    return std::pair{files.reads(below_vault(junk_config)), files.reads(below_vault(junk_members))};
-  };
+  const auto reads = [&] { return std::pair{files.reads(junk_config), files.reads(junk_members)}; };
   // The look and the versions' reader each try the copy once; unlock tries the record's.
   EXPECT_EQ(listed_versions(through, session), 0u);
   EXPECT_EQ(reads(), (std::pair{2, 1}));
@@ -197,7 +197,7 @@ TEST_F(FileBoundsTest, AVersionAsLargeAsAConfigurationFileMayBeIsReadAndOneLarge
   OpenManifest session = unlock(through);
   EXPECT_EQ(through.count_other_versions({"App", "prod"}, session, kAlice), 0u);
   EXPECT_EQ(listed_versions(through, session), 0u);
-  EXPECT_EQ(files.reads(below_vault(copy)), 0);
+  EXPECT_EQ(files.reads(copy), 0);
 }
 
 TEST_F(FileBoundsTest, AConfigurationLargerThanAConfigurationFileMayHoldIsRefusedAndNothingChanges) {
