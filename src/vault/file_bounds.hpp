@@ -30,7 +30,7 @@ enum class WrittenKind {
 // The largest configuration file the program writes. The page imports files of at most 16 MiB; an
 // entry holds its document and the flattened map (about as large again), and the seal's Base64
 // adds a third: some 43 MiB. A larger document, pasted or grown by edits, is refused. Far below
-// kMaxVaultFileSize, so that reading such a file beside on every command costs little.
+// kMaxVaultFileSize: a file beside that is larger is judged by its size alone, at no cost.
 inline constexpr std::size_t kMaxConfigFileSize = std::size_t{64} << 20;
 // The largest members record the program writes: an event is some 300 bytes of text for a user
 // with a few assignments, 400 sealed, so this holds some 40,000 users.
