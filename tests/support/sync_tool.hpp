@@ -77,8 +77,8 @@ class SyncedFolders {
 
   // Brings one file across now, as the tool does while a program works in the receiving folder: it
   // is renamed over the file there while that is still as the tool last synced it, else put beside
-  // it as a conflict copy. False when the file is the same on both sides or missing on the sending
-  // one.
+  // it as a conflict copy. Renamed over, the file counts as synced. False when the file is the same on both
+  // sides or missing on the sending one.
   bool bring(const std::string& path, bool into_first) {
     const std::filesystem::path& from = into_first ? second_ : first_;
     const std::filesystem::path& to = into_first ? first_ : second_;
@@ -87,6 +87,8 @@ class SyncedFolders {
     if (!sent || sent == there) return false;
     if (there == find(synced_, path)) {
       put(to, path, sent);
+      // Both sides now hold what it last synced: a later change on either is a normal edit.
+      synced_[path] = *sent;
     } else {
       put(to, conflict_path(path), sent);
     }

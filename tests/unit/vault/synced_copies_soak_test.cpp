@@ -3,7 +3,8 @@
 // in while a change runs (at a random file step of it). Each change adds a key of its own to a
 // configuration, or adds a member; afterwards, once every machine reaches every other, the three
 // copies agree and every change answered ok is in its configuration or one of its other versions
-// (every member added is listed) in every copy.
+// (every member added is listed) in every copy; and right after each change, so is what the tool
+// brought in while it ran.
 //
 // Seeded: the seed is printed, and TAVRENOK_SYNC_SOAK_SEED plays a run again.
 // TAVRENOK_SYNC_SOAK_ROUNDS sets how many rounds of changes and syncs run (4 by default; 100 or
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -91,7 +93,12 @@ struct World {
     const int from = into_first ? kPairs[link].second : kPairs[link].first;
     auto files = replaced_files(from);
     if (files.empty()) return;
-    if (tools[link]->bring(files[random() % files.size()], into_first)) ++brought;
+    const std::string& file = files[random() % files.size()];
+    if (tools[link]->bring(file, into_first)) {
+      ++brought;
+      brought_from = from;
+      brought_file = file;
+    }
   }
 
   testing_support::TempFolder root;
@@ -101,10 +108,23 @@ struct World {
   int bring_at_step = 0;  // the file step of the running change at which a file is brought, 0 for none
   int steps = 0;
   int brought = 0;
+  // What was brought in during the running change, if anything.
+  int brought_from = -1;
+  std::string brought_file;
 };
 
 void MachineFileSystem::step() {
   if (world_.bring_at_step != 0 && ++world_.steps == world_.bring_at_step) world_.bring_into(machine_);
+}
+
+std::vector<std::string> users_in(const Vault& vault) {
+  std::vector<std::string> names;
+  auto session = vault.load_manifest("alice", kAdminPass);
+  EXPECT_TRUE(session) << session.error().message();
+  if (session) {
+    for (const auto& user : session->users) names.push_back(user.username);
+  }
+  return names;
 }
 
 // The documents of the configuration in a copy: its own, then each other version's.
@@ -190,6 +210,32 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
         if (ok) members.push_back(user);
       }
       world.bring_at_step = 0;
+      if (world.brought_from >= 0) {
+        // What came in during the change is kept beside it: every key of the file brought (the
+        // sender's configuration, unchanged since) or every member of the record brought.
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + mark + ": " + world.brought_file +
+                     " brought into machine " + std::to_string(machine) + " from machine " +
+                     std::to_string(world.brought_from));
+        const Vault sender(world.folder(world.brought_from));
+        const Vault here(world.folder(machine));
+        if (world.brought_file.ends_with("members.enc")) {
+          const auto listed = users_in(here);
+          for (const auto& user : users_in(sender)) {
+            EXPECT_NE(std::find(listed.begin(), listed.end(), user), listed.end()) << user;
+          }
+        } else {
+          const std::size_t brought_config = world.brought_file.find("/dev/") != std::string::npos ? 1 : 0;
+          const auto sent = documents_in(sender, kConfigs[brought_config]);
+          const auto found = documents_in(here, kConfigs[brought_config]);
+          ASSERT_FALSE(sent.empty());
+          for (const auto& [key, value] : sent.front().items()) {
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&key](const json& document) {
+              return document.contains(key);
+            })) << key;
+          }
+        }
+        world.brought_from = -1;
+      }
       ++changes;
       refused += ok ? 0 : 1;
     }
