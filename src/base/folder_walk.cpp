@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>  // renameat2
 
 namespace tavrenok::base {
 
@@ -130,6 +131,10 @@ Result<std::string, ReadFailure> read_whole_file(int fd, std::size_t limit) {
 
 int rename_at(int from_folder, const std::string& from, int to_folder, const std::string& to) noexcept {
   return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+int exchange_at(int from_folder, const std::string& from, int to_folder, const std::string& to) noexcept {
+  return ::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
 }
 
 int unlink_at(int folder, const std::string& name, bool folder_entry) noexcept {

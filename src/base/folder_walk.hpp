@@ -76,6 +76,11 @@ Result<std::string, ReadFailure> read_whole_file(int fd, std::size_t limit);
 // Renames `from` of `from_folder` to `to` of `to_folder`; 0 or the errno.
 int rename_at(int from_folder, const std::string& from, int to_folder, const std::string& to) noexcept;
 
+// Swaps the entries `from` of `from_folder` and `to` of `to_folder` in one step (renameat2 with
+// RENAME_EXCHANGE): each then has the other's name. Both must exist (ENOENT otherwise); a file
+// system that cannot swap refuses with EINVAL, ENOSYS or EOPNOTSUPP. 0 or the errno.
+int exchange_at(int from_folder, const std::string& from, int to_folder, const std::string& to) noexcept;
+
 // Removes the file (or, with `folder_entry`, the empty folder) `name` of `folder`; 0 or the errno.
 int unlink_at(int folder, const std::string& name, bool folder_entry = false) noexcept;
 

@@ -50,6 +50,11 @@ Status<VaultError> Change::begin(models::Action action) {
       manifest_.replace_with(std::move(*opened), std::move(*on_disk));
     }
   }
+  if (!manifest_.vault_key.empty()) {
+    // Seen before it is read: a record that arrives from now on is kept beside when this change
+    // writes it, and merged by the next read.
+    files_->see(std::string(kMembersFile));
+  }
   auto members = read_members(held, manifest_.vault_key, &manifest_.unopened);
   if (!members) {
     return pass_up(members);

@@ -173,6 +173,9 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
       return Err{std::move(*refused)};
     }
   }
+  // Seen before anything reads it: a file that arrives from now on is kept beside when the write
+  // displaces it.
+  change.files().see(config_file_of(name, draft.vault_key, actor.username));
   if (expected_updated_at) {
     auto current = read_config(held, name, actor, draft, models::EntryParts::WithoutFlattened);
     if (!current) {

@@ -26,6 +26,10 @@ Result<models::ConfigEntry, VaultError> parse_entry(std::string& opened, models:
 
 }  // namespace
 
+std::string config_file_of(ConfigName name, std::string_view vault_key, std::string_view owner) {
+  return vault_key.empty() ? layout::user_config(name, owner) : layout::shared_config(name);
+}
+
 Result<SealedFile, VaultError> seal_config(const ConfigWrite& write) {
   if (auto refused = refuse_names(write.name)) {
     return Err{std::move(*refused)};
@@ -42,7 +46,7 @@ Result<SealedFile, VaultError> seal_config(const ConfigWrite& write) {
     if (auto refused = refuse_too_large(WrittenKind::Config, sealed->size())) {
       return Err{std::move(*refused)};
     }
-    return SealedFile{layout::shared_config(write.name), std::move(*sealed)};
+    return SealedFile{config_file_of(write.name, write.vault_key, write.owner.username), std::move(*sealed)};
   }
   if (auto refusal = name_refusal(NameKind::User, write.owner.username)) {
     return Err{VaultError::access_refused(std::move(*refusal))};
@@ -54,7 +58,7 @@ Result<SealedFile, VaultError> seal_config(const ConfigWrite& write) {
   if (auto refused = refuse_too_large(WrittenKind::Config, sealed->size())) {
     return Err{std::move(*refused)};
   }
-  return SealedFile{layout::user_config(write.name, write.owner.username), std::move(*sealed)};
+  return SealedFile{config_file_of(write.name, write.vault_key, write.owner.username), std::move(*sealed)};
 }
 
 Status<VaultError> write_config(FileChanges& changes, const ConfigWrite& write) {

@@ -24,6 +24,9 @@ struct SealedFile {
   std::string name;
   std::string text;
 };
+// The file below .vault that a configuration is written to: config.enc under a vault key, else the
+// owner's own file.
+std::string config_file_of(ConfigName name, std::string_view vault_key, std::string_view owner);
 // Seals the entry as write_config would write it, touching no file.
 Result<SealedFile, VaultError> seal_config(const ConfigWrite& write);
 // Seals and writes one configuration file, creating its folders.

@@ -1,14 +1,39 @@
 #include "vault/file_changes.hpp"
 
 #include <cerrno>
+#include <random>
 
 namespace tavrenok::vault {
 
 namespace {
 
 constexpr std::string_view kRemovedPrefix = "..rm-";
+constexpr std::string_view kArrivedMark = ".arrived-";
+
+// How many times a file is put in place while others keep appearing and going at its name.
+constexpr int kPlaceAttempts = 8;
+
+// A file system without hard links.
+bool no_hard_links(const VaultError& error) {
+  const auto code = error.os_error();
+  return code == EPERM || code == EXDEV || code == ENOSYS || code == EMLINK || code == ENOTSUP;
+}
 
 }  // namespace
+
+std::string arrived_name(const std::string& path) {
+  // Unique within the folder is enough; this is no secret.
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string mark(kArrivedMark);
+  auto bits = generator();
+  for (int i = 0; i < 16; ++i, bits >>= 4) mark += kHex[bits & 0xF];
+  const auto slash = path.find_last_of('/');
+  const auto name_at = slash == std::string::npos ? 0 : slash + 1;
+  auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot <= name_at) dot = path.size();
+  return path.substr(0, dot) + mark + path.substr(dot);
+}
 
 std::string removed_aside_path(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -32,7 +57,7 @@ Result<bool, VaultError> FileChanges::create_directories(const std::string& path
   }
   const bool made_itself = !created->empty() && created->back() == path;
   for (auto& folder : *created) {
-    steps_.push_back({StepKind::CreatedFolder, std::move(folder), {}});
+    steps_.push_back({StepKind::CreatedFolder, std::move(folder), {}, false, {}});
   }
   return made_itself;
 }
@@ -58,7 +83,99 @@ Result<std::string, VaultError> FileChanges::keep_aside(const std::string& path)
   return kept;
 }
 
+void FileChanges::see(const std::string& path) {
+  SeenFile seen;
+  if (vault_.exists(path)) {
+    seen.present = true;
+    auto content = vault_.read_file(path);
+    seen.readable = content.ok();
+    if (content) seen.content = std::move(*content);
+  }
+  seen_.insert_or_assign(path, std::move(seen));
+}
+
+void FileChanges::saw(const std::string& path, std::string content) {
+  seen_.insert_or_assign(path, SeenFile{true, true, std::move(content)});
+}
+
+bool FileChanges::holds(const std::string& name, const SeenFile& seen) const {
+  if (!seen.present || !seen.readable) return false;
+  auto content = vault_.read_file(name);
+  return content && *content == seen.content;
+}
+
+Result<std::optional<std::string>, VaultError> FileChanges::put_in_place(const std::string& staged,
+                                                                         const std::string& path) {
+  for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
+    auto swapped = vault_.exchange(staged, path);
+    if (swapped) return std::optional<std::string>(staged);
+    if (is_exchange_refused(swapped.error())) {
+      // The weaker form: the file in place is kept by a second name right before the new one is
+      // renamed over it, so only what arrives between those two steps is lost.
+      if (!vault_.exists(path)) {
+        if (auto moved = vault_.rename(staged, path); !moved) return pass_up(moved);
+        return std::optional<std::string>();
+      }
+      auto aside = keep_aside(path);
+      if (!aside) return pass_up(aside);
+      if (auto moved = vault_.rename(staged, path); !moved) {
+        (void)vault_.remove_file(*aside);
+        return pass_up(moved);
+      }
+      return std::optional<std::string>(std::move(*aside));
+    }
+    if (swapped.error().os_error() != ENOENT) return pass_up(swapped);
+    // Nothing in place: a link refuses a file that arrives meanwhile, which is then swapped out.
+    auto linked = vault_.link(staged, path);
+    if (linked) {
+      (void)vault_.remove_file(staged);
+      return std::optional<std::string>();
+    }
+    if (linked.error().os_error() == EEXIST) continue;
+    if (!no_hard_links(linked.error())) return pass_up(linked);
+    if (!vault_.exists(path)) {
+      if (auto moved = vault_.rename(staged, path); !moved) return pass_up(moved);
+      return std::optional<std::string>();
+    }
+  }
+  return Err{VaultError::io_failed_at(vault_.path_of(path), EBUSY)};
+}
+
+Status<VaultError> FileChanges::write_seen(const std::string& path, std::string_view content,
+                                           const SeenFile& seen) {
+  const std::string staged = sibling_temporary_path(path, "new");
+  if (auto written = vault_.write_file(staged, content); !written) {
+    if (vault_.exists(staged)) (void)vault_.remove_file(staged);
+    return written;
+  }
+  auto placed = put_in_place(staged, path);
+  if (!placed) {
+    if (vault_.exists(staged)) (void)vault_.remove_file(staged);
+    return pass_up(placed);
+  }
+  if (!*placed) {
+    steps_.push_back({StepKind::WroteFile, path, {}, false, {}});
+    return Unit{};
+  }
+  Step step{StepKind::Swapped, path, std::move(**placed), false, std::string(content)};
+  if (!holds(step.other, seen)) {
+    // A teammate's file that arrived after the change looked: never lost.
+    const std::string kept = arrived_name(path);
+    if (auto moved = vault_.rename(step.other, kept); !moved) {
+      steps_.push_back(std::move(step));  // a roll-back swaps it back into place
+      return moved;
+    }
+    step.other = kept;
+    step.arrived = true;
+  }
+  steps_.push_back(std::move(step));
+  return Unit{};
+}
+
 Status<VaultError> FileChanges::write_file(const std::string& path, std::string_view content) {
+  if (const auto seen = seen_.find(path); seen != seen_.end()) {
+    return write_seen(path, content, seen->second);
+  }
   std::string kept;
   if (vault_.exists(path)) {
     auto aside = keep_aside(path);
@@ -69,7 +186,7 @@ Status<VaultError> FileChanges::write_file(const std::string& path, std::string_
   }
   // Recorded before the write: a write can fail after its rename (the folder flush), with the new
   // content already in place, and must then be put back like one that succeeded.
-  steps_.push_back({StepKind::WroteFile, path, std::move(kept)});
+  steps_.push_back({StepKind::WroteFile, path, std::move(kept), false, {}});
   return vault_.write_file(path, content);
 }
 
@@ -78,7 +195,7 @@ Status<VaultError> FileChanges::remove(const std::string& path) {
   if (auto moved = vault_.rename(path, aside); !moved) {
     return moved;
   }
-  steps_.push_back({StepKind::MovedAside, path, std::move(aside)});
+  steps_.push_back({StepKind::MovedAside, path, std::move(aside), false, {}});
   return Unit{};
 }
 
@@ -86,7 +203,7 @@ Status<VaultError> FileChanges::rename(const std::string& from, const std::strin
   if (auto moved = vault_.rename(from, to); !moved) {
     return moved;
   }
-  steps_.push_back({StepKind::Renamed, from, to});
+  steps_.push_back({StepKind::Renamed, from, to, false, {}});
   return Unit{};
 }
 
@@ -94,7 +211,8 @@ void FileChanges::commit() {
   for (const auto& step : steps_) {
     if (step.kind == StepKind::MovedAside) {
       (void)vault_.remove_tree(step.other);
-    } else if (step.kind == StepKind::WroteFile && !step.other.empty()) {
+    } else if ((step.kind == StepKind::WroteFile || (step.kind == StepKind::Swapped && !step.arrived)) &&
+               !step.other.empty()) {
       (void)vault_.remove_file(step.other);
     }
   }
@@ -126,9 +244,25 @@ void FileChanges::roll_back() {
       case StepKind::Renamed:
         (void)vault_.rename(step.other, step.path);
         break;
+      case StepKind::Swapped:
+        swap_back(step);
+        break;
     }
   }
   steps_.clear();
+}
+
+void FileChanges::swap_back(const Step& step) {
+  if (auto swapped = vault_.exchange(step.other, step.path); !swapped) {
+    // Where the file system cannot swap, the displaced file goes back over the change's own.
+    (void)vault_.rename(step.other, step.path);
+    return;
+  }
+  if (holds(step.other, {true, true, step.written})) {
+    (void)vault_.remove_file(step.other);
+  } else if (!step.arrived) {
+    (void)vault_.rename(step.other, arrived_name(step.path));
+  }
 }
 
 }  // namespace tavrenok::vault

@@ -3,6 +3,7 @@
 // The disk changes of one vault operation, kept so that they can be put back: an operation that
 // fails part-way leaves the vault folder as it found it. Names are relative to the held vault.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +24,16 @@ class FileChanges {
   // True when the folder itself was made by this call (false when it was already there).
   Result<bool, VaultError> create_directories(const std::string& path);
   // Writes the file atomically. A file it replaces is first kept aside under a temporary name, so
-  // that a roll-back renames it back instead of writing its content again.
+  // that a roll-back renames it back instead of writing its content again. A file the change has
+  // seen (see, saw) is swapped into place instead, and what it displaced, unless that is what the
+  // change saw, is kept beside under arrived_name: a sync tool may bring a teammate's file at any
+  // moment, and it is never lost. A roll-back puts the displaced file back in place.
   Status<VaultError> write_file(const std::string& path, std::string_view content);
+  // Remembers the file, which another machine may also write, as the change sees it now: its bytes,
+  // or that it is absent. Call it before the change reads the file.
+  void see(const std::string& path);
+  // The same, with the bytes the change has read of it.
+  void saw(const std::string& path, std::string content);
   // Moves the file or folder aside (removed_aside_path); it is deleted on commit().
   Status<VaultError> remove(const std::string& path);
   Status<VaultError> rename(const std::string& from, const std::string& to);
@@ -36,19 +45,43 @@ class FileChanges {
   void roll_back();
 
  private:
-  enum class StepKind { CreatedFolder, WroteFile, MovedAside, Renamed };
+  enum class StepKind { CreatedFolder, WroteFile, MovedAside, Renamed, Swapped };
   struct Step {
     StepKind kind;
-    std::string path;   // the folder made, the file written, the entry moved, the rename's source
-    std::string other;  // the file's former content kept aside (empty when it was new), the aside
-                        // name, the rename's target
+    std::string path;      // the folder made, the file written, the entry moved, the rename's source
+    std::string other;     // the file's former content kept aside (empty when it was new), the aside
+                           // name, the rename's target, the name that holds the file swapped out
+    bool arrived = false;  // Swapped: what was swapped out is kept, as an arrival
+    std::string written;   // Swapped: the content put in place
+  };
+  // A file as the change saw it: absent, its bytes, or unreadable (then nothing it displaces is
+  // taken for it).
+  struct SeenFile {
+    bool present = false;
+    bool readable = false;
+    std::string content;
   };
 
   Result<std::string, VaultError> keep_aside(const std::string& path);
+  Status<VaultError> write_seen(const std::string& path, std::string_view content, const SeenFile& seen);
+  // Puts the written file `staged` at `path`: the name that then holds what `path` held, or nothing
+  // when nothing was there.
+  Result<std::optional<std::string>, VaultError> put_in_place(const std::string& staged,
+                                                              const std::string& path);
+  bool holds(const std::string& name, const SeenFile& seen) const;
+  // Swaps a Swapped step's files back; what comes out of the place, unless it is this change's file,
+  // is kept as an arrival.
+  void swap_back(const Step& step);
 
   const HeldVault& vault_;
   std::vector<Step> steps_;
+  std::map<std::string, SeenFile> seen_;
 };
+
+// The name beside `path` under which a file that arrived while a change replaced it is kept:
+// "config.enc" gives "config.arrived-" and 16 random hex digits ".enc", which the look takes for
+// another version of the configuration and the members record's reader for a copy to merge.
+std::string arrived_name(const std::string& path);
 
 // Where remove() keeps an entry until its operation is committed: "..rm-" and the entry's own
 // name, beside it, so that the next change can tell what it was.

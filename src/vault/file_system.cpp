@@ -134,6 +134,10 @@ Status<VaultError> HeldVault::rename(const std::string& from, const std::string&
   return files_->rename(*this, from, to);
 }
 
+Status<VaultError> HeldVault::exchange(const std::string& from, const std::string& to) const {
+  return files_->exchange(*this, from, to);
+}
+
 Status<VaultError> HeldVault::link(const std::string& from, const std::string& to) const {
   return files_->link(*this, from, to);
 }
@@ -151,6 +155,11 @@ Status<VaultError> HeldVault::remove_tree(const std::string& name) const {
 }
 
 bool is_temporary_name(std::string_view file_name) { return file_name.starts_with(".."); }
+
+bool is_exchange_refused(const VaultError& error) {
+  const auto code = error.os_error();
+  return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP;
+}
 
 int PosixFileSystem::status_error(const std::string& path) const {
   if (has_nul(path)) {
@@ -475,6 +484,24 @@ Status<VaultError> PosixFileSystem::rename(const HeldVault& vault, const std::st
   const auto& [source, target] = *ends;
   if (const int error = base::rename_at(source.folder, source.name, target.folder, target.name); error != 0) {
     return Err{VaultError::io_failed_at(source.path + " -> " + target.path, error)};
+  }
+  return Unit{};
+}
+
+Status<VaultError> PosixFileSystem::exchange(const HeldVault& vault, const std::string& from,
+                                             const std::string& to) {
+  auto ends = open_ends(vault, from, to);
+  if (!ends) {
+    return pass_up(ends);
+  }
+  const auto& [source, target] = *ends;
+  // What is swapped out keeps no name of its own: a link there is refused like any other step's.
+  if (auto refused = refuse_link(target)) {
+    return Err{std::move(*refused)};
+  }
+  if (const int error = base::exchange_at(source.folder, source.name, target.folder, target.name);
+      error != 0) {
+    return Err{VaultError::io_failed_at(source.path + " <-> " + target.path, error)};
   }
   return Unit{};
 }

@@ -80,6 +80,7 @@ class HeldVault {
   Result<std::string, VaultError> read_file(const std::string& name) const;
   Result<std::vector<FolderEntry>, VaultError> list_folder(const std::string& name) const;
   Status<VaultError> rename(const std::string& from, const std::string& to) const;
+  Status<VaultError> exchange(const std::string& from, const std::string& to) const;
   Status<VaultError> link(const std::string& from, const std::string& to) const;
   Status<VaultError> remove_file(const std::string& name) const;
   Status<VaultError> remove_empty_directory(const std::string& name) const;
@@ -133,6 +134,11 @@ class FileSystem {
   // Moves the entry, which must not be a link, to the other name.
   virtual Status<VaultError> rename(const HeldVault& vault, const std::string& from,
                                     const std::string& to) = 0;
+  // Swaps the two entries in one step, each taking the other's name: `from` must not be a link,
+  // `to` must exist. A file system that cannot swap refuses with EINVAL, ENOSYS or EOPNOTSUPP
+  // (is_exchange_refused), having changed nothing.
+  virtual Status<VaultError> exchange(const HeldVault& vault, const std::string& from,
+                                      const std::string& to) = 0;
   // A second name for the file, which must not be a link: `to` must not exist.
   virtual Status<VaultError> link(const HeldVault& vault, const std::string& from, const std::string& to) = 0;
   // Removes the entry, which must not be a link, as `what` says; a tree already gone is no failure.
@@ -142,6 +148,9 @@ class FileSystem {
 // Temporary and staged-removal names start with "..": no vault file or folder can have such a name,
 // since every name that goes into a path is refused when it holds "..".
 bool is_temporary_name(std::string_view file_name);
+
+// Whether a failed exchange says that the file system cannot swap entries at all.
+bool is_exchange_refused(const VaultError& error);
 
 // The disk itself.
 class PosixFileSystem final : public FileSystem {
@@ -173,6 +182,8 @@ class PosixFileSystem final : public FileSystem {
   Result<std::vector<FolderEntry>, VaultError> list_folder(const HeldVault& vault,
                                                            const std::string& name) const override;
   Status<VaultError> rename(const HeldVault& vault, const std::string& from, const std::string& to) override;
+  Status<VaultError> exchange(const HeldVault& vault, const std::string& from,
+                              const std::string& to) override;
   Status<VaultError> link(const HeldVault& vault, const std::string& from, const std::string& to) override;
   Status<VaultError> remove(const HeldVault& vault, const std::string& name, Removal what) override;
 

@@ -23,6 +23,7 @@ struct OpenedEntry {
   std::string name;  // below .vault
   models::ConfigEntry entry;
   bool is_config = false;  // the folder's config.enc
+  std::string sealed;      // the file's bytes as read
 };
 
 // The entries under the vault key in `folder`, its configuration file last; a file that does not
@@ -49,9 +50,9 @@ Result<std::vector<OpenedEntry>, VaultError> entries_in(const HeldVault& vault, 
     auto entry = open_config_entry(*opened, models::EntryParts::All);
     if (!entry) continue;
     if (file.name == kSharedConfigFile) {
-      config = OpenedEntry{std::move(name), std::move(*entry), true};
+      config = OpenedEntry{std::move(name), std::move(*entry), true, std::move(*sealed)};
     } else {
-      entries.push_back({std::move(name), std::move(*entry), false});
+      entries.push_back({std::move(name), std::move(*entry), false, std::move(*sealed)});
     }
   }
   if (config) entries.push_back(std::move(*config));
@@ -86,8 +87,9 @@ Status<VaultError> rename_entries(const HeldVault& vault, FileChanges& files, st
              (config != nullptr &&
               same_configuration(entry.project, entry.environment, config->project, config->environment));
     };
-    for (auto& [name, entry, is_config] : *entries) {
+    for (auto& [name, entry, is_config, read] : *entries) {
       if (entry.project == new_name || !belongs(entry)) continue;
+      files.saw(name, std::move(read));
       entry.project = new_name;
       std::string text = models::write_compact(entry);
       base::WipeOnExit wipe_text(text);

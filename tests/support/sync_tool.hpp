@@ -1,6 +1,7 @@
 #pragma once
 
-// Two machines that share a folder through a file-sync tool, each machine a folder of its own.
+// Two machines that share a folder through a file-sync tool, each machine a folder of its own (three
+// or more: one SyncedFolders for each pair of them that can reach each other).
 // sync() does what such a tool does once both machines are online: a file changed on one side
 // only is copied across (a removal too), a file changed on both sides keeps the first machine's
 // version under its name and the second's as a conflict copy beside it, and a changed file beats
@@ -47,6 +48,20 @@ inline std::string conflict_name(std::string_view file_name, ConflictStyle style
   return std::string(stem) + mark + std::string(extension);
 }
 
+// The same, each copy told apart by its device and a count, as a tool that names each conflict
+// copy by the time it made it: two conflicts of one file never share a name.
+inline std::string numbered_conflict_name(std::string_view file_name, std::string_view device, int count) {
+  const auto dot = file_name.rfind('.');
+  const std::string_view stem =
+      dot == std::string_view::npos || dot == 0 ? file_name : file_name.substr(0, dot);
+  const std::string_view extension =
+      stem.size() == file_name.size() ? std::string_view{} : file_name.substr(dot);
+  std::string time = std::to_string(count);
+  time.insert(0, time.size() < 6 ? 6 - time.size() : 0, '0');
+  return std::string(stem) + ".sync-conflict-20261216-" + time + "-" + std::string(device) +
+         std::string(extension);
+}
+
 class SyncedFolders {
  public:
   // Both folders must exist; whatever they hold counts as changed since the last sync.
@@ -57,6 +72,28 @@ class SyncedFolders {
   const std::filesystem::path& first() const { return first_; }
   const std::filesystem::path& second() const { return second_; }
   void set_style(ConflictStyle style) { style_ = style; }
+  // Names each conflict copy apart, by this device name and a count (numbered_conflict_name).
+  void number_conflicts(std::string device) { device_ = std::move(device); }
+
+  // Brings one file across now, as the tool does while a program works in the receiving folder: it
+  // is renamed over the file there while that is still as the tool last synced it, else put beside
+  // it as a conflict copy. Renamed over, the file counts as synced. False when the file is the same on both
+  // sides or missing on the sending one.
+  bool bring(const std::string& path, bool into_first) {
+    const std::filesystem::path& from = into_first ? second_ : first_;
+    const std::filesystem::path& to = into_first ? first_ : second_;
+    const auto sent = read_file(from / path);
+    const auto there = read_file(to / path);
+    if (!sent || sent == there) return false;
+    if (there == find(synced_, path)) {
+      put(to, path, sent);
+      // Both sides now hold what it last synced: a later change on either is a normal edit.
+      synced_[path] = *sent;
+    } else {
+      put(to, conflict_path(path), sent);
+    }
+    return true;
+  }
 
   // Brings both folders to the same content.
   void sync() {
@@ -92,10 +129,7 @@ class SyncedFolders {
       } else if (only_b) {
         put(first_, path, in_b);
       } else {
-        const auto slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
-        const std::string copy =
-            folder + conflict_name(slash == std::string::npos ? path : path.substr(slash + 1), style_);
+        const std::string copy = conflict_path(path);
         put(second_, path, in_a);
         put(first_, copy, in_b);
         put(second_, copy, in_b);
@@ -120,6 +154,22 @@ class SyncedFolders {
     std::map<std::string, std::string> files;  // path below the folder -> content
     std::set<std::string> folders;
   };
+
+  std::string conflict_path(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + (device_.empty() ? conflict_name(name, style_)
+                                     : numbered_conflict_name(name, device_, ++conflicts_));
+  }
+
+  static std::optional<std::string> read_file(const std::filesystem::path& file) {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
 
   static std::optional<std::string> find(const std::map<std::string, std::string>& files,
                                          const std::string& path) {
@@ -166,6 +216,8 @@ class SyncedFolders {
   std::filesystem::path first_;
   std::filesystem::path second_;
   ConflictStyle style_;
+  std::string device_;
+  int conflicts_ = 0;
   std::map<std::string, std::string> synced_;
   std::set<std::string> synced_folders_;
 };

@@ -260,6 +260,7 @@ TEST(VaultLinksTest, AFolderSwappedForALinkMidwayIsNotFollowed) {
     OpenManifest manifest = testing::create_vault(plain);
     ASSERT_TRUE(plain.store_config({"App", "dev"}, json{{"k", 1}}, manifest, kAlice));
     const std::string folder = plain.config_dir({"App", "dev"});
+    const std::string file_before = testing::read_file(folder + "/config.enc");
 
     SwappingFileSystem swapping(folder, dir / "outside", opening);
     Vault vault(dir / "v", swapping);
@@ -270,8 +271,9 @@ TEST(VaultLinksTest, AFolderSwappedForALinkMidwayIsNotFollowed) {
     }
     EXPECT_EQ(testing::tree_snapshot(dir / "outside"), swapping.outside_at_swap());
     if (replaced) {
-      // The write went into the folder the walk had opened, now under its moved name.
-      EXPECT_NE(testing::tree_snapshot(swapping.moved()), swapping.moved_at_swap());
+      // The write went into the folder the walk had opened, now under its moved name (before or
+      // after the swap).
+      EXPECT_NE(testing::read_file(swapping.moved() + "/config.enc"), file_before);
     } else {
       EXPECT_EQ(replaced.error().message(), link_refused(folder));
     }

@@ -132,6 +132,35 @@ Status<VaultError> FaultyFileSystem::rename(const HeldVault& vault, const std::s
   return WrappedFileSystem::rename(vault, from, to);
 }
 
+Status<VaultError> FaultyFileSystem::exchange(const HeldVault& vault, const std::string& from,
+                                              const std::string& to) {
+  for (const auto& end : {from, to}) {
+    if (auto error = failure(Op::Exchange, vault.path_of(end))) {
+      return Err{VaultError::io_failed(*error)};
+    }
+  }
+  auto swapped = WrappedFileSystem::exchange(vault, from, to);
+  if (swapped) put_in_place(vault.path_of(from), vault.path_of(to));
+  return swapped;
+}
+
+Status<VaultError> FaultyFileSystem::link(const HeldVault& vault, const std::string& from,
+                                          const std::string& to) {
+  auto linked = WrappedFileSystem::link(vault, from, to);
+  if (linked) put_in_place(vault.path_of(from), vault.path_of(to));
+  return linked;
+}
+
+void FaultyFileSystem::put_in_place(const std::string& staged, const std::string& place) {
+  std::lock_guard guard(mutex_);
+  for (auto& written : written_) {
+    if (written == staged) {
+      written = place;
+      disk_full_ = disk_full_ || (!fill_fragment_.empty() && place.find(fill_fragment_) != std::string::npos);
+    }
+  }
+}
+
 Status<VaultError> FaultyFileSystem::remove(const HeldVault& vault, const std::string& name, Removal what) {
   const std::optional<Op> op = what == Removal::File   ? std::optional(Op::Remove)
                                : what == Removal::Tree ? std::optional(Op::RemoveTree)
@@ -178,6 +207,12 @@ Status<VaultError> SteppingFileSystem::rename(const HeldVault& vault, const std:
                                               const std::string& to) {
   step();
   return WrappedFileSystem::rename(vault, from, to);
+}
+
+Status<VaultError> SteppingFileSystem::exchange(const HeldVault& vault, const std::string& from,
+                                                const std::string& to) {
+  step();
+  return WrappedFileSystem::exchange(vault, from, to);
 }
 
 Status<VaultError> SteppingFileSystem::link(const HeldVault& vault, const std::string& from,

@@ -24,7 +24,7 @@ namespace tavrenok::vault::testing {
 // its fragment (the whole path, for a step below a held .vault); each rule fails with its errno.
 class FaultyFileSystem : public WrappedFileSystem {
  public:
-  enum class Op { CreateDirectories, Write, Read, Remove, Rename, RemoveTree, Lock, Status };
+  enum class Op { CreateDirectories, Write, Read, Remove, Rename, RemoveTree, Lock, Status, Exchange };
 
   void fail(Op op, std::string fragment, int error = EACCES);
   // The atomic writer's data stops after `bytes` bytes of any file whose path contains the fragment.
@@ -34,7 +34,8 @@ class FaultyFileSystem : public WrappedFileSystem {
   void fill_disk_after(std::string fragment);
   void clear();
 
-  // The paths of the whole-file writes that succeeded, in order.
+  // The paths of the whole-file writes that succeeded, in order; a file written under a staged name
+  // and swapped into place counts under the place's path, and fills the disk as a write there.
   std::vector<std::string> written_paths() const;
 
   int status_error(const std::string& path) const override;
@@ -46,12 +47,18 @@ class FaultyFileSystem : public WrappedFileSystem {
                                 std::string_view content) override;
   Result<std::string, VaultError> read_file(const HeldVault& vault, const std::string& name) const override;
   Status<VaultError> rename(const HeldVault& vault, const std::string& from, const std::string& to) override;
+  // An Exchange rule matches the path of either end.
+  Status<VaultError> exchange(const HeldVault& vault, const std::string& from,
+                              const std::string& to) override;
+  Status<VaultError> link(const HeldVault& vault, const std::string& from, const std::string& to) override;
   Status<VaultError> remove(const HeldVault& vault, const std::string& name, Removal what) override;
 
  protected:
   ssize_t write_some(int fd, const char* data, size_t size) override;
 
  private:
+  // A file written under the staged name now holds the place (swapped in, or linked there).
+  void put_in_place(const std::string& staged, const std::string& place);
   struct Rule {
     Op op;
     std::string fragment;
@@ -83,6 +90,8 @@ class SteppingFileSystem : public WrappedFileSystem {
   Status<VaultError> write_file(const HeldVault& vault, const std::string& name,
                                 std::string_view content) override;
   Status<VaultError> rename(const HeldVault& vault, const std::string& from, const std::string& to) override;
+  Status<VaultError> exchange(const HeldVault& vault, const std::string& from,
+                              const std::string& to) override;
   Status<VaultError> link(const HeldVault& vault, const std::string& from, const std::string& to) override;
   Status<VaultError> remove(const HeldVault& vault, const std::string& name, Removal what) override;
 

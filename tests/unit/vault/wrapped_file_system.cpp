@@ -62,6 +62,11 @@ Status<VaultError> WrappedFileSystem::rename(const HeldVault& vault, const std::
   return disk_.rename(vault, from, to);
 }
 
+Status<VaultError> WrappedFileSystem::exchange(const HeldVault& vault, const std::string& from,
+                                               const std::string& to) {
+  return disk_.exchange(vault, from, to);
+}
+
 Status<VaultError> WrappedFileSystem::link(const HeldVault& vault, const std::string& from,
                                            const std::string& to) {
   return disk_.link(vault, from, to);

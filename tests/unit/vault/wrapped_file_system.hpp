@@ -34,6 +34,8 @@ class WrappedFileSystem : public FileSystem {
   Result<std::vector<FolderEntry>, VaultError> list_folder(const HeldVault& vault,
                                                            const std::string& name) const override;
   Status<VaultError> rename(const HeldVault& vault, const std::string& from, const std::string& to) override;
+  Status<VaultError> exchange(const HeldVault& vault, const std::string& from,
+                              const std::string& to) override;
   Status<VaultError> link(const HeldVault& vault, const std::string& from, const std::string& to) override;
   Status<VaultError> remove(const HeldVault& vault, const std::string& name, Removal what) override;
 
