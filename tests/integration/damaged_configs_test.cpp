@@ -202,5 +202,89 @@ INSTANTIATE_TEST_SUITE_P(Files, CopiedOrDamaged, ::testing::ValuesIn(kCopies),
                            return std::string(param.param.what);
                          });
 
+// A damaged config.enc beside a good conflict copy that a sync tool left: the copy is kept in its
+// place in the program.
+class DamagedWithAGoodCopy : public DamagedConfigs {
+ protected:
+  void SetUp() override {
+    DamagedConfigs::SetUp();
+    const fs::path config = folder("payments", "dev") / "config.enc";
+    fs::copy_file(config, conflict_copy());
+    std::ifstream in(config, std::ios::binary);
+    const std::string whole(std::istreambuf_iterator<char>(in), {});
+    write(config, whole.substr(0, whole.size() / 2));  // a transfer cut short
+    const auto shown = ok_value(call("alice", "get_config", json::parse(config_args("Payments", "dev"))));
+    ASSERT_EQ(shown["other_versions"].size(), 1u) << shown;
+    id = shown["other_versions"][0]["id"];
+  }
+  fs::path conflict_copy() const {
+    return folder("payments", "dev") / "config.sync-conflict-20261216-030540-HICI6EZ.enc";
+  }
+  json resolve(bool keep) const {
+    return {{"project", "Payments"}, {"environment", "dev"}, {"id", id}, {"keep", keep}};
+  }
+  std::string damaged_reply(const std::string& versions) const {
+    return R"({"ok":{"project":"Payments","environment":"dev","damaged":")" +
+           damaged_text("Payments", "dev") + R"(","other_versions":)" + versions + "}}";
+  }
+
+  std::string id;
+};
+
+TEST_F(DamagedWithAGoodCopy, IsShownWithItsVersionToAdminsAndEditorsAndToNobodyElse) {
+  const std::string time = models::format_rfc3339_offset(testing_support::fixed_time());
+  const std::string versions =
+      R"([{"id":")" + id + R"(","updated_at":")" + time + R"(","property_count":1}])";
+  for (const std::string member : {"alice", "eddie"}) {
+    EXPECT_EQ(call(member, "get_config", json::parse(config_args("Payments", "dev"))),
+              damaged_reply(versions));
+    const auto session = call(member, "get_session", json::object());
+    const auto listed_dev = listed(session, "Payments", "dev");
+    EXPECT_EQ(listed_dev["other_versions"], 1) << session;
+    EXPECT_EQ(listed_dev["damaged"], true) << session;
+    EXPECT_EQ(call(member, "get_config", {{"project", "Payments"}, {"environment", "dev"}, {"version", id}}),
+              R"({"ok":{"project":"Payments","environment":"dev","data":{"db":{"password":"dev-secret"}},)"
+              R"("flattened":{"db:password":"dev-secret"},"property_count":1,"updated_at":")" +
+                  time + R"(","other_versions":)" + versions + "}}");
+  }
+  for (const std::string member : {"vera", "dev"}) {
+    EXPECT_EQ(call(member, "get_config", json::parse(config_args("Payments", "dev"))),
+              err(damaged_text("Payments", "dev")));
+    EXPECT_TRUE(listed(call(member, "get_session", json::object()), "Payments", "dev").is_null());
+  }
+}
+
+TEST_F(DamagedWithAGoodCopy, KeepingTheCopyRepairsIt) {
+  // The page cannot have shown a time of the damaged file: a keep or a discard naming one is stale.
+  const auto before = testing_support::snapshot(dir.path());
+  for (bool keep : {true, false}) {
+    auto args = resolve(keep);
+    args["expectedUpdatedAt"] = models::format_rfc3339_offset(testing_support::fixed_time());
+    EXPECT_EQ(call("alice", "resolve_version", args), err(kStale)) << keep;
+  }
+  EXPECT_EQ(testing_support::snapshot(dir.path()), before);
+
+  const auto kept = ok_value(call("eddie", "resolve_version", resolve(true)));
+  EXPECT_EQ(kept["data"], (json{{"db", {{"password", "dev-secret"}}}}));
+  EXPECT_EQ(kept["other_versions"], json::array());
+  EXPECT_FALSE(fs::exists(conflict_copy()));
+  EXPECT_EQ(ok_value(call("dev", "get_config", json::parse(config_args("Payments", "dev"))))["data"],
+            kept["data"]);
+  const auto session = call("alice", "get_session", json::object());
+  EXPECT_FALSE(listed(session, "Payments", "dev").contains("damaged")) << session;
+  EXPECT_EQ(listed(session, "Payments", "dev")["other_versions"], 0) << session;
+}
+
+TEST_F(DamagedWithAGoodCopy, DiscardingTheCopyLeavesItDamaged) {
+  EXPECT_EQ(call("alice", "resolve_version", resolve(false)), damaged_reply("[]"));
+  EXPECT_FALSE(fs::exists(conflict_copy()));
+  EXPECT_EQ(call("alice", "resolve_version", resolve(true)),
+            err("No other version of Payments / dev has this id: it may have been kept, discarded or changed "
+                "since. Refresh to see the versions there are; nothing was changed."));
+  const auto session = call("alice", "get_session", json::object());
+  EXPECT_EQ(listed(session, "Payments", "dev")["damaged"], true) << session;
+  EXPECT_EQ(listed(session, "Payments", "dev")["other_versions"], 0) << session;
+}
+
 }  // namespace
 }  // namespace tavrenok
