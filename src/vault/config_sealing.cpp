@@ -105,9 +105,11 @@ bool belongs_in(const HeldVault& vault, ConfigName name, std::string_view projec
                 std::string_view environment, bool shared_key) {
   const std::string project_folder = folder_name(name.project);
   const std::string environment_folder = folder_name(name.environment);
-  return entry_belongs(
-      project, environment, {project_folder, environment_folder, shared_key},
-      [&vault](std::string_view folder) { return vault.exists(base::join_path(layout::kConfigs, folder)); });
+  return entry_belongs(project, environment, {project_folder, environment_folder, shared_key},
+                       [&vault](std::string_view other_project, std::string_view other_environment) {
+                         return vault.exists(base::join_path(base::join_path(layout::kConfigs, other_project),
+                                                             other_environment));
+                       });
 }
 
 Result<models::ConfigEntry, VaultError> read_config(const HeldVault& vault, ConfigName name, Actor reader,

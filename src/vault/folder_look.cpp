@@ -286,11 +286,11 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
     file.entry = models::read_entry_summary(*opened);
   });
 
-  // A project folder is there when it holds an environment folder: one without any holds no file.
-  std::set<std::string_view> project_folders;
-  for (const auto& listed : *listing) project_folders.insert(listed.project);
-  const ProjectFolderExists project_folder_exists = [&project_folders](std::string_view folder) {
-    return project_folders.contains(folder);
+  std::set<std::pair<std::string_view, std::string_view>> config_folders;
+  for (const auto& listed : *listing) config_folders.emplace(listed.project, listed.environment);
+  const ConfigFolderExists config_folder_exists = [&config_folders](std::string_view project,
+                                                                    std::string_view environment) {
+    return config_folders.contains({project, environment});
   };
   // Only those who may repair a damaged configuration see it listed, and only where they may read.
   const models::User* user = find_user(manifest, reader.username);
@@ -306,14 +306,14 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
     const auto& config = folder.config.entry;
     const EntryPlace place{folder.project, folder.environment, folder.config.under_key};
     const bool belongs =
-        config && entry_belongs(config->project, config->environment, place, project_folder_exists);
+        config && entry_belongs(config->project, config->environment, place, config_folder_exists);
     // Without a usable vault key config.enc is opened by nobody, as read_config takes none.
     const bool unopenable = folder.config.under_key && !key;
     if (folder.config.gone) continue;
     if (belongs || (!unopenable && lists_damaged(folder.environment))) {
       const auto counted = std::count_if(folder.beside.begin(), folder.beside.end(), [&](const File& other) {
         return other.entry &&
-               entry_belongs(other.entry->project, other.entry->environment, place, project_folder_exists);
+               entry_belongs(other.entry->project, other.entry->environment, place, config_folder_exists);
       });
       const std::string by_folders = folder.project + "/" + folder.environment;
       look.other_versions.emplace(by_folders, static_cast<std::size_t>(counted));

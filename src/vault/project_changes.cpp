@@ -36,8 +36,9 @@ Result<std::vector<OpenedEntry>, VaultError> entries_in(const HeldVault& vault,
   auto files = vault.list_folder(folder);
   if (!files) return pass_up(files);
   const EntryPlace place{project_folder, environment_folder, true};
-  const ProjectFolderExists project_folder_exists = [&vault](std::string_view name) {
-    return vault.exists(base::join_path(layout::kConfigs, name));
+  const ConfigFolderExists config_folder_exists = [&vault](std::string_view project,
+                                                           std::string_view environment) {
+    return vault.exists(base::join_path(base::join_path(layout::kConfigs, project), environment));
   };
   std::vector<OpenedEntry> entries;
   std::optional<OpenedEntry> config;
@@ -49,7 +50,7 @@ Result<std::vector<OpenedEntry>, VaultError> entries_in(const HeldVault& vault,
     auto opened = crypto::decrypt_with_key(*sealed, key);
     if (!opened) continue;
     auto entry = open_config_entry(*opened, models::EntryParts::All);
-    if (!entry || !entry_belongs(entry->project, entry->environment, place, project_folder_exists)) continue;
+    if (!entry || !entry_belongs(entry->project, entry->environment, place, config_folder_exists)) continue;
     if (file.name == kSharedConfigFile) {
       config = OpenedEntry{std::move(name), std::move(*entry), true};
     } else {
