@@ -123,7 +123,9 @@ class Vault {
   // Seals the entry and writes it: config.enc under the vault key when one is given, else the
   // owner's config_<name>.enc under their passphrase.
   Status<VaultError> write_config(const ConfigWrite& write) const;
-  // Reads a configuration for the user stored as `reader.username` (exact match).
+  // Reads a configuration for the user stored as `reader.username` (exact match). A file that does
+  // not open as an entry, or holds one that belongs in another folder (entry_place.hpp), is
+  // DamagedConfig.
   Result<models::ConfigEntry, VaultError> get_config(ConfigName name, const models::VaultManifest& manifest,
                                                      Actor reader) const;
   // Every write here refuses, writing nothing, a configuration that another user stored but the
@@ -147,7 +149,8 @@ class Vault {
   // --- other versions (other_versions.cpp; resolve_version in config_files.cpp) -----------------
 
   // A file in the configuration's folder, other than its configuration file and temporary files,
-  // is another version when it opens for the reader as an entry of the same configuration.
+  // is another version when it opens for the reader as an entry that belongs in the folder
+  // (entry_place.hpp).
   // Newest first; the reader's access is checked as for get_config.
   Result<std::vector<OtherVersion>, VaultError> other_versions(ConfigName name,
                                                                const models::VaultManifest& manifest,
@@ -169,9 +172,12 @@ class Vault {
 
   // --- projects and environments (project_changes.cpp) ---------------------------------------
 
-  // Admin only: renames the project (new name trimmed) and moves its folder. A listed project whose
-  // folder is missing is refused, unless the folder is already under the new name (a rename that
-  // was stopped before its copy was written): then the rename is completed.
+  // Admin only: renames the project (new name trimmed) and moves its folder. In the shared-key form
+  // its files are sealed again under the new name before the folder moves, and the copy is written
+  // last; in the per-user form the copy is written first. A listed project whose folder is missing is
+  // refused, unless the folder is already under the new name (a rename that was stopped before its
+  // copy was written) or, in the per-user form, the project is listed under the new name with its
+  // folder under the old one (one stopped after): then the rename is completed.
   Status<VaultError> rename_project(std::string_view old_name, std::string_view new_name,
                                     OpenManifest& manifest, Actor actor) const;
   // Admin only: removes the environment's folder and index entry, and the project when it is left empty.
