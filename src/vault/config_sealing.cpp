@@ -2,6 +2,7 @@
 
 #include "base/folder_walk.hpp"
 #include "base/secret_wipe.hpp"
+#include "base/utf8.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "models/permissions.hpp"
@@ -94,9 +95,12 @@ std::optional<VaultError> refuse_reader(ConfigName name, Actor reader,
 
 namespace {
 
-// A file that was read, but whose bytes are no text (the system gave no error).
-bool is_unreadable_text(const VaultError& error) {
-  return error.kind() == VaultErrorKind::IoFailed && !error.os_error();
+// The sealed text of a configuration file; nothing when its bytes are no text, as no sealed file is.
+Result<std::optional<std::string>, VaultError> read_sealed(const HeldVault& vault, const std::string& name) {
+  auto bytes = vault.read_file(name);
+  if (!bytes) return pass_up(bytes);
+  if (!base::is_valid_utf8(*bytes)) return std::optional<std::string>{};
+  return std::optional<std::string>{std::move(*bytes)};
 }
 
 }  // namespace
@@ -126,11 +130,10 @@ Result<models::ConfigEntry, VaultError> read_config(const HeldVault& vault, Conf
   bool shared_key = false;
   if (!manifest.vault_key.empty() && vault.exists(shared)) {
     if (auto key = crypto::Key::from_base64(manifest.vault_key)) {
-      auto sealed = read_text(vault, shared);
-      if (!sealed) {
-        return is_unreadable_text(sealed.error()) ? damaged() : pass_up(sealed);
-      }
-      auto decrypted = crypto::decrypt_with_key(*sealed, *key);
+      auto sealed = read_sealed(vault, shared);
+      if (!sealed) return pass_up(sealed);
+      if (!*sealed) return damaged();
+      auto decrypted = crypto::decrypt_with_key(**sealed, *key);
       if (!decrypted) return damaged();
       opened = std::move(*decrypted);
       shared_key = true;
@@ -142,14 +145,12 @@ Result<models::ConfigEntry, VaultError> read_config(const HeldVault& vault, Conf
     if (name_refusal(NameKind::User, reader.username) || !vault.exists(own)) {
       return Err{VaultError::config_not_found(std::string(name.project), std::string(name.environment))};
     }
-    auto decrypted = open_under_passphrase(vault, own, reader.passphrase);
-    if (!decrypted) {
-      if (decrypted.error().kind() == VaultErrorKind::InvalidPassphrase ||
-          is_unreadable_text(decrypted.error())) {
-        return damaged();
-      }
-      return pass_up(decrypted);
-    }
+    auto sealed = read_sealed(vault, own);
+    if (!sealed) return pass_up(sealed);
+    if (!*sealed) return damaged();
+    // The session's passphrase opened the reader's copy: their own file that it does not open is damaged.
+    auto decrypted = crypto::decrypt(**sealed, reader.passphrase);
+    if (!decrypted) return damaged();
     opened = std::move(*decrypted);
   }
   auto entry = parse_entry(*opened, parts);
