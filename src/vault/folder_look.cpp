@@ -169,6 +169,18 @@ std::vector<models::ProjectMeta> list_found(const std::vector<models::ProjectMet
   return projects;
 }
 
+void move_project_folder(FolderLook& look, const std::string& from, const std::string& to) {
+  const auto moved = [&](const std::string& key) {
+    return key.starts_with(from + "/") ? to + key.substr(from.size()) : key;
+  };
+  std::set<std::string> damaged;
+  for (const auto& key : look.damaged) damaged.insert(moved(key));
+  look.damaged = std::move(damaged);
+  std::map<std::string, std::size_t> counts;
+  for (const auto& [key, count] : look.other_versions) counts.emplace(moved(key), count);
+  look.other_versions = std::move(counts);
+}
+
 void add_unlisted(std::vector<models::ProjectMeta>& session, const std::vector<models::ProjectMeta>& copy) {
   for (const auto& project : copy) {
     auto listed = std::find_if(session.begin(), session.end(), [&](const models::ProjectMeta& p) {

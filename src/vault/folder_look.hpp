@@ -46,6 +46,10 @@ struct FolderLook {
   std::set<std::string> damaged;
 };
 
+// The look as it would be had the project folder been under its new name: what a session shows
+// between a rename and its next look.
+void move_project_folder(FolderLook& look, const std::string& from, const std::string& to);
+
 // The environment folders below the configs folder, in the order listed, each with what it holds:
 // what a look lists before it opens any file.
 struct ListedFolder {

@@ -176,9 +176,11 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
   }
   if (copy_first) {
     change.commit();
-    return Unit{};
+  } else if (auto finished = change.finish(std::move(*sealed)); !finished) {
+    return finished;
   }
-  return change.finish(std::move(*sealed));
+  if (move_folder) move_project_folder(manifest.look, folder_name(old_name), folder_name(trimmed));
+  return Unit{};
 }
 
 Status<VaultError> Vault::delete_environment(ConfigName name, OpenManifest& manifest, Actor actor) const {

@@ -275,6 +275,20 @@ TEST_F(DamagedWithAGoodCopy, KeepingTheCopyRepairsIt) {
   EXPECT_EQ(listed(session, "Payments", "dev")["other_versions"], 0) << session;
 }
 
+// A rename moves the damaged file with its folder, seals it again no more than it reads it, and the
+// list it replies with keeps the mark.
+TEST_F(DamagedWithAGoodCopy, ARenameMovesItAndKeepsItsMark) {
+  ASSERT_EQ(listed(call("alice", "get_session", json::object()), "Payments", "dev")["damaged"], true);
+  const auto renamed = call("alice", "rename_project", {{"oldName", "Payments"}, {"newName", "Ledger"}});
+  EXPECT_EQ(listed(renamed, "Ledger", "dev")["damaged"], true) << renamed;
+  EXPECT_FALSE(listed(renamed, "Ledger", "production").contains("damaged")) << renamed;
+  const auto shown = ok_value(call("alice", "get_config", json::parse(config_args("Ledger", "dev"))));
+  EXPECT_EQ(shown["damaged"], damaged_text("Ledger", "dev"));
+  EXPECT_EQ(shown["other_versions"].size(), 1u);
+  const auto session = call("eddie", "get_session", json::object());
+  EXPECT_EQ(listed(session, "Ledger", "dev")["damaged"], true) << session;
+}
+
 TEST_F(DamagedWithAGoodCopy, DiscardingTheCopyLeavesItDamaged) {
   EXPECT_EQ(call("alice", "resolve_version", resolve(false)), damaged_reply("[]"));
   EXPECT_FALSE(fs::exists(conflict_copy()));
