@@ -315,13 +315,13 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
   look.done = true;
   std::vector<FoundConfig> found;
   for (auto& folder : folders) {
+    if (folder.config.gone) continue;
     const auto& config = folder.config.entry;
     const EntryPlace place{folder.project, folder.environment, folder.config.under_key};
     const bool belongs =
         config && entry_belongs(config->project, config->environment, place, config_folder_exists);
     // Without a usable vault key config.enc is opened by nobody, as read_config takes none.
     const bool unopenable = folder.config.under_key && !key;
-    if (folder.config.gone) continue;
     if (belongs || (!unopenable && lists_damaged(folder.environment))) {
       const auto counted = std::count_if(folder.beside.begin(), folder.beside.end(), [&](const File& other) {
         return other.entry &&

@@ -62,11 +62,12 @@ Result<std::vector<OpenedEntry>, VaultError> entries_in(const HeldVault& vault,
 }
 
 // Seals the entries of the project's configurations and of their other versions in its folder
-// `project_folder` (below the configs folder) again under its new name, so that every member lists it under
-// that name, not under its folder's. Only the vault key's files can be: in the per-user form each member's
-// file is sealed under their own passphrase. A rename seals them before it moves the folder: until the move,
-// the folder's old name is the name its members' copies list, and the sealed files, whose new name's folder
-// is not there yet, still belong in it.
+// `project_folder` (below the configs folder) again under its new name, so that every member lists it
+// under that name, not under its folder's. Only the vault key's files can be: in the per-user form
+// each member's file is sealed under their own passphrase. A rename seals them before it moves the
+// folder: until the move the members' copies list the old name, and the sealed files still belong in
+// the folder, their new name having no folder yet (entry_place.hpp). The versions go before their
+// configuration.
 Status<VaultError> rename_entries(const HeldVault& vault, FileChanges& files, std::string_view vault_key,
                                   const std::string& project_folder, const std::string& new_name) {
   if (vault_key.empty()) return Unit{};
