@@ -72,6 +72,9 @@ class FileChanges {
   // Swaps a Swapped step's files back; what comes out of the place, unless it is this change's file,
   // is kept as an arrival.
   void swap_back(const Step& step);
+  // Where `path`, as the step at that index left it, is now: a later rename may have moved a folder
+  // above it (a rename seals a project's files again before it moves their folder).
+  std::string moved_since(std::string path, std::size_t step) const;
 
   const HeldVault& vault_;
   std::vector<Step> steps_;

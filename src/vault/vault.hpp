@@ -50,6 +50,8 @@ struct ConfigWrite {
 struct StoredConfig {
   models::ConfigEntry entry;
   models::DocumentTexts documents;
+  // A change that left the configuration damaged (a discard beside it): `entry` holds only its names.
+  bool damaged = false;
 };
 
 // Another version of a configuration, as a sync tool leaves one beside its file.
@@ -121,7 +123,9 @@ class Vault {
   // Seals the entry and writes it: config.enc under the vault key when one is given, else the
   // owner's config_<name>.enc under their passphrase.
   Status<VaultError> write_config(const ConfigWrite& write) const;
-  // Reads a configuration for the user stored as `reader.username` (exact match).
+  // Reads a configuration for the user stored as `reader.username` (exact match). A file that does
+  // not open as an entry, or holds one that belongs in another folder (entry_place.hpp), is
+  // DamagedConfig.
   Result<models::ConfigEntry, VaultError> get_config(ConfigName name, const models::VaultManifest& manifest,
                                                      Actor reader) const;
   // Every write here refuses, writing nothing, a configuration that another user stored but the
@@ -145,9 +149,9 @@ class Vault {
   // --- other versions (other_versions.cpp; resolve_version in config_files.cpp) -----------------
 
   // A file in the configuration's folder, other than its configuration file and temporary files,
-  // is another version when it opens for the reader as an entry of the same configuration.
-  // Newest first; the reader's access is checked as for get_config. The session remembers the files
-  // that did not open, and reads them again only once they have changed.
+  // is another version when it opens for the reader as an entry that belongs in the folder
+  // (entry_place.hpp). Newest first; the reader's access is checked as for get_config. The session
+  // remembers the files that did not open, and reads them again only once they have changed.
   Result<std::vector<OtherVersion>, VaultError> other_versions(ConfigName name, OpenManifest& manifest,
                                                                Actor reader) const;
   // The entry of the version of that id, read only; VersionNotFound when there is none.
@@ -157,16 +161,21 @@ class Vault {
   // replace does) and removes its file; otherwise only its file is removed. Returns the
   // configuration as it is afterwards. An unknown id is refused with VersionNotFound, changing nothing.
   // With `expected_updated_at`, a keep or a discard is refused with ChangedSinceOpened, changing
-  // nothing, when the stored configuration's "updated_at" is another, as compared within the change.
+  // nothing, when the stored configuration's "updated_at" is another, as compared within the change,
+  // or when it is damaged (it has none). Without it, a keep repairs a damaged configuration and a
+  // discard beside one leaves it damaged.
   Result<StoredConfig, VaultError> resolve_version(
       ConfigName name, std::string_view id, bool keep, OpenManifest& manifest, Actor actor,
       std::optional<models::Timestamp> expected_updated_at = std::nullopt) const;
 
   // --- projects and environments (project_changes.cpp) ---------------------------------------
 
-  // Admin only: renames the project (new name trimmed) and moves its folder. A listed project whose
-  // folder is missing is refused, unless the folder is already under the new name (a rename that
-  // was stopped before its copy was written): then the rename is completed.
+  // Admin only: renames the project (new name trimmed) and moves its folder. In the shared-key form
+  // its files are sealed again under the new name before the folder moves, and the copy is written
+  // last; in the per-user form the copy is written first. A listed project whose folder is missing is
+  // refused, unless the folder is already under the new name (a rename that was stopped before its
+  // copy was written) or, in the per-user form, the project is listed under the new name with its
+  // folder under the old one (one stopped after): then the rename is completed.
   Status<VaultError> rename_project(std::string_view old_name, std::string_view new_name,
                                     OpenManifest& manifest, Actor actor) const;
   // Admin only: removes the environment's folder and index entry, and the project when it is left empty.
@@ -175,12 +184,13 @@ class Vault {
   // --- the folder's configurations (folder_look.cpp) ------------------------------------------
 
   // Makes the session's project list from the folder: every environment folder whose configuration
-  // file opens for the reader (config.enc under the vault key, else the reader's own file), with the
-  // counts and times of the entry itself; see list_found for the order. A file that does not open
-  // is left out. The files beside each configuration file are judged as its other versions on the
-  // way. Files unchanged since the manifest's last look are not opened again. Writes nothing.
-  // `listing`: the folders as list_environment_folders gave them a moment before, else they are
-  // listed now under the same hold of the lock.
+  // file opens for the reader (config.enc under the vault key, else the reader's own file) as an
+  // entry that belongs there (entry_place.hpp), with the counts and times of the entry itself; see
+  // list_found for the order. A file that does not, is damaged: it is listed, marked so, to an
+  // admin or editor who may read its environment, and left out for everyone else. The files beside each
+  // configuration file are judged as its other versions on the way. Files unchanged since the manifest's last
+  // look are not opened again. Writes nothing. `listing`: the folders as list_environment_folders gave them a
+  // moment before, else they are listed now under the same hold of the lock.
   Status<VaultError> look_at_folder(OpenManifest& manifest, Actor reader,
                                     const FolderListing* listing = nullptr) const;
   // Lists what a look opens from, without opening a file or needing a key: unlock lists while the
@@ -189,6 +199,8 @@ class Vault {
   // How many other versions of the configuration the session's last look found beside it; 0 when it
   // found none or the reader may not read the configuration.
   std::size_t count_other_versions(ConfigName name, const OpenManifest& manifest, Actor reader) const;
+  // Whether the session's last look listed the configuration as damaged.
+  bool is_damaged(ConfigName name, const OpenManifest& manifest) const;
 
   // --- search (property_search.cpp) ----------------------------------------------------------
 

@@ -154,6 +154,18 @@ TEST_F(TwoSessions, NoWriteReplacesAConfigurationThatTheWritersCopyDoesNotList) 
   }
 }
 
+// Nobody can see the document of a damaged config.enc: an admin's store over it replaces nothing
+// that anyone could have read, listed or not.
+TEST_F(TwoSessions, AStoreOverAnUnlistedDamagedConfigurationGoesThrough) {
+  start(false, models::Role::Admin);
+  open_bob();
+  ASSERT_TRUE(vault_.store_config({"Billing", "prod"}, json{{"from", "alice"}}, alice_, kAlice));
+  testing::write_file(vault_.config_dir({"Billing", "prod"}) + "/config.enc", "damaged");
+  auto stored = vault_.store_config({"Billing", "prod"}, json{{"from", "bob"}}, bob_, kBob);
+  ASSERT_TRUE(stored) << stored.error().message();
+  EXPECT_EQ(vault_.get_config({"Billing", "prod"}, alice_, kAlice)->data, (json{{"from", "bob"}}));
+}
+
 TEST_F(TwoSessions, AStoreNextToAnUnlistedConfigurationOfAnotherProjectOrEnvironmentGoesThrough) {
   for (const bool per_user : {false, true}) {
     SCOPED_TRACE(per_user ? "per-user form" : "shared-key form");

@@ -3,8 +3,9 @@
 // can unlock is one the acting admin lists, a user being added either unlocks or can be added
 // again, and a user being removed is either gone or still unlocks; and once the same operation has
 // run again (minutes later, as far as its left-overs can tell), every listed configuration opens
-// and no temporary entry is left. Each operation also seals everything before its first file step,
-// so that no key derivation stretches the time in which a stop leaves the vault half changed.
+// and no temporary entry is left; at every stop and after the run again, every member lists each
+// project under an exact name and nothing damaged. Each operation also seals everything before its first file
+// step, so that no key derivation stretches the time in which a stop leaves the vault half changed.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -168,8 +169,28 @@ void expect_every_listed_configuration_opens(const Vault& vault, const std::stri
   }
 }
 
+// Every member who unlocks lists each project under an exact name it was given, never under its
+// folder's lower-cased one, and sees no configuration damaged: a rename that was stopped leaves the
+// old name or the new. In the per-user form a rename seals only the renaming admin's files again, so
+// another member lists a renamed project under its folder's name even once it is done.
+void expect_exact_names_and_nothing_damaged(const Vault& vault, bool per_user, const std::string& when) {
+  for (const auto& [user, passphrase] : kUsers) {
+    if (per_user && user != "alice") continue;
+    auto session = vault.load_manifest(user, passphrase);
+    if (!session) continue;
+    ASSERT_TRUE(vault.look_at_folder(*session, {user, passphrase})) << when;
+    for (const auto& project : session->projects) {
+      EXPECT_TRUE(project.name == "App" || project.name == "Web" || project.name == "Other" ||
+                  project.name == "New")
+          << when << ": " << user << " lists " << project.name;
+    }
+    EXPECT_TRUE(session->look.damaged.empty())
+        << when << ": " << user << " sees " << *session->look.damaged.begin();
+  }
+}
+
 // The copy beside App/prod stays an other version of it at every stop: a rename seals it again
-// under the new name only once the folder carries that name, and before the configuration.
+// under the new name before the configuration, and both before the folder moves.
 void expect_the_other_version_is_counted(const Vault& vault, const std::string& when) {
   auto session = vault.load_manifest("alice", kAdminPass);
   ASSERT_TRUE(session) << when;
@@ -260,6 +281,7 @@ TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt
     }
     expect_every_user_who_can_unlock_is_listed(vault, when);
     expect_the_other_version_is_counted(vault, when);
+    expect_exact_names_and_nothing_damaged(vault, per_user(), when);
     expect_the_member_is_whole(operation(), dir / "v", when);
 
     age_left_overs(dir.str());
@@ -269,6 +291,7 @@ TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt
     expect_every_user_who_can_unlock_is_listed(vault, when + ", then run again");
     expect_every_listed_configuration_opens(vault, when + ", then run again");
     expect_the_other_version_is_counted(vault, when + ", then run again");
+    expect_exact_names_and_nothing_damaged(vault, per_user(), when + ", then run again");
     EXPECT_EQ(testing::temporary_entries(dir.str()), std::vector<std::string>{})
         << when << ", then run again";
   }

@@ -37,6 +37,8 @@ TEST(VaultErrorTest, EveryKindFillsItsTemplate) {
        "A configuration for Billing / prod already exists in the vault, stored by another user, and is not "
        "in "
        "your list; nothing was replaced."},
+      {VaultError::damaged_config("Billing", "prod"),
+       "Config Billing / prod cannot be opened: the file is damaged or belongs elsewhere"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.message(), c.message);
