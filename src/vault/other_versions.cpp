@@ -132,6 +132,8 @@ Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName 
   auto version =
       find_other_version(change.held(), name, actor, draft, id, models::EntryParts::WithoutFlattened);
   if (!version) return pass_up(version);
+  // Seen right after it was read: a version that changes from now on is not taken away.
+  change.files().see(version->name);
   auto current = read_config(change.held(), name, actor, draft);
   if (!current) return pass_up(current);
   if (auto refused = refuse_changed_since(*current, expected_updated_at)) return Err{std::move(*refused)};
