@@ -270,7 +270,7 @@ class ArrivalsTest : public ::testing::TestWithParam<Param> {
         return {[this, vault_folder] { return vault_folder / "configs/new/prod" / own_file(); }, "",
                 in_teammates("configs/new/prod/" + own_file())};
       case Target::OtherVersion: {
-        const fs::path place = vault_folder / "configs/app/prod" / conflict_copy();
+        fs::path place = vault_folder / "configs/app/prod" / conflict_copy();
         return {[place] { return place; }, testing::read_file(place.string()),
                 in_teammates("configs/app/prod/" + own_file())};
       }
@@ -279,7 +279,7 @@ class ArrivalsTest : public ::testing::TestWithParam<Param> {
         break;
     }
     // A teammate's file comes to its own path: after a rename it brings the old folder back.
-    const fs::path place = vault_folder / "configs/app/prod" / own_file();
+    fs::path place = vault_folder / "configs/app/prod" / own_file();
     return {[place] { return place; }, testing::read_file(place.string()),
             in_teammates("configs/app/prod/" + own_file())};
   }
@@ -431,7 +431,7 @@ TEST(ArrivalsWithoutExchangeTest, AnArrivalIsKeptUnlessItFallsRightBeforeTheRena
     const std::string when = "arriving at file step " + std::to_string(at);
     testing_support::TempFolder dir;
     fs::copy(template_dir / "v", dir / "v", fs::copy_options::recursive);
-    const fs::path place = dir.path() / "v" / below;
+    fs::path place = dir.path() / "v" / below;
     ArrivingFileSystem files(at, {[place] { return place; }, synced, teammates});
     files.refuse_exchange();
     const Vault vault(dir / "v", files);

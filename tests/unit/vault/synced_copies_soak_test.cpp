@@ -192,6 +192,7 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
   for (const auto& [a, b] : kPairs)
     world.tool->sync(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
   std::vector<std::unique_ptr<MachineFileSystem>> disks;
+  disks.reserve(kMachines);
   for (int machine = 0; machine < kMachines; ++machine) {
     disks.push_back(std::make_unique<MachineFileSystem>(world, machine));
   }
@@ -253,7 +254,8 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
           const auto sent = documents_in(sender, kConfigs[brought_config]);
           const auto found = documents_in(here, kConfigs[brought_config]);
           ASSERT_FALSE(sent.empty());
-          for (const auto& [key, value] : sent.front().items()) {
+          for (const auto& item : sent.front().items()) {
+            const std::string& key = item.key();
             EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&key](const json& document) {
               return document.contains(key);
             })) << key;
@@ -313,7 +315,9 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
     EXPECT_TRUE(testing::temporary_entries(world.folder(machine).string()).empty());
     std::vector<std::vector<json>> documents;
     for (const auto& name : kConfigs) documents.push_back(documents_in(vault, name));
-    for (const auto& [config, mark] : keys) {
+    for (const auto& key : keys) {
+      const std::size_t config = key.first;
+      const std::string& mark = key.second;
       const auto& found = documents[config];
       const bool kept = std::any_of(found.begin(), found.end(),
                                     [&mark](const json& document) { return document.contains(mark); });
