@@ -59,6 +59,8 @@ Status<VaultError> Change::begin(models::Action action) {
   if (!members) {
     return pass_up(members);
   }
+  // The copies merged are taken away when the record is written: one that changes meanwhile stays.
+  for (const auto& merged : members->conflict_copies) files_->see(merged);
   if (members->is_removed(actor_.username)) {
     return Err{VaultError::user_not_found(std::string(actor_.username))};
   }

@@ -215,6 +215,8 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
     }
     document = std::move(version->entry.data);
     kept_file = std::move(version->name);
+    // Seen right after it was read: a version that changes from now on is not taken away.
+    change.files().see(kept_file);
   }
   StoredConfig stored{models::ConfigEntry::from_json(std::string(name.project), std::string(name.environment),
                                                      std::move(document)),

@@ -195,6 +195,16 @@ Status<VaultError> FileChanges::remove(const std::string& path) {
   if (auto moved = vault_.rename(path, aside); !moved) {
     return moved;
   }
+  if (const auto seen = seen_.find(path); seen != seen_.end() && !holds(aside, seen->second)) {
+    // Not the file the change read: one that arrived meanwhile stays, beside.
+    const std::string kept = arrived_name(path);
+    if (auto moved = vault_.rename(aside, kept); !moved) {
+      steps_.push_back({StepKind::MovedAside, path, std::move(aside), false, {}});
+      return moved;
+    }
+    steps_.push_back({StepKind::Renamed, path, kept, false, {}});
+    return Unit{};
+  }
   steps_.push_back({StepKind::MovedAside, path, std::move(aside), false, {}});
   return Unit{};
 }

@@ -34,7 +34,8 @@ class FileChanges {
   void see(const std::string& path);
   // The same, with the bytes the change has read of it.
   void saw(const std::string& path, std::string content);
-  // Moves the file or folder aside (removed_aside_path); it is deleted on commit().
+  // Moves the file or folder aside (removed_aside_path); it is deleted on commit(). A file the change
+  // has seen that is no longer what it saw is kept beside under arrived_name instead.
   Status<VaultError> remove(const std::string& path);
   Status<VaultError> rename(const std::string& from, const std::string& to);
 

@@ -121,6 +121,8 @@ Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName 
   auto version = find_other_version(change.held(), name, actor, draft, id,
                                     models::EntryParts::WithoutFlattened, &manifest.unopened);
   if (!version) return pass_up(version);
+  // Seen right after it was read: a version that changes from now on is not taken away.
+  change.files().see(version->name);
   auto current = read_config(change.held(), name, actor, draft);
   const bool damaged = !current && current.error().kind() == VaultErrorKind::DamagedConfig;
   if (!current && !damaged) return pass_up(current);

@@ -144,7 +144,7 @@ bool lists(const std::vector<std::string>& users, const std::string& user) {
 }
 
 // What a change replaces, and where the teammate's file of it arrives.
-enum class Target { Configuration, NewConfiguration, RenamedConfiguration, MembersRecord };
+enum class Target { Configuration, NewConfiguration, RenamedConfiguration, OtherVersion, MembersRecord };
 
 struct Case {
   const char* name;
@@ -191,6 +191,20 @@ const Case kCases[] = {
               v.resolve_version({"App", "prod"}, versions->front().id, true, m, kAlice).ok();
      },
      json{{"conflict", 1}}},
+    {"KeepAnOtherVersionThatChanges", Target::OtherVersion,
+     [](const Vault& v, OpenManifest& m) {
+       auto versions = v.other_versions({"App", "prod"}, m, kAlice);
+       return versions && versions->size() == 1 &&
+              v.resolve_version({"App", "prod"}, versions->front().id, true, m, kAlice).ok();
+     },
+     json{{"conflict", 1}}},
+    {"DiscardAnOtherVersionThatChanges", Target::OtherVersion,
+     [](const Vault& v, OpenManifest& m) {
+       auto versions = v.other_versions({"App", "prod"}, m, kAlice);
+       return versions && versions->size() == 1 &&
+              v.resolve_version({"App", "prod"}, versions->front().id, false, m, kAlice).ok();
+     },
+     json{{"k", 1}}},
     {"RenameProject", Target::RenamedConfiguration,
      [](const Vault& v, OpenManifest& m) { return v.rename_project("App", "Web", m, kAlice).ok(); }, json(),
      true},
@@ -222,8 +236,7 @@ class ArrivalsTest : public ::testing::TestWithParam<Param> {
     OpenManifest manifest = per_user() ? testing::create_per_user_vault(vault) : testing::create_vault(vault);
     ASSERT_TRUE(vault.store_config({"App", "prod"}, json{{"conflict", 1}}, manifest, kAlice));
     const std::string prod = vault.config_dir({"App", "prod"}) + "/";
-    fs::rename(prod + own_file(),
-               prod + testing_support::conflict_name(own_file(), testing_support::ConflictStyle::OwnersCopy));
+    fs::rename(prod + own_file(), prod + conflict_copy());
     ASSERT_TRUE(vault.store_config({"App", "prod"}, json{{"k", 1}}, manifest, kAlice));
     ASSERT_TRUE(vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, kAlice));
 
@@ -239,6 +252,9 @@ class ArrivalsTest : public ::testing::TestWithParam<Param> {
   }
 
   std::string own_file() const { return per_user() ? "config_alice.enc" : "config.enc"; }
+  std::string conflict_copy() const {
+    return testing_support::conflict_name(own_file(), testing_support::ConflictStyle::OwnersCopy);
+  }
 
   // The teammate's file of the target, and where it arrives in the vault `root`.
   ArrivingFileSystem::Arrival arrival(const fs::path& root) const {
@@ -253,12 +269,17 @@ class ArrivalsTest : public ::testing::TestWithParam<Param> {
       case Target::NewConfiguration:
         return {[this, vault_folder] { return vault_folder / "configs/new/prod" / own_file(); }, "",
                 in_teammates("configs/new/prod/" + own_file())};
+      case Target::OtherVersion: {
+        fs::path place = vault_folder / "configs/app/prod" / conflict_copy();
+        return {[place] { return place; }, testing::read_file(place.string()),
+                in_teammates("configs/app/prod/" + own_file())};
+      }
       case Target::Configuration:
       case Target::RenamedConfiguration:
         break;
     }
     // A teammate's file comes to its own path: after a rename it brings the old folder back.
-    const fs::path place = vault_folder / "configs/app/prod" / own_file();
+    fs::path place = vault_folder / "configs/app/prod" / own_file();
     return {[place] { return place; }, testing::read_file(place.string()),
             in_teammates("configs/app/prod/" + own_file())};
   }
@@ -350,6 +371,9 @@ TEST_P(ArrivalsTest, WithoutATeammatesFileNothingIsKeptBeside) {
 // A change that fails after it swapped its file in puts the vault back, the teammate's file that it
 // displaced in place again.
 TEST_P(ArrivalsTest, AChangeThatFailsPutsTheTeammatesFileBackInPlace) {
+  if (std::string_view(operation().name).starts_with("Discard")) {
+    GTEST_SKIP() << "a discard takes no step after its one removal that could fail";
+  }
   testing_support::TempFolder dir;
   fs::copy(template_dir_ / "v", dir / "v", fs::copy_options::recursive);
   const auto arriving = arrival(dir / "v");
@@ -407,7 +431,7 @@ TEST(ArrivalsWithoutExchangeTest, AnArrivalIsKeptUnlessItFallsRightBeforeTheRena
     const std::string when = "arriving at file step " + std::to_string(at);
     testing_support::TempFolder dir;
     fs::copy(template_dir / "v", dir / "v", fs::copy_options::recursive);
-    const fs::path place = dir.path() / "v" / below;
+    fs::path place = dir.path() / "v" / below;
     ArrivingFileSystem files(at, {[place] { return place; }, synced, teammates});
     files.refuse_exchange();
     const Vault vault(dir / "v", files);

@@ -21,6 +21,8 @@
 #include <memory>
 #include <random>
 
+#include "crypto/envelopes.hpp"
+#include "crypto/key.hpp"
 #include "support/sync_tool.hpp"
 #include "unit/vault/vault_test_support.hpp"
 #include "vault/vault.hpp"
@@ -65,15 +67,17 @@ struct World {
 
   fs::path folder(int machine) const { return root.path() / ("machine" + std::to_string(machine)); }
 
-  // The files below .vault that a change replaces.
-  std::vector<std::string> replaced_files(int machine) const {
+  // The files below .vault that a change replaces and that `from` holds otherwise than `to`.
+  std::vector<std::string> differing_files(int from, int to) const {
     std::vector<std::string> files;
-    const fs::path base = folder(machine);
+    const fs::path base = folder(from);
     for (auto it = fs::recursive_directory_iterator(base / ".vault");
          it != fs::recursive_directory_iterator(); ++it) {
       const std::string name = it->path().filename().string();
-      if (it->is_regular_file() && (name == "config.enc" || name == "members.enc")) {
-        files.push_back(fs::relative(it->path(), base).string());
+      if (!it->is_regular_file() || (name != "config.enc" && name != "members.enc")) continue;
+      const std::string path = fs::relative(it->path(), base).string();
+      if (testing::read_file(it->path().string()) != testing::read_file((folder(to) / path).string())) {
+        files.push_back(path);
       }
     }
     return files;
@@ -81,36 +85,40 @@ struct World {
 
   // Brings one file from a machine that `machine` reaches, now; the change running there goes on.
   void bring_into(int machine) {
-    // Each link up, and whether `machine` is its first folder.
-    std::vector<std::pair<std::size_t, bool>> links;
+    // The machines it reaches now.
+    std::vector<int> reached;
     for (std::size_t i = 0; i < kPairs.size(); ++i) {
       if (!up[i]) continue;
-      if (kPairs[i].first == machine) links.push_back({i, true});
-      if (kPairs[i].second == machine) links.push_back({i, false});
+      if (kPairs[i].first == machine) reached.push_back(kPairs[i].second);
+      if (kPairs[i].second == machine) reached.push_back(kPairs[i].first);
     }
-    if (links.empty()) return;
-    const auto [link, into_first] = links[random() % links.size()];
-    const int from = into_first ? kPairs[link].second : kPairs[link].first;
-    auto files = replaced_files(from);
-    if (files.empty()) return;
-    const std::string& file = files[random() % files.size()];
-    if (tools[link]->bring(file, into_first)) {
-      ++brought;
-      brought_from = from;
-      brought_file = file;
+    if (reached.empty()) return;
+    const int from = reached[random() % reached.size()];
+    // The first of them, in a random order, of which `from` holds a later version.
+    auto files = differing_files(from, machine);
+    std::shuffle(files.begin(), files.end(), random);
+    for (const auto& file : files) {
+      if (tool->bring(file, static_cast<std::size_t>(from), static_cast<std::size_t>(machine))) {
+        ++brought;
+        brought_from = from;
+        brought_file = file;
+        brought_content = testing::read_file((folder(from) / file).string());
+        return;
+      }
     }
   }
 
   testing_support::TempFolder root;
   std::mt19937_64 random;
-  std::array<std::unique_ptr<testing_support::SyncedFolders>, kPairs.size()> tools;
+  std::unique_ptr<testing_support::SyncedMachines> tool;
   std::array<bool, kPairs.size()> up{};
-  int bring_at_step = 0;  // the file step of the running change at which a file is brought, 0 for none
+  int bring_at_step = 0;  // the file step of the running change at which a file is brought, if any
   int steps = 0;
   int brought = 0;
   // What was brought in during the running change, if anything.
   int brought_from = -1;
   std::string brought_file;
+  std::string brought_content;
 };
 
 void MachineFileSystem::step() {
@@ -123,6 +131,25 @@ std::vector<std::string> users_in(const Vault& vault) {
   EXPECT_TRUE(session) << session.error().message();
   if (session) {
     for (const auto& user : session->users) names.push_back(user.username);
+  }
+  return names;
+}
+
+// The members a record's sealed text adds.
+std::vector<std::string> members_of(const std::string& sealed, const Vault& vault) {
+  std::vector<std::string> names;
+  auto session = vault.load_manifest("alice", kAdminPass);
+  EXPECT_TRUE(session);
+  if (!session) return names;
+  auto key = crypto::Key::from_base64(session->vault_key);
+  EXPECT_TRUE(key);
+  if (!key) return names;
+  auto opened = crypto::decrypt_with_key(sealed, *key);
+  EXPECT_TRUE(opened) << "the record brought does not open";
+  if (!opened) return names;
+  const json record = json::parse(*opened);
+  for (const auto& event : record.at("events")) {
+    if (!event.at("removed").get<bool>()) names.push_back(event.at("user").at("username").get<std::string>());
   }
   return names;
 }
@@ -160,13 +187,12 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
   for (int machine = 1; machine < kMachines; ++machine) {
     fs::copy(world.folder(0), world.folder(machine), fs::copy_options::recursive);
   }
-  for (std::size_t i = 0; i < kPairs.size(); ++i) {
-    world.tools[i] = std::make_unique<testing_support::SyncedFolders>(world.folder(kPairs[i].first),
-                                                                      world.folder(kPairs[i].second));
-    world.tools[i]->number_conflicts("DEVICE" + std::to_string(i));
-    world.tools[i]->sync();
-  }
+  world.tool = std::make_unique<testing_support::SyncedMachines>(
+      std::vector<fs::path>{world.folder(0), world.folder(1), world.folder(2)});
+  for (const auto& [a, b] : kPairs)
+    world.tool->sync(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
   std::vector<std::unique_ptr<MachineFileSystem>> disks;
+  disks.reserve(kMachines);
   for (int machine = 0; machine < kMachines; ++machine) {
     disks.push_back(std::make_unique<MachineFileSystem>(world, machine));
   }
@@ -178,13 +204,13 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
   int refused = 0;
   for (unsigned long round = 0; round < rounds; ++round) {
     for (auto& link : world.up) link = world.random() % 2 == 0;
-    for (int n = 0; n < 4; ++n) {
+    for (int n = 0; n < 6; ++n) {
       const int machine = static_cast<int>(world.random() % kMachines);
       const Vault vault(world.folder(machine), *disks[static_cast<std::size_t>(machine)]);
       auto session = vault.load_manifest("alice", kAdminPass);
       ASSERT_TRUE(session) << "machine " << machine << ": " << session.error().message();
       world.steps = 0;
-      world.bring_at_step = static_cast<int>(world.random() % 12);
+      world.bring_at_step = 1 + static_cast<int>(world.random() % 10);
       const std::string mark = "r" + std::to_string(round) + "c" + std::to_string(n);
       const std::size_t config = world.random() % std::size(kConfigs);
       const auto kind = world.random() % 3;
@@ -220,7 +246,7 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
         const Vault here(world.folder(machine));
         if (world.brought_file.ends_with("members.enc")) {
           const auto listed = users_in(here);
-          for (const auto& user : users_in(sender)) {
+          for (const auto& user : members_of(world.brought_content, here)) {
             EXPECT_NE(std::find(listed.begin(), listed.end(), user), listed.end()) << user;
           }
         } else {
@@ -228,7 +254,8 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
           const auto sent = documents_in(sender, kConfigs[brought_config]);
           const auto found = documents_in(here, kConfigs[brought_config]);
           ASSERT_FALSE(sent.empty());
-          for (const auto& [key, value] : sent.front().items()) {
+          for (const auto& item : sent.front().items()) {
+            const std::string& key = item.key();
             EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&key](const json& document) {
               return document.contains(key);
             })) << key;
@@ -240,28 +267,46 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
       refused += ok ? 0 : 1;
     }
     for (std::size_t i = 0; i < kPairs.size(); ++i) {
-      if (world.up[i]) world.tools[i]->sync();
+      if (world.up[i]) {
+        world.tool->sync(static_cast<std::size_t>(kPairs[i].first),
+                         static_cast<std::size_t>(kPairs[i].second));
+      }
     }
   }
   // Every machine reaches every other until nothing changes.
   auto trees = [&world] {
     std::array<std::map<std::string, std::string>, kMachines> snapshot;
     for (int machine = 0; machine < kMachines; ++machine) {
-      snapshot[static_cast<std::size_t>(machine)] = testing::tree_snapshot(world.folder(machine).string());
+      // The tool syncs files; a folder left empty on one machine is no difference.
+      auto& files = snapshot[static_cast<std::size_t>(machine)];
+      files = testing::tree_snapshot(world.folder(machine).string());
+      std::erase_if(files, [](const auto& entry) { return entry.second == "<folder>"; });
     }
     return snapshot;
   };
   auto before = trees();
-  for (int pass = 0; pass < 10; ++pass) {
-    for (auto& tool : world.tools) tool->sync();
+  int passes = 0;
+  for (; passes < 10; ++passes) {
+    for (const auto& [a, b] : kPairs)
+      world.tool->sync(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
     const auto after = trees();
     if (after == before) break;
     before = after;
   }
   std::cout << "sync soak: " << changes << " changes, " << refused << " refused, " << world.brought
             << " files brought in during a change" << std::endl;
-  EXPECT_EQ(before[0], before[1]);
-  EXPECT_EQ(before[0], before[2]);
+  for (int machine = 1; machine < kMachines; ++machine) {
+    const auto& first = before[0];
+    const auto& other = before[static_cast<std::size_t>(machine)];
+    for (const auto& [path, content] : first) {
+      const auto found = other.find(path);
+      EXPECT_TRUE(found != other.end() && found->second == content)
+          << path << " differs on machine " << machine;
+    }
+    for (const auto& [path, content] : other) {
+      EXPECT_TRUE(first.contains(path)) << path << " is only on machine " << machine;
+    }
+  }
   EXPECT_LT(refused, changes);
 
   for (int machine = 0; machine < kMachines; ++machine) {
@@ -270,7 +315,9 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
     EXPECT_TRUE(testing::temporary_entries(world.folder(machine).string()).empty());
     std::vector<std::vector<json>> documents;
     for (const auto& name : kConfigs) documents.push_back(documents_in(vault, name));
-    for (const auto& [config, mark] : keys) {
+    for (const auto& key : keys) {
+      const std::size_t config = key.first;
+      const std::string& mark = key.second;
       const auto& found = documents[config];
       const bool kept = std::any_of(found.begin(), found.end(),
                                     [&mark](const json& document) { return document.contains(mark); });
