@@ -11,6 +11,7 @@ import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
+import { measureContrast } from './support/contrast.mjs';
 import { Screen, byText, prepareVault } from './support/page.mjs';
 import { invoke } from './support/window.mjs';
 
@@ -84,6 +85,20 @@ const savedAt = (version) => driver.executeScript('return new Date(arguments[0])
 const damagedRegion = 'section[aria-label="Damaged config"]';
 const countOf = async (css) => (await driver.findElements(By.css(css))).length;
 
+// What falls short of its contrast in the light theme on the screen as it stands; the dark theme
+// keeps its palette.
+async function lightThemeShortfalls() {
+  await driver.actions().move({ x: 2, y: 2 }).perform();
+  await driver.executeAsyncScript(`const [done] = arguments;
+    document.documentElement.classList.add('light');
+    document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity).forEach((a) => a.finish());
+    requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
+  const measured = await measureContrast(driver);
+  await driver.executeScript('document.documentElement.classList.remove("light")');
+  assert.ok(measured.length > 10, `only ${measured.length} things were measured`);
+  return measured.filter((e) => e.ratio < e.need).map((e) => `${e.kind} "${e.what}" ${e.ratio.toFixed(2)} < ${e.need}`);
+}
+
 test('a viewer is shown nothing of the damaged configuration', async () => {
   await page.unlock(vault, ...VIEWER);
   await badgesBecome([['Prod(1)', false]]);
@@ -99,6 +114,7 @@ test('the dashboard marks it, the Configs page shows its text and version, and K
     ['DevDamaged', true],
     ['Prod(1)', false],
   ]);
+  assert.deepEqual(await lightThemeShortfalls(), []);
   await page.click('Dev', By.xpath('//article[.//h3="Shop"]//button[starts-with(normalize-space(), "Dev")]'));
   await page.waitForLocation('/configs?project=Shop&env=dev');
 
@@ -111,6 +127,7 @@ test('the dashboard marks it, the Configs page shows its text and version, and K
   for (const css of ['[placeholder="Filter properties..."]', '[title="Copy all as JSON"]', '[title="Edit value"]'])
     assert.equal(await countOf(css), 0, css);
   assert.equal((await driver.findElements(By.xpath('//button[normalize-space()="Advanced"]'))).length, 0);
+  assert.deepEqual(await lightThemeShortfalls(), []);
 
   await page.click('View');
   await page.waitFor(byText('kept'), 'the version was not shown');
