@@ -14,8 +14,9 @@ Result<nlohmann::json, vault::VaultError> read_document(std::string_view json_co
 
 ConfigResponse config_response(std::string project, std::string environment, const models::ConfigEntry& entry,
                                models::DocumentTexts documents) {
-  return ConfigResponse{std::move(project),     std::move(environment), std::move(documents),
-                        entry.flattened.size(), entry.updated_at,       std::nullopt};
+  return ConfigResponse{
+      std::move(project), std::move(environment), std::move(documents), entry.flattened.size(),
+      entry.updated_at,   std::nullopt,           std::nullopt};
 }
 
 namespace {
@@ -30,6 +31,20 @@ Result<std::optional<models::Timestamp>, vault::VaultError> read_expected_update
   return std::optional<models::Timestamp>{*parsed};
 }
 
+// What a damaged configuration shows to those who may repair it: its names as the caller gave them,
+// why it cannot be opened, and its other versions, one of which may be kept in its place.
+Result<ConfigResponse, vault::VaultError> damaged_response(SessionState& open, vault::ConfigName name,
+                                                           std::string why) {
+  auto versions = open.vault.other_versions(name, open.manifest, open.actor());
+  if (!versions) return pass_up(versions);
+  ConfigResponse reply;
+  reply.project = std::string(name.project);
+  reply.environment = std::string(name.environment);
+  reply.other_versions = std::move(*versions);
+  reply.damaged = std::move(why);
+  return reply;
+}
+
 }  // namespace
 
 Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::ConfigName name,
@@ -37,6 +52,10 @@ Result<ConfigResponse, vault::VaultError> get_config(AppState& state, vault::Con
   return with_open_session(state, [&](SessionState& open) -> Result<ConfigResponse, vault::VaultError> {
     auto entry = version ? open.vault.get_other_version(name, *version, open.manifest, open.actor())
                          : open.vault.get_config(name, open.manifest, open.actor());
+    if (!entry && entry.error().kind() == vault::VaultErrorKind::DamagedConfig &&
+        !refuse_config_change(open.user)) {
+      return damaged_response(open, name, entry.error().message());
+    }
     if (!entry) return pass_up(entry);
     auto versions = open.vault.other_versions(name, open.manifest, open.actor());
     if (!versions) return pass_up(versions);
@@ -56,6 +75,12 @@ Result<ConfigResponse, vault::VaultError> resolve_version(
     if (!expected) return pass_up(expected);
     auto resolved = open.vault.resolve_version(name, id, keep, open.manifest, open.actor(), *expected);
     if (!resolved) return pass_up(resolved);
+    if (resolved->damaged) {
+      return damaged_response(
+          open, name,
+          vault::VaultError::damaged_config(std::string(name.project), std::string(name.environment))
+              .message());
+    }
     auto versions = open.vault.other_versions(name, open.manifest, open.actor());
     if (!versions) return pass_up(versions);
     auto reply = config_response(resolved->entry.project, resolved->entry.environment, resolved->entry,

@@ -7,6 +7,7 @@
 
 #include "base/result.hpp"
 #include "commands/app_state.hpp"
+#include "commands/replies.hpp"
 #include "models/records.hpp"
 #include "vault/config_name.hpp"
 #include "vault/search_result.hpp"
@@ -14,14 +15,12 @@
 
 namespace tavrenok::commands {
 
-// The session's project list after the rename.
-Result<std::vector<models::ProjectMeta>, vault::VaultError> rename_project(AppState& state,
-                                                                           std::string_view old_name,
-                                                                           std::string_view new_name);
+// The session's project list after the rename, marked as its last look found it.
+Result<ProjectListResponse, vault::VaultError> rename_project(AppState& state, std::string_view old_name,
+                                                              std::string_view new_name);
 
-// The session's project list after the deletion.
-Result<std::vector<models::ProjectMeta>, vault::VaultError> delete_environment(AppState& state,
-                                                                               vault::ConfigName name);
+// The session's project list after the deletion, marked as its last look found it.
+Result<ProjectListResponse, vault::VaultError> delete_environment(AppState& state, vault::ConfigName name);
 
 // Every property whose key path matches `query`, over what the session's user may read.
 Result<std::vector<vault::SearchResult>, vault::VaultError> search_configs(AppState& state,

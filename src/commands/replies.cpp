@@ -17,16 +17,22 @@ std::string json_array(const std::vector<T>& items) {
   return text;
 }
 
-// The projects with each environment's count of other versions added last to its object.
-std::string projects_with_versions(const std::vector<models::ProjectMeta>& projects,
-                                   const std::vector<std::vector<std::size_t>>& counts) {
+// The projects, with each environment's count of other versions (when counted) and then its damaged
+// mark (when marked) added last to its object.
+std::string projects_with_marks(const std::vector<models::ProjectMeta>& projects,
+                                const std::vector<std::vector<std::size_t>>* counts,
+                                const DamagedMarks& damaged) {
+  if (counts == nullptr && damaged.empty()) return json_array(projects);
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (std::size_t p = 0; p < projects.size(); ++p) {
     nlohmann::ordered_json project = models::to_ordered_json(projects[p]);
     auto& environments = project["environments"];
     for (std::size_t e = 0; e < environments.size(); ++e) {
-      const bool counted = p < counts.size() && e < counts[p].size();
-      environments[e]["other_versions"] = counted ? counts[p][e] : 0;
+      if (counts != nullptr) {
+        const bool counted = p < counts->size() && e < (*counts)[p].size();
+        environments[e]["other_versions"] = counted ? (*counts)[p][e] : 0;
+      }
+      if (p < damaged.size() && e < damaged[p].size() && damaged[p][e]) environments[e]["damaged"] = true;
     }
     list.push_back(std::move(project));
   }
@@ -48,13 +54,18 @@ std::string version_list(const std::vector<vault::OtherVersion>& versions) {
 }  // namespace
 
 std::string reply_json(const UnlockResponse& reply) {
-  const std::string projects = reply.other_versions
-                                   ? projects_with_versions(reply.projects, *reply.other_versions)
-                                   : json_array(reply.projects);
+  const std::string projects = projects_with_marks(
+      reply.projects, reply.other_versions ? &*reply.other_versions : nullptr, reply.damaged);
   return "{\"user\":" + models::write_compact(reply.user) + ",\"projects\":" + projects + "}";
 }
 
 std::string reply_json(const ConfigResponse& reply) {
+  if (reply.damaged) {
+    return "{\"project\":" + models::json_string(reply.project) +
+           ",\"environment\":" + models::json_string(reply.environment) +
+           ",\"damaged\":" + models::json_string(*reply.damaged) + ",\"other_versions\":" +
+           version_list(reply.other_versions.value_or(std::vector<vault::OtherVersion>{})) + "}";
+  }
   std::string out;
   out.reserve(reply.documents.data.size() + reply.documents.flattened.size() + 256);
   out += "{\"project\":";
@@ -90,6 +101,10 @@ std::string reply_json(const UserListResponse& reply) {
 std::string reply_json(const models::User& user) { return models::write_compact(user); }
 
 std::string reply_json(const std::vector<models::ProjectMeta>& projects) { return json_array(projects); }
+
+std::string reply_json(const ProjectListResponse& reply) {
+  return projects_with_marks(reply.projects, nullptr, reply.damaged);
+}
 
 std::string reply_json(const std::vector<vault::SearchResult>& results) {
   return vault::to_compact_json(results);

@@ -17,6 +17,11 @@
 
 namespace tavrenok::commands {
 
+// For each project of a list, for each of its environments, whether the session's last look found
+// it damaged: written as "damaged": true last into the environment's object. Never stored. Empty
+// when none is.
+using DamagedMarks = std::vector<std::vector<bool>>;
+
 // The reply of "unlock_vault", "init_vault" and "get_session".
 struct UnlockResponse {
   models::User user;
@@ -24,6 +29,13 @@ struct UnlockResponse {
   // "get_session" only: for each project, for each of its environments, the number of other
   // versions, written into the environment's object. Never stored.
   std::optional<std::vector<std::vector<std::size_t>>> other_versions;
+  DamagedMarks damaged;
+};
+
+// The session's project list, as "rename_project" and "delete_environment" reply with it.
+struct ProjectListResponse {
+  std::vector<models::ProjectMeta> projects;
+  DamagedMarks damaged;
 };
 
 // One configuration as the interface shows it.
@@ -35,6 +47,9 @@ struct ConfigResponse {
   models::Timestamp updated_at{};
   // "get_config" and "resolve_version" only: the configuration's other versions, newest first.
   std::optional<std::vector<vault::OtherVersion>> other_versions;
+  // A configuration whose file is damaged: this text, and the reply holds only the names as the
+  // caller gave them, this text and the other versions.
+  std::optional<std::string> damaged;
 };
 
 // The reply of "store_config".
@@ -56,6 +71,7 @@ std::string reply_json(const StoreResponse& reply);
 std::string reply_json(const UserListResponse& reply);
 std::string reply_json(const models::User& user);
 std::string reply_json(const std::vector<models::ProjectMeta>& projects);
+std::string reply_json(const ProjectListResponse& reply);
 std::string reply_json(const std::vector<vault::SearchResult>& results);
 std::string reply_json(Unit);         // null
 std::string reply_json(bool answer);  // true or false

@@ -35,6 +35,20 @@ std::vector<std::vector<std::size_t>> count_other_versions(const SessionState& o
 
 }  // namespace
 
+DamagedMarks damaged_marks(const vault::Vault& vault, const vault::OpenManifest& manifest) {
+  if (manifest.look.damaged.empty()) return {};
+  DamagedMarks marks;
+  marks.reserve(manifest.projects.size());
+  for (const auto& project : manifest.projects) {
+    auto& per_environment = marks.emplace_back();
+    per_environment.reserve(project.environments.size());
+    for (const auto& environment : project.environments) {
+      per_environment.push_back(vault.is_damaged({project.name, environment.name}, manifest));
+    }
+  }
+  return marks;
+}
+
 Result<bool, vault::VaultError> check_vault(std::string_view vault_path) {
   return vault::Vault(std::string(vault_path)).holds_vault();
 }
@@ -65,7 +79,7 @@ Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::str
   if (auto looked = vault.look_at_folder(manifest, {stored_name, passphrase}, &*listed); !looked)
     return pass_up(looked);
 
-  UnlockResponse reply{*user, manifest.projects, std::nullopt};
+  UnlockResponse reply{*user, manifest.projects, std::nullopt, damaged_marks(vault, manifest)};
   replace_session(state, std::move(vault), manifest, reply.user, passphrase);
   return reply;
 }
@@ -82,7 +96,7 @@ Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::strin
   if (manifest.users.empty())
     return Err{vault::VaultError::serialization_failed("the new manifest holds no user")};
   manifest.look.done = true;  // the new vault's folder holds nothing yet
-  UnlockResponse reply{manifest.users.front(), manifest.projects, std::nullopt};
+  UnlockResponse reply{manifest.users.front(), manifest.projects, std::nullopt, {}};
   replace_session(state, std::move(vault), manifest, reply.user, passphrase);
   return reply;
 }
@@ -93,8 +107,8 @@ Result<UnlockResponse, std::string> get_session(AppState& state) {
   auto& open = session->value();
   // A folder that cannot be read now keeps the list of the last look; the next command tells why.
   (void)open.vault.look_at_folder(open.manifest, open.actor());
-  UnlockResponse reply{open.user, open.manifest.projects, std::nullopt};
-  reply.other_versions = count_other_versions(open);
+  UnlockResponse reply{open.user, open.manifest.projects, count_other_versions(open),
+                       damaged_marks(open.vault, open.manifest)};
   return reply;
 }
 

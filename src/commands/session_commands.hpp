@@ -28,6 +28,9 @@ Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::strin
 // The open session's user and project list; "Vault is locked" without one.
 Result<UnlockResponse, std::string> get_session(AppState& state);
 
+// The marks of the environments of `manifest`'s project list that its last look found damaged.
+DamagedMarks damaged_marks(const vault::Vault& vault, const vault::OpenManifest& manifest);
+
 // Ends the open session, if any.
 void lock_vault(AppState& state);
 

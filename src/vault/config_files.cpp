@@ -78,9 +78,11 @@ void update_index(models::VaultManifest& manifest, ConfigName name, std::uint64_
 // A configuration file that another user stored where the acting user's copy lists nothing: each
 // copy keeps the project list as it was last written, so a user may not see what others stored
 // since, and writing there would silently replace their document. The acting user's own per-user
-// file does not count: it is what a stopped write of theirs leaves.
+// file does not count: it is what a stopped write of theirs leaves; nor does a damaged config.enc,
+// whose document nobody can see.
 std::optional<VaultError> refuse_unlisted(const HeldVault& vault, models::VaultManifest& manifest,
-                                          ConfigName name, std::string_view acting_user) {
+                                          ConfigName name, Actor actor) {
+  const std::string_view acting_user = actor.username;
   if (models::ProjectMeta* listed = find_project(manifest, name.project);
       listed != nullptr && find_environment(*listed, name.environment) != nullptr) {
     return std::nullopt;
@@ -97,6 +99,10 @@ std::optional<VaultError> refuse_unlisted(const HeldVault& vault, models::VaultM
   for (const auto& entry : *entries) {
     if (entry.is_folder || is_temporary_name(entry.name) || entry.name == own) {
       continue;
+    }
+    if (entry.name == kSharedConfigFile && !manifest.vault_key.empty()) {
+      auto read = read_config(vault, name, actor, manifest, models::EntryParts::WithoutData);
+      if (!read && read.error().kind() == VaultErrorKind::DamagedConfig) continue;
     }
     if (is_config_file_name(entry.name)) {
       return VaultError::unlisted_config(std::string(name.project), std::string(name.environment));
@@ -164,7 +170,7 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   if (auto refused = refuse_new_names(draft, name)) {
     return Err{std::move(*refused)};
   }
-  if (auto refused = refuse_unlisted(held, draft, name, actor.username)) {
+  if (auto refused = refuse_unlisted(held, draft, name, actor)) {
     return Err{std::move(*refused)};
   }
   // An admin's store creates it again on purpose.
@@ -175,6 +181,10 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
   }
   if (expected_updated_at) {
     auto current = read_config(held, name, actor, draft, models::EntryParts::WithoutFlattened);
+    // A damaged configuration has no "updated_at": the page cannot have shown the one it holds now.
+    if (!current && current.error().kind() == VaultErrorKind::DamagedConfig) {
+      return Err{VaultError::changed_since_opened()};
+    }
     if (!current) {
       return pass_up(current);
     }

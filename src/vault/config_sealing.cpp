@@ -1,10 +1,12 @@
 #include "vault/config_sealing.hpp"
 
+#include "base/folder_walk.hpp"
 #include "base/secret_wipe.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
 #include "models/permissions.hpp"
 #include "models/role.hpp"
+#include "vault/entry_place.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/name_check.hpp"
 #include "vault/text_reading.hpp"
@@ -90,36 +92,67 @@ std::optional<VaultError> refuse_reader(ConfigName name, Actor reader,
   return refuse_names(name);
 }
 
+namespace {
+
+// A file that was read, but whose bytes are no text (the system gave no error).
+bool is_unreadable_text(const VaultError& error) {
+  return error.kind() == VaultErrorKind::IoFailed && !error.os_error();
+}
+
+}  // namespace
+
+bool belongs_in(const HeldVault& vault, ConfigName name, std::string_view project,
+                std::string_view environment, bool shared_key) {
+  const std::string project_folder = folder_name(name.project);
+  const std::string environment_folder = folder_name(name.environment);
+  return entry_belongs(
+      project, environment, {project_folder, environment_folder, shared_key},
+      [&vault](std::string_view folder) { return vault.exists(base::join_path(layout::kConfigs, folder)); });
+}
+
 Result<models::ConfigEntry, VaultError> read_config(const HeldVault& vault, ConfigName name, Actor reader,
                                                     const models::VaultManifest& manifest,
                                                     models::EntryParts parts) {
   if (auto refused = refuse_reader(name, reader, manifest)) {
     return Err{std::move(*refused)};
   }
+  const auto damaged = [&name] {
+    return Err{VaultError::damaged_config(std::string(name.project), std::string(name.environment))};
+  };
   const std::string shared = layout::shared_config(name);
+  std::optional<std::string> opened;
+  bool shared_key = false;
   if (!manifest.vault_key.empty() && vault.exists(shared)) {
     if (auto key = crypto::Key::from_base64(manifest.vault_key)) {
       auto sealed = read_text(vault, shared);
       if (!sealed) {
-        return pass_up(sealed);
+        return is_unreadable_text(sealed.error()) ? damaged() : pass_up(sealed);
       }
-      auto opened = crypto::decrypt_with_key(*sealed, *key);
-      if (!opened) {
-        return Err{VaultError::invalid_passphrase()};
-      }
-      return parse_entry(*opened, parts);
+      auto decrypted = crypto::decrypt_with_key(*sealed, *key);
+      if (!decrypted) return damaged();
+      opened = std::move(*decrypted);
+      shared_key = true;
     }
   }
-  // A stored name that could not be part of a file name has no file of its own.
-  const std::string own = layout::user_config(name, reader.username);
-  if (name_refusal(NameKind::User, reader.username) || !vault.exists(own)) {
-    return Err{VaultError::config_not_found(std::string(name.project), std::string(name.environment))};
-  }
-  auto opened = open_under_passphrase(vault, own, reader.passphrase);
   if (!opened) {
-    return pass_up(opened);
+    // A stored name that could not be part of a file name has no file of its own.
+    const std::string own = layout::user_config(name, reader.username);
+    if (name_refusal(NameKind::User, reader.username) || !vault.exists(own)) {
+      return Err{VaultError::config_not_found(std::string(name.project), std::string(name.environment))};
+    }
+    auto decrypted = open_under_passphrase(vault, own, reader.passphrase);
+    if (!decrypted) {
+      if (decrypted.error().kind() == VaultErrorKind::InvalidPassphrase ||
+          is_unreadable_text(decrypted.error())) {
+        return damaged();
+      }
+      return pass_up(decrypted);
+    }
+    opened = std::move(*decrypted);
   }
-  return parse_entry(*opened, parts);
+  auto entry = parse_entry(*opened, parts);
+  if (!entry || !belongs_in(vault, name, entry->project, entry->environment, shared_key)) return damaged();
+  return entry;
 }
 
 std::optional<VaultError> refuse_changed_since(const models::ConfigEntry& current,

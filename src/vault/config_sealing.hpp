@@ -38,7 +38,13 @@ Result<std::string, VaultError> open_under_passphrase(const HeldVault& vault, co
 // Reads the entry from an opened configuration text, which it wipes.
 Result<models::ConfigEntry, VaultError> open_config_entry(std::string& opened, models::EntryParts parts);
 
-// The configuration as the user stored as `reader.username` reads it.
+// Whether an entry of these names, read from the folder of `name`, belongs there (entry_belongs);
+// `shared_key`: it was sealed under the vault key.
+bool belongs_in(const HeldVault& vault, ConfigName name, std::string_view project,
+                std::string_view environment, bool shared_key);
+
+// The configuration as the user stored as `reader.username` reads it. A file that does not open as
+// an entry, or holds one that does not belong in its folder, is DamagedConfig.
 Result<models::ConfigEntry, VaultError> read_config(const HeldVault& vault, ConfigName name, Actor reader,
                                                     const models::VaultManifest& manifest,
                                                     models::EntryParts parts = models::EntryParts::All);

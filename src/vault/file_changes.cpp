@@ -91,14 +91,26 @@ Status<VaultError> FileChanges::rename(const std::string& from, const std::strin
 }
 
 void FileChanges::commit() {
-  for (const auto& step : steps_) {
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    const auto& step = steps_[i];
     if (step.kind == StepKind::MovedAside) {
-      (void)vault_.remove_tree(step.other);
+      (void)vault_.remove_tree(moved_since(step.other, i));
     } else if (step.kind == StepKind::WroteFile && !step.other.empty()) {
-      (void)vault_.remove_file(step.other);
+      (void)vault_.remove_file(moved_since(step.other, i));
     }
   }
   steps_.clear();
+}
+
+std::string FileChanges::moved_since(std::string path, std::size_t step) const {
+  for (std::size_t i = step + 1; i < steps_.size(); ++i) {
+    const auto& later = steps_[i];
+    if (later.kind != StepKind::Renamed) continue;
+    if (path.starts_with(later.path) && path.size() > later.path.size() && path[later.path.size()] == '/') {
+      path = later.other + path.substr(later.path.size());
+    }
+  }
+  return path;
 }
 
 void FileChanges::roll_back() {

@@ -45,6 +45,9 @@ class FileChanges {
   };
 
   Result<std::string, VaultError> keep_aside(const std::string& path);
+  // Where `path`, as the step at that index left it, is now: a later rename may have moved a folder
+  // above it (a rename seals a project's files again before it moves their folder).
+  std::string moved_since(std::string path, std::size_t step) const;
 
   const HeldVault& vault_;
   std::vector<Step> steps_;

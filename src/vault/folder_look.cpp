@@ -1,14 +1,19 @@
 #include "vault/folder_look.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <optional>
+#include <set>
 
 #include "base/folder_walk.hpp"
 #include "base/secret_wipe.hpp"
 #include "crypto/envelopes.hpp"
 #include "crypto/key.hpp"
+#include "models/permissions.hpp"
 #include "vault/config_sealing.hpp"
+#include "vault/entry_place.hpp"
+#include "vault/look_ups.hpp"
 #include "vault/name_check.hpp"
 #include "vault/other_versions.hpp"
 #include "vault/sync_transfer_names.hpp"
@@ -26,6 +31,18 @@ namespace {
 // project's entries in other members' files keep the name they were stored under.
 std::string name_for(const std::string& name, const std::string& folder) {
   return folder_name(name) == folder ? name : folder;
+}
+
+// The name of a project folder that no known project takes: that of the first entry found in it
+// whose project fits the folder, else the folder's own. Entries of a rename that was stopped part of
+// the way may carry the name of the folder the project is moving to or from.
+std::string project_name_for(const std::vector<const FoundConfig*>& group) {
+  for (const FoundConfig* config : group) {
+    if (!config->damaged && folder_name(config->entry.project) == config->project_folder) {
+      return config->entry.project;
+    }
+  }
+  return group.front()->project_folder;
 }
 
 models::EnvironmentMeta environment_of(std::string name, const models::EntrySummary& entry) {
@@ -122,7 +139,8 @@ std::vector<models::ProjectMeta> list_found(const std::vector<models::ProjectMet
         if (!used[i] && found[i].project_folder == folder &&
             found[i].environment_folder == environment_folder) {
           used[i] = true;
-          listed.environments.push_back(environment_of(environment.name, found[i].entry));
+          listed.environments.push_back(found[i].damaged ? environment
+                                                         : environment_of(environment.name, found[i].entry));
           break;
         }
       }
@@ -141,8 +159,7 @@ std::vector<models::ProjectMeta> list_found(const std::vector<models::ProjectMet
                    [](const auto& a, const auto& b) { return earlier(a.front(), b.front()); });
   for (const auto& group : added) {
     const FoundConfig& first = *group.front();
-    models::ProjectMeta listed{
-        name_for(first.entry.project, first.project_folder), {}, first.entry.stored_at};
+    models::ProjectMeta listed{project_name_for(group), {}, first.entry.stored_at};
     for (const FoundConfig* config : group) {
       listed.environments.push_back(
           environment_of(name_for(config->entry.environment, config->environment_folder), config->entry));
@@ -206,10 +223,11 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
     bool under_key = false;  // sealed under the vault key, else under the reader's passphrase
     std::optional<models::EntrySummary> entry;
     bool to_open = true;
+    bool gone = false;  // removed since the folder was listed: neither found nor damaged
   };
   const auto file_of = [](std::string path, const FolderEntry& entry, bool under_key,
                           const std::map<std::string, FolderLook::Seen>& before) {
-    File file{std::move(path), identity_of(entry), under_key, std::nullopt, true};
+    File file{std::move(path), identity_of(entry), under_key, std::nullopt, true, false};
     if (auto seen = before.find(file.path); seen != before.end() && seen->second.identity == file.identity) {
       file.entry = seen->second.entry;
       file.to_open = false;
@@ -222,6 +240,7 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
     std::string environment;
     File config;
     std::vector<File> beside;
+    std::chrono::system_clock::time_point modified;  // the configuration file's
   };
   std::vector<Folder> folders;
   for (const auto& listed : *listing) {
@@ -232,7 +251,8 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
         listed.project,
         listed.environment,
         file_of(prefix + config->name, *config, config->name == kSharedConfigFile, manifest.look.files),
-        {}};
+        {},
+        config->modified};
     for (const auto& other : listed.files) {
       // Only regular files of bounded size are read, as the versions' own reader does.
       if (!other.is_regular || other.size > kMaxVaultFileSize || is_temporary_name(other.name) ||
@@ -255,7 +275,10 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
     File& file = *to_open[i];
     if (file.under_key && !key) return;
     auto sealed = read_text(*lock, base::join_path(layout::kConfigs, file.path));
-    if (!sealed) return;
+    if (!sealed) {
+      file.gone = sealed.error().os_error() == ENOENT;
+      return;
+    }
     auto opened = file.under_key ? crypto::decrypt_with_key(*sealed, *key)
                                  : crypto::decrypt(*sealed, reader.passphrase);
     if (!opened) return;
@@ -263,27 +286,50 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
     file.entry = models::read_entry_summary(*opened);
   });
 
+  // A project folder is there when it holds an environment folder: one without any holds no file.
+  std::set<std::string_view> project_folders;
+  for (const auto& listed : *listing) project_folders.insert(listed.project);
+  const ProjectFolderExists project_folder_exists = [&project_folders](std::string_view folder) {
+    return project_folders.contains(folder);
+  };
+  // Only those who may repair a damaged configuration see it listed, and only where they may read.
+  const models::User* user = find_user(manifest, reader.username);
+  const auto lists_damaged = [user](const std::string& environment_folder) {
+    return user != nullptr && !models::refusal(user->role, models::Action::UpdateConfig) &&
+           !models::read_refusal(user->role, environment_folder);
+  };
+
   FolderLook look;
   look.done = true;
   std::vector<FoundConfig> found;
   for (auto& folder : folders) {
-    auto& config = folder.config.entry;
-    if (config && folder_name(config->environment) != folder.environment) config.reset();
-    if (config) {
-      // A project renamed in the per-user form, or by an older program, keeps the names its files
-      // were written under: its versions then carry its configuration's names.
+    const auto& config = folder.config.entry;
+    const EntryPlace place{folder.project, folder.environment, folder.config.under_key};
+    const bool belongs =
+        config && entry_belongs(config->project, config->environment, place, project_folder_exists);
+    // Without a usable vault key config.enc is opened by nobody, as read_config takes none.
+    const bool unopenable = folder.config.under_key && !key;
+    if (folder.config.gone) continue;
+    if (belongs || (!unopenable && lists_damaged(folder.environment))) {
       const auto counted = std::count_if(folder.beside.begin(), folder.beside.end(), [&](const File& other) {
-        return other.entry && (same_configuration(other.entry->project, other.entry->environment,
-                                                  folder.project, folder.environment) ||
-                               same_configuration(other.entry->project, other.entry->environment,
-                                                  config->project, config->environment));
+        return other.entry &&
+               entry_belongs(other.entry->project, other.entry->environment, place, project_folder_exists);
       });
-      look.other_versions.emplace(folder.project + "/" + folder.environment,
-                                  static_cast<std::size_t>(counted));
-      found.push_back({folder.project, folder.environment, *config});
+      const std::string by_folders = folder.project + "/" + folder.environment;
+      look.other_versions.emplace(by_folders, static_cast<std::size_t>(counted));
+      if (belongs) {
+        found.push_back({folder.project, folder.environment, *config, false});
+      } else {
+        const auto modified = std::chrono::time_point_cast<std::chrono::nanoseconds>(folder.modified);
+        found.push_back({folder.project,
+                         folder.environment,
+                         {folder.project, folder.environment, 0, modified, modified},
+                         true});
+        look.damaged.insert(by_folders);
+      }
     }
     look.files.emplace(std::move(folder.config.path),
-                       FolderLook::Seen{folder.config.identity, std::move(config)});
+                       FolderLook::Seen{folder.config.identity, std::move(folder.config.entry)});
     for (auto& other : folder.beside) {
       look.beside.emplace(std::move(other.path), FolderLook::Seen{other.identity, std::move(other.entry)});
     }
@@ -291,6 +337,10 @@ Status<VaultError> Vault::look_at_folder(OpenManifest& manifest, Actor reader,
   manifest.projects = list_found(manifest.projects, found);
   manifest.look = std::move(look);
   return Unit{};
+}
+
+bool Vault::is_damaged(ConfigName name, const OpenManifest& manifest) const {
+  return manifest.look.damaged.contains(folder_name(name.project) + "/" + folder_name(name.environment));
 }
 
 std::size_t Vault::count_other_versions(ConfigName name, const OpenManifest& manifest, Actor reader) const {

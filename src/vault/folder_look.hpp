@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct FolderLook {
   // How many of those are other versions of each configuration, by "project folder/environment
   // folder"; kept in the session only.
   std::map<std::string, std::size_t> other_versions;
+  // The configurations listed as damaged, by the same key; kept in the session only.
+  std::set<std::string> damaged;
 };
 
 // The environment folders below the configs folder, in the order listed, each with what it holds:
@@ -55,11 +58,14 @@ using FolderListing = std::vector<ListedFolder>;
 // The project list after a look: the projects and environments of `known` that were found keep
 // their order and take the found names where none of theirs fits the folder, counts and times;
 // found ones `known` lacks follow, in order of their stored_at. `found` holds each configuration
-// file that opened, with the folders it was found in.
+// file that opened, with the folders it was found in, and each damaged one that is listed: that
+// keeps what `known` lists of it, else it is listed under its folders' names with no property and
+// its `entry`'s times (the file's modification time).
 struct FoundConfig {
   std::string project_folder;
   std::string environment_folder;
   models::EntrySummary entry;
+  bool damaged = false;
 };
 std::vector<models::ProjectMeta> list_found(const std::vector<models::ProjectMeta>& known,
                                             const std::vector<FoundConfig>& found);

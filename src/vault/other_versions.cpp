@@ -33,6 +33,8 @@ class Opener {
     return vault::is_configuration_file(file_name, key_.has_value(), manifest);
   }
 
+  bool usable_key() const { return key_.has_value(); }
+
   std::optional<std::string> open(std::string_view sealed) const {
     auto opened = key_ ? crypto::decrypt_with_key(sealed, *key_) : crypto::decrypt(sealed, passphrase_);
     if (!opened) return std::nullopt;
@@ -44,10 +46,6 @@ class Opener {
   std::string_view passphrase_;
 };
 
-bool is_entry_of(const models::ConfigEntry& entry, std::string_view project, std::string_view environment) {
-  return vault::same_configuration(entry.project, entry.environment, project, environment);
-}
-
 }  // namespace
 
 bool is_configuration_file(std::string_view file_name, bool usable_key,
@@ -56,11 +54,6 @@ bool is_configuration_file(std::string_view file_name, bool usable_key,
   if (usable_key) return false;
   return std::any_of(manifest.users.begin(), manifest.users.end(),
                      [&](const models::User& user) { return file_name == user_config_file(user.username); });
-}
-
-bool same_configuration(std::string_view project, std::string_view environment,
-                        std::string_view other_project, std::string_view other_environment) {
-  return same_folder(project, other_project) && same_folder(environment, other_environment);
 }
 
 Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVault& vault, ConfigName name,
@@ -73,17 +66,8 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVaul
   auto entries = vault.list_folder(folder);
   if (!entries) return pass_up(entries);
   const Opener opener(manifest, reader);
-  // A project renamed in the per-user form, or by an older program, keeps the names its files were
-  // written under, so an entry also belongs here when it carries the names of the folder's own
-  // configuration; read only when needed.
-  std::optional<std::optional<models::ConfigEntry>> current;
-  auto belongs_here = [&](const models::ConfigEntry& entry) {
-    if (is_entry_of(entry, name.project, name.environment)) return true;
-    if (!current) {
-      auto read = read_config(vault, name, reader, manifest, models::EntryParts::WithoutFlattened);
-      current.emplace(read ? std::optional<models::ConfigEntry>(std::move(*read)) : std::nullopt);
-    }
-    return current->has_value() && is_entry_of(entry, (*current)->project, (*current)->environment);
+  const auto belongs_here = [&](const models::ConfigEntry& entry) {
+    return belongs_in(vault, name, entry.project, entry.environment, opener.usable_key());
   };
   for (const auto& file : *entries) {
     if (file.is_folder || is_temporary_name(file.name) || is_sync_transfer_name(file.name) ||
@@ -133,10 +117,22 @@ Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName 
       find_other_version(change.held(), name, actor, draft, id, models::EntryParts::WithoutFlattened);
   if (!version) return pass_up(version);
   auto current = read_config(change.held(), name, actor, draft);
-  if (!current) return pass_up(current);
-  if (auto refused = refuse_changed_since(*current, expected_updated_at)) return Err{std::move(*refused)};
+  const bool damaged = !current && current.error().kind() == VaultErrorKind::DamagedConfig;
+  if (!current && !damaged) return pass_up(current);
+  // A damaged configuration has no "updated_at": the page cannot have shown the one it holds now.
+  if (damaged && expected_updated_at) return Err{VaultError::changed_since_opened()};
+  if (!damaged) {
+    if (auto refused = refuse_changed_since(*current, expected_updated_at)) return Err{std::move(*refused)};
+  }
   if (auto removed = change.files().remove(version->name); !removed) return pass_up(removed);
   change.keep_files();
+  if (damaged) {
+    StoredConfig stays;
+    stays.entry.project = std::string(name.project);
+    stays.entry.environment = std::string(name.environment);
+    stays.damaged = true;
+    return stays;
+  }
   StoredConfig stays{std::move(*current), {}};
   stays.documents = models::write_documents(stays.entry);
   return stays;

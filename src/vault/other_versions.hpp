@@ -26,10 +26,6 @@ namespace tavrenok::vault {
 bool is_configuration_file(std::string_view file_name, bool usable_key,
                            const models::VaultManifest& manifest);
 
-// Two entries belong to one configuration when their names have one folder (same_folder).
-bool same_configuration(std::string_view project, std::string_view environment,
-                        std::string_view other_project, std::string_view other_environment);
-
 struct FoundVersion {
   std::string id;
   std::string name;  // below .vault
@@ -37,7 +33,8 @@ struct FoundVersion {
 };
 
 // The other versions that the user stored as `reader.username` can open, newest first. A file that
-// cannot be read or opened, or that holds another configuration, is no version and is left out.
+// cannot be read or opened, or holds an entry that does not belong in the folder (entry_place.hpp),
+// is no version and is left out.
 Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVault& vault, ConfigName name,
                                                                   Actor reader,
                                                                   const models::VaultManifest& manifest,
@@ -48,8 +45,8 @@ Result<FoundVersion, VaultError> find_other_version(const HeldVault& vault, Conf
                                                     std::string_view id, models::EntryParts parts);
 
 // Admin or Editor: removes the version's file within one change. The configuration as it stays is
-// read within the same hold and returned; when it cannot be read, or its "updated_at" is not a given
-// `expected_updated_at`, nothing is removed.
+// read within the same hold and returned (marked damaged when it is); when it cannot be read
+// otherwise, or its "updated_at" is not a given `expected_updated_at`, nothing is removed.
 Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName name, std::string_view id,
                                                  OpenManifest& manifest, Actor actor,
                                                  std::optional<models::Timestamp> expected_updated_at);

@@ -7,6 +7,7 @@
 #include "crypto/key.hpp"
 #include "vault/change.hpp"
 #include "vault/config_sealing.hpp"
+#include "vault/entry_place.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
@@ -24,12 +25,20 @@ struct OpenedEntry {
   bool is_config = false;  // the folder's config.enc
 };
 
-// The entries under the vault key in `folder`, its configuration file last; a file that does not
-// open as an entry is left out.
-Result<std::vector<OpenedEntry>, VaultError> entries_in(const HeldVault& vault, const std::string& folder,
+// The entries under the vault key in `folder` that belong there (entry_place.hpp), its configuration
+// file last; a file that does not open as one is left out.
+Result<std::vector<OpenedEntry>, VaultError> entries_in(const HeldVault& vault,
+                                                        const std::string& project_folder,
+                                                        const std::string& environment_folder,
                                                         const crypto::Key& key) {
+  const std::string folder =
+      base::join_path(base::join_path(layout::kConfigs, project_folder), environment_folder);
   auto files = vault.list_folder(folder);
   if (!files) return pass_up(files);
+  const EntryPlace place{project_folder, environment_folder, true};
+  const ProjectFolderExists project_folder_exists = [&vault](std::string_view name) {
+    return vault.exists(base::join_path(layout::kConfigs, name));
+  };
   std::vector<OpenedEntry> entries;
   std::optional<OpenedEntry> config;
   for (const auto& file : *files) {
@@ -40,7 +49,7 @@ Result<std::vector<OpenedEntry>, VaultError> entries_in(const HeldVault& vault, 
     auto opened = crypto::decrypt_with_key(*sealed, key);
     if (!opened) continue;
     auto entry = open_config_entry(*opened, models::EntryParts::All);
-    if (!entry) continue;
+    if (!entry || !entry_belongs(entry->project, entry->environment, place, project_folder_exists)) continue;
     if (file.name == kSharedConfigFile) {
       config = OpenedEntry{std::move(name), std::move(*entry), true};
     } else {
@@ -51,36 +60,25 @@ Result<std::vector<OpenedEntry>, VaultError> entries_in(const HeldVault& vault, 
   return entries;
 }
 
-// Seals the entries of the renamed project's configurations and of their other versions again under
-// its new name, so that every member lists it under that name, not under its folder's. Only the
-// vault key's files can be: in the per-user form each member's file is sealed under their own
-// passphrase. The versions go before their configuration, so that a stop on the way leaves none
-// whose names match neither its folder nor its configuration.
+// Seals the entries of the project's configurations and of their other versions in its folder
+// `project_folder` (below the configs folder) again under its new name, so that every member lists it under
+// that name, not under its folder's. Only the vault key's files can be: in the per-user form each member's
+// file is sealed under their own passphrase. A rename seals them before it moves the folder: until the move,
+// the folder's old name is the name its members' copies list, and the sealed files, whose new name's folder
+// is not there yet, still belong in it.
 Status<VaultError> rename_entries(const HeldVault& vault, FileChanges& files, std::string_view vault_key,
                                   const std::string& project_folder, const std::string& new_name) {
   if (vault_key.empty()) return Unit{};
   auto key = crypto::Key::from_base64(vault_key);
   if (!key) return Err{VaultError::invalid_passphrase()};
-  auto environments = vault.list_folder(project_folder);
+  auto environments = vault.list_folder(base::join_path(layout::kConfigs, project_folder));
   if (!environments) return pass_up(environments);
   for (const auto& environment : *environments) {
     if (!environment.is_folder || is_temporary_name(environment.name)) continue;
-    auto entries = entries_in(vault, base::join_path(project_folder, environment.name), *key);
+    auto entries = entries_in(vault, project_folder, environment.name, *key);
     if (!entries) return pass_up(entries);
-    // The folder's configuration is its config.enc of the folder's environment, whatever project
-    // name it carries, as every member's list takes it.
-    const models::ConfigEntry* config =
-        !entries->empty() && entries->back().is_config &&
-                folder_name(entries->back().entry.environment) == environment.name
-            ? &entries->back().entry
-            : nullptr;
-    const auto belongs = [&](const models::ConfigEntry& entry) {
-      return same_configuration(entry.project, entry.environment, folder_name(new_name), environment.name) ||
-             (config != nullptr &&
-              same_configuration(entry.project, entry.environment, config->project, config->environment));
-    };
     for (auto& [name, entry, is_config] : *entries) {
-      if (entry.project == new_name || !belongs(entry)) continue;
+      if (entry.project == new_name) continue;
       entry.project = new_name;
       std::string text = models::write_compact(entry);
       base::WipeOnExit wipe_text(text);
@@ -113,6 +111,14 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
     return Err{VaultError::access_refused(std::move(*refusal))};
   }
   models::ProjectMeta* project = find_project(draft, old_name);
+  const std::string old_dir = layout::project_folder(old_name);
+  const std::string new_dir = layout::project_folder(trimmed);
+  if (project == nullptr && draft.vault_key.empty() && old_dir != new_dir && held.exists(old_dir) &&
+      !held.exists(new_dir)) {
+    // A per-user rename writes the copy before it moves the folder: one stopped between the two
+    // left the project listed under the new name and its folder under the old one.
+    project = find_project(draft, trimmed);
+  }
   if (project == nullptr) {
     return Err{VaultError::config_not_found(std::string(old_name), {})};
   }
@@ -122,8 +128,6 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
     }
   }
 
-  const std::string old_dir = layout::project_folder(old_name);
-  const std::string new_dir = layout::project_folder(trimmed);
   bool move_folder = false;
   if (old_dir != new_dir) {
     // Another listed project may use that folder without it being on disk now (a name that the
@@ -150,13 +154,28 @@ Status<VaultError> Vault::rename_project(std::string_view old_name, std::string_
   if (!sealed) {
     return pass_up(sealed);
   }
+  // Every member's list keeps an exact name at each step. In the shared-key form the files are sealed
+  // again under the new name before the folder moves (rename_entries), and the copy comes last. In the
+  // per-user form nothing but the acting admin's copy can carry the new name, so it is written before
+  // the folder moves: until then the admin lists the folder under the old name its files carry.
+  const bool copy_first = draft.vault_key.empty() && move_folder;
+  if (copy_first) {
+    if (auto written = change.write_copy(std::move(*sealed)); !written) {
+      return written;
+    }
+  }
+  const std::string to_seal = folder_name(move_folder ? old_name : std::string_view(trimmed));
+  if (auto renamed = rename_entries(held, change.files(), draft.vault_key, to_seal, trimmed); !renamed) {
+    return renamed;
+  }
   if (move_folder) {
     if (auto moved = change.files().rename(old_dir, new_dir); !moved) {
       return moved;
     }
   }
-  if (auto renamed = rename_entries(held, change.files(), draft.vault_key, new_dir, trimmed); !renamed) {
-    return renamed;
+  if (copy_first) {
+    change.commit();
+    return Unit{};
   }
   return change.finish(std::move(*sealed));
 }

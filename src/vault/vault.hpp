@@ -50,6 +50,8 @@ struct ConfigWrite {
 struct StoredConfig {
   models::ConfigEntry entry;
   models::DocumentTexts documents;
+  // A change that left the configuration damaged (a discard beside it): `entry` holds only its names.
+  bool damaged = false;
 };
 
 // Another version of a configuration, as a sync tool leaves one beside its file.
@@ -158,7 +160,9 @@ class Vault {
   // replace does) and removes its file; otherwise only its file is removed. Returns the
   // configuration as it is afterwards. An unknown id is refused with VersionNotFound, changing nothing.
   // With `expected_updated_at`, a keep or a discard is refused with ChangedSinceOpened, changing
-  // nothing, when the stored configuration's "updated_at" is another, as compared within the change.
+  // nothing, when the stored configuration's "updated_at" is another, as compared within the change,
+  // or when it is damaged (it has none). Without it, a keep repairs a damaged configuration and a
+  // discard beside one leaves it damaged.
   Result<StoredConfig, VaultError> resolve_version(
       ConfigName name, std::string_view id, bool keep, OpenManifest& manifest, Actor actor,
       std::optional<models::Timestamp> expected_updated_at = std::nullopt) const;
@@ -176,12 +180,13 @@ class Vault {
   // --- the folder's configurations (folder_look.cpp) ------------------------------------------
 
   // Makes the session's project list from the folder: every environment folder whose configuration
-  // file opens for the reader (config.enc under the vault key, else the reader's own file), with the
-  // counts and times of the entry itself; see list_found for the order. A file that does not open
-  // is left out. The files beside each configuration file are judged as its other versions on the
-  // way. Files unchanged since the manifest's last look are not opened again. Writes nothing.
-  // `listing`: the folders as list_environment_folders gave them a moment before, else they are
-  // listed now under the same hold of the lock.
+  // file opens for the reader (config.enc under the vault key, else the reader's own file) as an
+  // entry that belongs there (entry_place.hpp), with the counts and times of the entry itself; see
+  // list_found for the order. A file that does not, is damaged: it is listed, marked so, to an
+  // admin or editor who may read its environment, and left out for everyone else. The files beside each
+  // configuration file are judged as its other versions on the way. Files unchanged since the manifest's last
+  // look are not opened again. Writes nothing. `listing`: the folders as list_environment_folders gave them a
+  // moment before, else they are listed now under the same hold of the lock.
   Status<VaultError> look_at_folder(OpenManifest& manifest, Actor reader,
                                     const FolderListing* listing = nullptr) const;
   // Lists what a look opens from, without opening a file or needing a key: unlock lists while the
@@ -190,6 +195,8 @@ class Vault {
   // How many other versions of the configuration the session's last look found beside it; 0 when it
   // found none or the reader may not read the configuration.
   std::size_t count_other_versions(ConfigName name, const OpenManifest& manifest, Actor reader) const;
+  // Whether the session's last look listed the configuration as damaged.
+  bool is_damaged(ConfigName name, const OpenManifest& manifest) const;
 
   // --- search (property_search.cpp) ----------------------------------------------------------
 

@@ -59,6 +59,9 @@ VaultError VaultError::version_not_found(std::string project, std::string enviro
 }
 
 VaultError VaultError::removed_by_other() { return {VaultErrorKind::RemovedByOther, {}}; }
+VaultError VaultError::damaged_config(std::string project, std::string environment) {
+  return {VaultErrorKind::DamagedConfig, std::move(project), std::move(environment)};
+}
 
 std::string VaultError::message() const {
   switch (kind_) {
@@ -98,6 +101,9 @@ std::string VaultError::message() const {
     case VaultErrorKind::RemovedByOther:
       return "This configuration was removed or renamed by another user. Refresh to see the vault as it is; "
              "nothing was written.";
+    case VaultErrorKind::DamagedConfig:
+      return "Config " + first_ + " / " + second_ +
+             " cannot be opened: the file is damaged or belongs elsewhere";
   }
   return first_;
 }

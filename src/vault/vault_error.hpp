@@ -1,6 +1,6 @@
 #pragma once
 
-// The one error of every vault operation: fourteen kinds, each with one message template.
+// The one error of every vault operation: fifteen kinds, each with one message template.
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -28,6 +28,8 @@ enum class VaultErrorKind {
   VersionNotFound,  // "No other version of {} / {} has this id: ..."
   // A write to a listed configuration whose file another user has removed or renamed away.
   RemovedByOther,  // "This configuration was removed or renamed by another user. ..."
+  // A configuration file that does not open as an entry, or holds one that belongs elsewhere.
+  DamagedConfig,  // "Config {} / {} cannot be opened: the file is damaged or belongs elsewhere"
 };
 
 class VaultError {
@@ -56,6 +58,8 @@ class VaultError {
   // The project and environment names as the caller gave them.
   static VaultError version_not_found(std::string project, std::string environment);
   static VaultError removed_by_other();
+  // The project and environment names as the caller gave them.
+  static VaultError damaged_config(std::string project, std::string environment);
 
   VaultErrorKind kind() const noexcept { return kind_; }
   // The payload text (for ConfigNotFound the project name); empty for InvalidPassphrase.

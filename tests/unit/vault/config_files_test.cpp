@@ -212,9 +212,11 @@ TEST_F(ConfigFilesTest, PerUserFormWritesOnlyTheActingUsersFile) {
   auto other = vault.get_config({"Payments", "Prod"}, per_user, {"bob", "bob pass"});
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error().message(), "Config not found: Payments/Prod");
+  // The session's passphrase opened the user's copy: a file of theirs that it does not open is damaged.
   auto wrong = vault.get_config({"Payments", "Prod"}, per_user, {"alice", "not it"});
   ASSERT_FALSE(wrong);
-  EXPECT_EQ(wrong.error().message(), "Invalid passphrase");
+  EXPECT_EQ(wrong.error().message(),
+            "Config Payments / Prod cannot be opened: the file is damaged or belongs elsewhere");
 }
 
 TEST_F(ConfigFilesTest, UnusableVaultKey) {
@@ -238,19 +240,21 @@ TEST_F(ConfigFilesTest, FilesThatDoNotOpenOrParse) {
   auto key = crypto::Key::from_base64(manifest_.vault_key);
   struct Case {
     std::string content;
-    const char* prefix;
+    const char* what;
   };
+  // Whatever is wrong with the file, nothing about the passphrase is: every case reads the same.
+  const std::string damaged = "Config App / prod cannot be opened: the file is damaged or belongs elsewhere";
   const Case cases[] = {
-      {"garbage", "Invalid passphrase"},
-      {*crypto::encrypt_with_key("{}", *crypto::Key::generate()), "Invalid passphrase"},
-      {*crypto::encrypt_with_key("{\"project\":1}", *key), "Serialization error: invalid type: integer `1`"},
-      {"\xc3\x28", "IO error: stream did not contain valid UTF-8"},
+      {"garbage", "not sealed"},
+      {*crypto::encrypt_with_key("{}", *crypto::Key::generate()), "under another key"},
+      {*crypto::encrypt_with_key("{\"project\":1}", *key), "no entry"},
+      {"\xc3\x28", "no text"},
   };
   for (const auto& c : cases) {
     testing::write_file(file, c.content);
     auto read = vault_.get_config({"App", "prod"}, manifest_, {"alice", kAdminPass});
-    ASSERT_FALSE(read);
-    EXPECT_TRUE(read.error().message().starts_with(c.prefix)) << read.error().message();
+    ASSERT_FALSE(read) << c.what;
+    EXPECT_EQ(read.error().message(), damaged) << c.what;
   }
 }
 

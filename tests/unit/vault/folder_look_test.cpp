@@ -145,8 +145,11 @@ TEST(LookAtFolderTest, AnUnchangedFolderOpensNoConfigurationFileAndAChangedOneOn
   fs::remove_all(fs::path(dir / "v") / ".vault/configs/app/uat");
   testing::write_file(dir / "v/.vault/configs/app/prod/config.enc", "not sealed");
   ASSERT_TRUE(reader.look_at_folder(*session, kAlice));
-  EXPECT_EQ(files.config_reads, 2);  // dev and prod; prod no longer opens and is left out
-  EXPECT_EQ(shown(session->projects), (std::vector<std::string>{"App: dev(2)"}));
+  // dev and prod; prod no longer opens and is listed damaged, with the count the list had for it
+  EXPECT_EQ(files.config_reads, 2);
+  EXPECT_EQ(shown(session->projects), (std::vector<std::string>{"App: prod(1) dev(2)"}));
+  EXPECT_TRUE(reader.is_damaged({"App", "prod"}, *session));
+  EXPECT_FALSE(reader.is_damaged({"App", "dev"}, *session));
   EXPECT_EQ(reader.count_other_versions({"App", "dev"}, *session, kAlice), 1u);
 
   fs::remove(dev + "/config (conflicted copy 2026-12-16 101010).enc");
