@@ -143,7 +143,8 @@ test('the dashboard marks it, the Configs page shows its text and version, and K
     `Keep the version saved ${await savedAt(version)} as the "dev" config for "Shop"?\n\nIt replaces the damaged config, and its own copy is removed.`,
   );
   await page.waitUntil(async () => (await countOf(damagedRegion)) === 0, 'the damaged text stayed');
-  await page.waitForText('2 properties');
+  // The count and its word are two text nodes.
+  await page.waitFor(By.xpath('//div[normalize-space(.)="2 properties"]'), 'no count of 2 properties');
   await page.waitUntil(async () => (await countOf('[title="Edit value"]')) > 0, 'the repaired config is not editable');
   assert.equal(await countOf('section[aria-label="Other versions"]'), 0);
   assert.equal(existsSync(conflictCopy), false);
