@@ -11,6 +11,8 @@ describe('EnvBadge', () => {
     [{ name: 'user acceptance', propertyCount: 0 }, 'User Acceptance(0)'],
     [{ name: 'pre-prod' }, 'Pre-prod'],
     [{ name: 'Production', locked: true, propertyCount: 3 }, 'Production'],
+    [{ name: 'dev', propertyCount: 0, damaged: true }, 'DevDamaged'],
+    [{ name: 'dev', propertyCount: 0, damaged: true, otherVersions: 1 }, 'DevDamaged'],
   ])('%j reads %j', (props, text) => {
     render(<EnvBadge {...props} />);
     expect(screen.getByRole('button').textContent).toBe(text);
@@ -39,6 +41,18 @@ describe('EnvBadge', () => {
   ])('%s (locked %s) is drawn in %s', (name, locked, textClass) => {
     render(<EnvBadge name={name} locked={locked} />);
     expect(screen.getByRole('button').className.split(' ')).toContain(textClass);
+  });
+
+  it.each(['Prod', 'QA'])('damaged, %s is drawn dashed in the danger colour, its mark titled', (name) => {
+    render(<EnvBadge name={name} damaged otherVersions={2} onClick={() => {}} />);
+    const badge = screen.getByRole('button');
+    expect(badge.className.split(' ')).toEqual(expect.arrayContaining(['text-danger', 'border-dashed']));
+    expect(badge.className).not.toContain(name === 'Prod' ? 'text-red' : 'text-vault-300');
+    const mark = screen.getByTitle('The config file cannot be opened: it is damaged or belongs elsewhere');
+    expect(mark.textContent).toBe('Damaged');
+    expect(mark.querySelector('svg')).not.toBeNull();
+    expect(screen.getByLabelText('2 other versions')).toBeTruthy();
+    expect(badge.disabled).toBe(false);
   });
 });
 

@@ -41,6 +41,36 @@ describe("a save's counts in the project list", () => {
     expect(next[0].environments[0]).toMatchObject({ property_count: 3, other_versions: 1 });
   });
 
+  const damagedText = 'Config Billing / prod cannot be opened: the file is damaged or belongs elsewhere';
+  const marked = [
+    { name: 'Billing', environments: [{ name: 'prod', property_count: 0, other_versions: 2, damaged: true }] },
+  ];
+
+  it.each([
+    [
+      'a damaged reply marks a whole one and keeps its count',
+      projects,
+      { project: 'Billing', environment: 'prod', damaged: damagedText, other_versions: [{ id: 'a' }] },
+      { name: 'prod', property_count: 2, other_versions: 1, updated_at: 't1', damaged: true },
+    ],
+    [
+      'a damaged reply keeps the mark',
+      marked,
+      { project: 'Billing', environment: 'prod', damaged: damagedText, other_versions: [{ id: 'a' }] },
+      { name: 'prod', property_count: 0, other_versions: 1, damaged: true },
+    ],
+    [
+      'a reply with a document drops the mark',
+      marked,
+      { property_count: 4, other_versions: [{ id: 'b' }] },
+      { name: 'prod', property_count: 4, other_versions: 1 },
+    ],
+  ])('%s', (_, list, reply, environment) => {
+    const next = withSavedCounts(list, 'billing', 'prod', reply);
+    expect(next[0].environments[0]).toStrictEqual(environment);
+    expect(list).not.toBe(next);
+  });
+
   it.each([
     ['a project the list does not hold', 'Shop', 'prod'],
     ['an environment the project does not hold', 'Billing', 'dev'],

@@ -32,6 +32,8 @@ badgeClasses.prod = badgeClasses.production;
 
 const neutralBadgeClass = 'bg-vault-600/20 text-vault-300 border-vault-500/30';
 export const lockedBadgeClass = 'bg-vault-800/50 text-vault-500 border-vault-700/50';
+// Dashed, so that it stands apart from the red of production.
+export const damagedBadgeClass = 'bg-danger/10 text-danger border-danger/50 border-dashed';
 
 export function envBadgeClass(environmentName) {
   const name = String(environmentName).toLowerCase();

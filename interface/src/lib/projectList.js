@@ -1,3 +1,5 @@
+import { damagedTextOf } from './damaged.js';
+
 // The page's copy of the manifest's project list: how its names match, and what a save's
 // reply changes in it.
 
@@ -10,12 +12,20 @@ export function sameName(one, other) {
 /**
  * The list with the counts of `reply`, a configuration just saved for `project` /
  * `environment`: its property count and, when the reply lists them, its other versions.
- * The list itself when it holds no such environment.
+ * A damaged reply, which holds no document, keeps the count and carries the mark; any other
+ * drops it. The list itself when it holds no such environment.
  */
 export function withSavedCounts(projects, project, environment, reply) {
   let found = false;
-  const counts = { property_count: reply.property_count };
+  const damaged = damagedTextOf(reply) !== null;
+  const counts = damaged ? {} : { property_count: reply.property_count };
   if (Array.isArray(reply.other_versions)) counts.other_versions = reply.other_versions.length;
+  const counted = (meta) => {
+    const next = { ...meta, ...counts };
+    if (damaged) next.damaged = true;
+    else delete next.damaged;
+    return next;
+  };
   const next = projects.map((entry) =>
     sameName(entry.name, project)
       ? {
@@ -23,7 +33,7 @@ export function withSavedCounts(projects, project, environment, reply) {
           environments: entry.environments.map((meta) => {
             if (!sameName(meta.name, environment)) return meta;
             found = true;
-            return { ...meta, ...counts };
+            return counted(meta);
           }),
         }
       : entry,

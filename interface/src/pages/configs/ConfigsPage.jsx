@@ -7,7 +7,9 @@ import { PageFrame } from '../../layout/PageFrame.jsx';
 import { canSeeEnvironment, sortByEnvironmentOrder } from '../../lib/environments.js';
 import { focusAndSelect, useShortcut, withShortcut } from '../../lib/shortcuts.js';
 import { AdvancedEditPanel } from './AdvancedEditPanel.jsx';
+import { DamagedNotice } from './DamagedNotice.jsx';
 import { OtherVersionsNotice } from './OtherVersionsNotice.jsx';
+import { shownParts } from './shownParts.js';
 import { ErrorLine, NoticeLine } from './StatusLines.jsx';
 import { useConfigPage } from './useConfigPage.js';
 import { useOtherVersions } from './useOtherVersions.js';
@@ -47,6 +49,7 @@ export function ConfigsPage() {
   useShortcut('find', () => focusAndSelect(filter.current));
   const versions = useOtherVersions({ project, environment, config, takeSaved: view.takeSaved });
   if (!session) return null;
+  const parts = view.shown ? shownParts(config, versions.viewed !== null, role) : null;
 
   return (
     <PageFrame title="Configs" maxWidth="64rem" fill>
@@ -66,6 +69,7 @@ export function ConfigsPage() {
                   name={env.name}
                   propertyCount={env.property_count}
                   otherVersions={env.other_versions}
+                  damaged={env.damaged === true}
                   selected={env.name === environment}
                   locked={!canSeeEnvironment(role, env.name)}
                   onClick={() => selection.selectEnvironment(env.name)}
@@ -86,28 +90,34 @@ export function ConfigsPage() {
         {view.shown && (
           <div class="flex flex-wrap items-center justify-between gap-3">
             <div class="min-w-0 text-xs text-vault-400">
-              <div class="text-sm font-medium text-vault-200">{config.property_count} properties</div>
-              <div>Updated {new Date(config.updated_at).toLocaleString()}</div>
+              {parts.counts && (
+                <>
+                  <div class="text-sm font-medium text-vault-200">{config.property_count} properties</div>
+                  <div>Updated {new Date(config.updated_at).toLocaleString()}</div>
+                </>
+              )}
             </div>
             <div class="flex flex-wrap items-center gap-2">
-              <label class="relative">
-                <Search
-                  size={14}
-                  class="absolute left-2.5 top-1/2 -translate-y-1/2 text-vault-500 pointer-events-none"
-                  aria-hidden="true"
-                />
-                <input
-                  ref={filter}
-                  type="text"
-                  title={withShortcut('Filter properties', 'find')}
-                  value={filterText}
-                  onInput={(event) => setFilterText(event.currentTarget.value)}
-                  placeholder="Filter properties..."
-                  spellcheck={false}
-                  class="w-48 h-8 bg-vault-950 border border-vault-700 rounded-lg pl-8 pr-2 text-xs text-vault-100 outline-none focus:border-accent/50"
-                />
-              </label>
-              {page.mayEdit && !advanced.editing && (
+              {parts.filter && (
+                <label class="relative">
+                  <Search
+                    size={14}
+                    class="absolute left-2.5 top-1/2 -translate-y-1/2 text-vault-500 pointer-events-none"
+                    aria-hidden="true"
+                  />
+                  <input
+                    ref={filter}
+                    type="text"
+                    title={withShortcut('Filter properties', 'find')}
+                    value={filterText}
+                    onInput={(event) => setFilterText(event.currentTarget.value)}
+                    placeholder="Filter properties..."
+                    spellcheck={false}
+                    class="w-48 h-8 bg-vault-950 border border-vault-700 rounded-lg pl-8 pr-2 text-xs text-vault-100 outline-none focus:border-accent/50"
+                  />
+                </label>
+              )}
+              {parts.advanced && !advanced.editing && (
                 <IconButton
                   icon={CodeXml}
                   onClick={advanced.open}
@@ -116,27 +126,31 @@ export function ConfigsPage() {
                   Advanced
                 </IconButton>
               )}
-              <IconButton
-                icon={files.copied ? Check : Copy}
-                iconClass={files.copied ? 'text-success' : undefined}
-                onClick={files.copyAll}
-                title="Copy all as JSON"
-              />
-              <IconButton
-                icon={Download}
-                onClick={files.download}
-                title={
-                  files.exportFolder
-                    ? `Download (quick save to ${files.exportFolder})`
-                    : 'Download — pick a save location on first use'
-                }
-                aria-label="Download"
-              />
-              <IconButton icon={Share2} onClick={files.exportFile} title="Export — choose folder and filename">
-                Export
-              </IconButton>
+              {parts.files && (
+                <>
+                  <IconButton
+                    icon={files.copied ? Check : Copy}
+                    iconClass={files.copied ? 'text-success' : undefined}
+                    onClick={files.copyAll}
+                    title="Copy all as JSON"
+                  />
+                  <IconButton
+                    icon={Download}
+                    onClick={files.download}
+                    title={
+                      files.exportFolder
+                        ? `Download (quick save to ${files.exportFolder})`
+                        : 'Download — pick a save location on first use'
+                    }
+                    aria-label="Download"
+                  />
+                  <IconButton icon={Share2} onClick={files.exportFile} title="Export — choose folder and filename">
+                    Export
+                  </IconButton>
+                </>
+              )}
               <IconButton icon={RefreshCw} onClick={view.load} title="Refresh" />
-              {page.admin && (
+              {parts.remove && (
                 <IconButton
                   icon={Trash2}
                   onClick={page.deletion.deleteWhole}
@@ -153,10 +167,12 @@ export function ConfigsPage() {
         {/* Also after a whole deletion, which leaves no configuration shown. */}
         {page.notice && !view.loading && <NoticeLine>{page.notice}</NoticeLine>}
 
-        {view.shown && <OtherVersionsNotice state={versions} mayResolve={page.mayEdit} />}
+        {parts?.damaged && <DamagedNotice text={parts.damaged} otherVersions={versions.versions.length} role={role} />}
+
+        {view.shown && <OtherVersionsNotice state={versions} mayResolve={parts.resolve} />}
 
         {view.shown &&
-          (advanced.editing ? (
+          (advanced.editing && parts.advanced ? (
             <AdvancedEditPanel
               bindArea={advanced.bindArea}
               error={advanced.error}
@@ -167,15 +183,17 @@ export function ConfigsPage() {
               onSave={advanced.save}
             />
           ) : (
-            <JsonTree
-              class="min-h-24 overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in"
-              data={versions.viewed ? versions.viewed.config.data : config.data}
-              dataText={versions.viewed ? versions.viewed.dataText : view.dataText}
-              editable={page.mayEdit && !versions.viewed}
-              onEdit={view.onEdit}
-              onDelete={view.onDelete}
-              searchHighlight={filterText}
-            />
+            parts.tree && (
+              <JsonTree
+                class="min-h-24 overflow-auto rounded-xl border border-vault-800/40 bg-vault-900/50 p-3 animate-fade-in"
+                data={versions.viewed ? versions.viewed.config.data : config.data}
+                dataText={versions.viewed ? versions.viewed.dataText : view.dataText}
+                editable={parts.editable}
+                onEdit={view.onEdit}
+                onDelete={view.onDelete}
+                searchHighlight={filterText}
+              />
+            )
           ))}
 
         {!view.shown && !view.loading && !page.error && (!project || !environment) && (

@@ -2,7 +2,6 @@ import { useState } from 'preact/hooks';
 import { deleteEnvironment } from '../../api/commands.js';
 import { removalQuestion } from '../../lib/otherVersions.js';
 import { askYesNo } from '../../lib/questions.js';
-import { canWrite, isAdmin } from '../../lib/roles.js';
 import { useCall } from '../../lib/useCall.js';
 import { useTimedValue } from '../../lib/useTimedValue.js';
 import { useSession } from '../../session.jsx';
@@ -57,8 +56,6 @@ export function useConfigPage() {
   return {
     session,
     role,
-    mayEdit: canWrite(role),
-    admin: isAdmin(role),
     selection,
     view,
     files,

@@ -1,5 +1,6 @@
 import { useState } from 'preact/hooks';
 import { getConfig, getSession, resolveVersion } from '../../api/commands.js';
+import { damagedTextOf } from '../../lib/damaged.js';
 import { askYesNo } from '../../lib/questions.js';
 import { useCall } from '../../lib/useCall.js';
 import { useSession } from '../../session.jsx';
@@ -24,14 +25,17 @@ export function useOtherVersions({ project, environment, config, takeSaved }) {
   };
 
   const resolve = async (version, keep) => {
-    const question = (keep ? keepQuestion : discardQuestion)(project, environment, version);
+    const damaged = damagedTextOf(config) !== null;
+    const question = (keep ? keepQuestion : discardQuestion)(project, environment, version, damaged);
     if (!(await askYesNo(question))) return;
+    // A damaged configuration has no time of its own to hold the change to.
+    const expectedUpdatedAt = damaged ? undefined : config.updated_at;
     await run(
       async () => {
         takeSaved(
           project,
           environment,
-          await resolveVersion(project, environment, version.id, keep, config.updated_at),
+          await resolveVersion(project, environment, version.id, keep, expectedUpdatedAt),
         );
         // The counts and marks of the project list follow the folder.
         const fresh = await getSession();

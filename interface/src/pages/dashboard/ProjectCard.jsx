@@ -113,6 +113,7 @@ export function ProjectCard({ project, userRole, canRename, onRename, onEnvClick
             name={env.name}
             propertyCount={env.property_count}
             otherVersions={env.other_versions}
+            damaged={env.damaged === true}
             locked={!canSeeEnvironment(userRole, env.name)}
             onClick={() => onEnvClick(env.name)}
           />

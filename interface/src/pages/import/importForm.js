@@ -85,10 +85,19 @@ export async function pickJsonFile() {
 export function replacedBy(projects, project, environment) {
   const entry = projects.find((candidate) => sameName(candidate.name, project));
   const stored = entry?.environments.find((candidate) => sameName(candidate.name, environment));
-  return stored ? { project: entry.name, environment: stored.name, propertyCount: stored.property_count } : null;
+  if (!stored) return null;
+  return {
+    project: entry.name,
+    environment: stored.name,
+    propertyCount: stored.property_count,
+    damaged: stored.damaged === true,
+  };
 }
 
-export const replaceQuestion = ({ project, environment, propertyCount }) =>
-  `Replace the "${environment}" config of "${project}"? It holds ${propertyCount} ${
-    propertyCount === 1 ? 'property' : 'properties'
-  }, which the imported file will replace.`;
+// A damaged configuration's count says nothing of what it held.
+export const replaceQuestion = ({ project, environment, propertyCount, damaged = false }) =>
+  damaged
+    ? `Replace the damaged "${environment}" config of "${project}"? Its file cannot be opened; the imported file will replace it.`
+    : `Replace the "${environment}" config of "${project}"? It holds ${propertyCount} ${
+        propertyCount === 1 ? 'property' : 'properties'
+      }, which the imported file will replace.`;
