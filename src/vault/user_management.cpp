@@ -149,7 +149,8 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
   }
   const models::User user = std::move(*made);
   if (!draft.vault_key.empty()) {
-    change.members().record(draft.users, {user, false, models::now_utc()});
+    change.members().record(draft.users, {user, false, models::now_utc(), 0, {}});
+    draft.members_counter = change.members().counter();
   }
   draft.users.push_back(user);
 
@@ -195,7 +196,8 @@ Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& m
   if (!draft.vault_key.empty()) {
     models::User removed;
     removed.username = stored;
-    change.members().record(users, {std::move(removed), true, models::now_utc()});
+    change.members().record(users, {std::move(removed), true, models::now_utc(), 0, *target});
+    draft.members_counter = change.members().counter();
   }
   users.erase(target);
   // An admin who removes themself has no copy left to write, and no other user's copy may be.
