@@ -62,6 +62,10 @@ constexpr auto kCommands = std::to_array<Command>({
      [](AppState& s, const Arguments& a) {
        return reply_with(unlock_vault(s, a["vaultPath"], a["username"], a["passphrase"]));
      }},
+    {"repair_members", kVaultUserPassphrase,
+     [](AppState& s, const Arguments& a) {
+       return reply_with(repair_members(s, a["vaultPath"], a["username"], a["passphrase"]));
+     }},
     {"lock_vault", kNoKeys,
      [](AppState& s, const Arguments&) {
        lock_vault(s);

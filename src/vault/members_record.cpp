@@ -168,7 +168,7 @@ void MembersRecord::record(const std::vector<models::User>& users, MemberEvent e
     for (const auto& user : users)
       names.emplace(user.username, MemberEvent{user, false, user.created_at, 0, {}});
   }
-  event.counter = counter() + 1;
+  event.counter = std::max(counter(), seen) + 1;
   const std::string name = event.user.username;
   names.insert_or_assign(name, std::move(event));
 }
@@ -188,7 +188,9 @@ Result<MembersRecord, VaultError> read_members(const HeldVault& vault, std::stri
     // Junk beside the record is passed over; the record itself is not, whatever is at its name.
     const bool is_record = entry.name == kMembersFile;
     const auto unopened = [&]() -> Status<VaultError> {
-      if (is_record && damaged == DamagedRecord::Refuse) return Err{damaged_record()};
+      if (!is_record) return Unit{};
+      if (damaged == DamagedRecord::Refuse) return Err{damaged_record()};
+      record.damaged = true;
       return Unit{};
     };
     if (!entry.is_regular || entry.size > kMaxVaultFileSize) {

@@ -48,9 +48,11 @@ struct MemberEvent {
 };
 
 struct MembersRecord {
-  bool exists = false;  // members.enc itself opened
+  bool exists = false;   // members.enc itself opened
+  bool damaged = false;  // members.enc is there and did not open (read with DamagedRecord::PassOver)
   std::map<std::string, MemberEvent> names;
   std::vector<std::string> conflict_copies;  // names of the other files that opened as a record
+  std::uint64_t seen = 0;  // a counter the writer saw elsewhere (its copy's), for record() to exceed
 
   // The highest counter of its events.
   std::uint64_t counter() const;
@@ -60,7 +62,7 @@ struct MembersRecord {
   // The users of `users` less the removed ones, each the record holds replaced by its record,
   // followed by the members it lacks.
   void apply_to(std::vector<models::User>& users) const;
-  // Records the event above every event seen; without a record yet, `users` (the acting admin's
+  // Records the event above every event seen and `seen`; without a record yet, `users` (the acting admin's
   // list) are its members first.
   void record(const std::vector<models::User>& users, MemberEvent event);
 };
