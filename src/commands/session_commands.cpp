@@ -45,8 +45,8 @@ namespace {
 // repair's of the members record.
 template <typename Open>
 Result<UnlockResponse, vault::VaultError> open_session(AppState& state, std::string_view vault_path,
-                                                       std::string_view username,
-                                                       std::string_view passphrase, Open open) {
+                                                       std::string_view username, std::string_view passphrase,
+                                                       Open open) {
   vault::Vault vault{std::string(vault_path)};
   // A folder that cannot be looked into is named as such, not taken for one without a vault.
   auto holds = vault.holds_vault();

@@ -12,9 +12,9 @@
 #include "vault/look_ups.hpp"
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
+#include "vault/text_reading.hpp"
 #include "vault/user_record.hpp"
 #include "vault/vault_locks.hpp"
-#include "vault/text_reading.hpp"
 #include "vault/vault_paths.hpp"
 #include "vault/worker_pool.hpp"
 
@@ -309,9 +309,6 @@ Result<OpenManifest, VaultError> Vault::repair_members(std::string_view username
   if (!members) {
     return fail(std::move(members).error());
   }
-  if (!members->damaged && check_members(*members, manifest.members_counter)) {
-    return fail(VaultError::access_refused("The members record opens and needs no repair"));
-  }
   // What opened of the record and is newer than the copy holds over it: a removal, an addition, a
   // role or passphrase given since.
   MembersRecord newer;
@@ -326,6 +323,9 @@ Result<OpenManifest, VaultError> Vault::repair_members(std::string_view username
       !acting) {
     return fail(std::move(acting).error());
   }
+  if (!members->damaged && check_members(*members, manifest.members_counter)) {
+    return fail(VaultError::access_refused("The members record opens and needs no repair"));
+  }
   auto repaired = repaired_record(held, std::move(*members), manifest);
   if (!repaired) {
     return fail(std::move(repaired).error());
@@ -336,6 +336,12 @@ Result<OpenManifest, VaultError> Vault::repair_members(std::string_view username
     return fail(std::move(resealed).error());
   }
   FileChanges changes(held);
+  // Whatever is at the record's name goes, a folder or a link too.
+  if (repaired->damaged) {
+    if (auto removed = changes.remove(std::string(kMembersFile)); !removed) {
+      return fail(std::move(removed).error());
+    }
+  }
   if (auto written = write_members(changes, *repaired, manifest.vault_key); !written) {
     return fail(std::move(written).error());
   }

@@ -212,7 +212,8 @@ class Vault {
   // it anew with the users of the admin's copy (what opened of it holding over the copy) as the
   // members, and removes every other name it held and every other user with a copy in the folder.
   // Then opens the copy as load_manifest does. `username` as stored.
-  Result<OpenManifest, VaultError> repair_members(std::string_view username, std::string_view passphrase) const;
+  Result<OpenManifest, VaultError> repair_members(std::string_view username,
+                                                  std::string_view passphrase) const;
   // Admin only: removes the user (name lower-cased) with their per-user files and manifest copy.
   // An admin who removes themself gets no copy written.
   Status<VaultError> remove_user(std::string_view username, OpenManifest& manifest, Actor actor) const;
