@@ -336,7 +336,7 @@ Result<OpenManifest, VaultError> Vault::repair_members(std::string_view username
     return fail(std::move(resealed).error());
   }
   FileChanges changes(held);
-  // Whatever is at the record's name goes, a folder or a link too.
+  // Whatever is at the record's name goes, a folder too; a link is neither followed nor taken away.
   if (repaired->damaged) {
     if (auto removed = changes.remove(std::string(kMembersFile)); !removed) {
       return fail(std::move(removed).error());

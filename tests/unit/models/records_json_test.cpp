@@ -194,7 +194,8 @@ TEST(RecordReaders, TheMembersCounterIsAnAddedKey) {
   auto six = read_vault_manifest(R"(["1.0.0","2026-12-15T05:30:00Z",[],[],"a2V5",3])");
   ASSERT_FALSE(six);
   EXPECT_EQ(six.error().message, "trailing characters");
-  const std::string base = R"("version":"1.0.0","created_at":"2026-12-15T05:30:00Z","users":[],"projects":[])";
+  const std::string base =
+      R"("version":"1.0.0","created_at":"2026-12-15T05:30:00Z","users":[],"projects":[])";
   auto negative = read_vault_manifest("{" + base + R"(,"members_counter":-1})");
   ASSERT_FALSE(negative);
   EXPECT_EQ(negative.error().message, "invalid value: integer `-1`, expected u64");
