@@ -47,6 +47,14 @@ json credentials(const std::string& folder, const std::string& name, const std::
   return {{"vaultPath", folder}, {"username", name}, {"passphrase", passphrase}};
 }
 
+// unlock_vault's arguments asking, or with false declining, to repair the members record first.
+json repairing(const std::string& folder, const std::string& name, const std::string& passphrase,
+               bool repair = true) {
+  auto arguments = credentials(folder, name, passphrase);
+  arguments["repairMembers"] = repair;
+  return arguments;
+}
+
 // Alice and Bob are admins, Carol an editor; then Alice removes Bob, who keeps the copy he had.
 class MembersRecordTest : public ::testing::Test {
  protected:
@@ -148,6 +156,7 @@ TEST_F(MembersRecordTest, ARecordThatDoesNotOpenOrLagsBehindOpensNothingAndChang
     }
     commands::AppState admin;
     EXPECT_EQ(call(admin, "unlock_vault", credentials(other.str(), "alice", "pa")), err(*damage.text));
+    EXPECT_EQ(call(admin, "unlock_vault", repairing(other.str(), "alice", "pa", false)), err(*damage.text));
     EXPECT_EQ(call(open, "add_user", {{"username", "dave"}, {"role", "viewer"}, {"newPassphrase", "pd"}}),
               err(*damage.text));
     EXPECT_EQ(call(open, "remove_user", {{"username", "carol"}}), err(*damage.text));
@@ -158,25 +167,25 @@ TEST_F(MembersRecordTest, ARecordThatDoesNotOpenOrLagsBehindOpensNothingAndChang
     EXPECT_EQ(testing_support::snapshot(other.path()), before);
 
     if (!damage.repaired) {
-      EXPECT_EQ(call(admin, "repair_members", credentials(other.str(), "alice", "pa")),
+      EXPECT_EQ(call(admin, "unlock_vault", repairing(other.str(), "alice", "pa")),
                 err("IO error: " + (other_vault / "members.enc").string() +
                     " is a symbolic link, and links inside the vault are not followed"));
       EXPECT_EQ(testing_support::snapshot(other.path()), before);
       continue;
     }
     // The repair is the admin's, from their own copy: Bob stays out, even with his copy back.
-    EXPECT_EQ(call(bob, "repair_members", credentials(other.str(), "carol", "pcarol")),
+    EXPECT_EQ(call(bob, "unlock_vault", repairing(other.str(), "carol", "pcarol")),
               err("Access denied: Only Admin can manage users"));
     EXPECT_EQ(testing_support::snapshot(other.path()), before);
-    ok_value(call(admin, "repair_members", credentials(other.str(), "alice", "pa")));
+    ok_value(call(admin, "unlock_vault", repairing(other.str(), "alice", "pa")));
     EXPECT_EQ(names(admin), (json{{"alice", "admin"}, {"carol", "editor"}}));
     EXPECT_EQ(call(bob, "unlock_vault", credentials(other.str(), "bob", "pbob")), err(removed));
-    EXPECT_EQ(call(bob, "repair_members", credentials(other.str(), "bob", "pbob")), err(removed));
+    EXPECT_EQ(call(bob, "unlock_vault", repairing(other.str(), "bob", "pbob")), err(removed));
     EXPECT_EQ(
         ok_value(call(carol, "unlock_vault", credentials(other.str(), "carol", "pcarol")))["user"]["role"],
         "editor");
     ok_value(call(open, "add_user", {{"username", "dave"}, {"role", "viewer"}, {"newPassphrase", "pd"}}));
-    EXPECT_EQ(call(admin, "repair_members", credentials(other.str(), "alice", "pa")),
+    EXPECT_EQ(call(admin, "unlock_vault", repairing(other.str(), "alice", "pa")),
               err("Access denied: The members record opens and needs no repair"));
   }
 }
@@ -204,16 +213,35 @@ TEST_F(MembersRecordTest, ARepairMakesTheAdminsListTheMembers) {
 
   commands::AppState admin;
   EXPECT_EQ(call(admin, "unlock_vault", credentials(dir.str(), "alice", "pa")), err(kBehind));
-  ok_value(call(admin, "repair_members", credentials(dir.str(), "Alice", "pa")));
+  ok_value(call(admin, "unlock_vault", repairing(dir.str(), "Alice", "pa")));
   EXPECT_EQ(names(admin), (json{{"alice", "admin"}, {"carol", "editor"}, {"erin", "admin"}}));
   for (const auto& [name, passphrase] : {std::pair{"frank", "pfrank"}, {"bob", "pbob"}}) {
     EXPECT_EQ(unlock(name, passphrase), err(std::string("User not found: ") + name));
   }
   EXPECT_EQ(ok_value(unlock("erin", "perin"))["user"]["role"], "admin");
-  EXPECT_EQ(call(admin, "repair_members", credentials(dir.str(), "alice", "wrong")),
-            err("Invalid passphrase"));
-  EXPECT_EQ(call(admin, "repair_members", credentials(dir.str(), "nobody", "pa")),
-            err("User not found: nobody"));
+  EXPECT_EQ(call(admin, "unlock_vault", repairing(dir.str(), "alice", "wrong")), err("Invalid passphrase"));
+  EXPECT_EQ(call(admin, "unlock_vault", repairing(dir.str(), "nobody", "pa")), err("User not found: nobody"));
+}
+
+// Without a shared key there is no record to repair; the refusal writes nothing.
+TEST(MembersRecord, AVaultWithoutASharedKeyHasNoRecordToRepair) {
+  testing_support::TempFolder dir;
+  commands::AppState state;
+  ok_value(call(state, "init_vault", credentials(dir.str(), "alice", "pa")));
+  const vault::Vault vault(dir.str());
+  auto copy = vault.load_manifest("alice", "pa");
+  ASSERT_TRUE(copy) << copy.error().message();
+  copy->vault_key.clear();
+  ASSERT_TRUE(vault.save_manifest(*copy, {"alice", "pa"}));
+  const auto before = testing_support::snapshot(dir.path());
+
+  commands::AppState admin;
+  EXPECT_EQ(call(admin, "unlock_vault", repairing(dir.str(), "alice", "pa")),
+            err("Access denied: This vault keeps no members record"));
+  EXPECT_EQ(call(admin, "get_session", json::object()), err("Vault is locked"));
+  EXPECT_EQ(testing_support::snapshot(dir.path()), before);
+  EXPECT_EQ(ok_value(call(admin, "unlock_vault", repairing(dir.str(), "alice", "pa", false)))["user"]["role"],
+            "admin");
 }
 
 // A role or passphrase the record holds is the member's, whatever their own old copy says.
