@@ -404,3 +404,82 @@ describe('unlock', () => {
     expect(screen.queryByText('Different vault')).toBeNull();
   });
 });
+
+describe('repairing the members record', () => {
+  const damaged =
+    'IO error: the members record .vault/members.enc cannot be opened: it is damaged or is not a file the program wrote. Nothing was written; an admin can repair it from their own copy.';
+  const behind =
+    'IO error: the members record .vault/members.enc is missing or older than your copy: it was deleted or put back from before. Nothing was written; an admin can repair it from their own copy.';
+  const note =
+    'Writes the members record anew from your own copy: the users your copy lists stay members, everyone else is removed. Only an admin can do this.';
+  const repairButton = () => screen.queryByRole('button', { name: 'Repair members record' });
+  const unlocks = (calls) => calls.filter((call) => call.command === 'unlock_vault').map((call) => call.args);
+  const questions = (calls) =>
+    calls.filter((call) => call.command === 'plugin:dialog|message').map((call) => call.args.message);
+
+  // The unlock is refused with `refusal`; a repair is answered by `repair`.
+  const refusedWith = async (refusal, { repair = () => unlockReply(), answer = 'Yes' } = {}) => {
+    const calls = startPage('/', {
+      check_vault: true,
+      unlock_vault: (args) => (args.repairMembers ? repair(args) : failsWith(refusal)()),
+      'plugin:dialog|message': answer,
+    });
+    await unlockThroughScreen(' /v ', ' Alice ', ' secret ');
+    expect((await screen.findByRole('alert')).textContent).toBe(refusal);
+    return calls;
+  };
+
+  it.each([
+    [damaged, true],
+    [behind, true],
+    ['IO error: the members record .vault/members.enc cannot be opened', false],
+    ['IO error: cannot read the folder /v: an admin can repair it', false],
+    ['Invalid passphrase', false],
+    ['Access denied: The members record opens and needs no repair', false],
+  ])('a refusal %j offers the repair: %s', async (refusal, offered) => {
+    await refusedWith(refusal);
+    expect(Boolean(repairButton())).toBe(offered);
+    if (offered) expect(repairButton().title).toBe(note);
+  });
+
+  it('asks first, then unlocks with the same path, name and passphrase and goes on as an unlock does', async () => {
+    const calls = await refusedWith(damaged, { repair: () => unlockReply('admin') });
+    fireEvent.click(repairButton());
+    await waitForPath('/dashboard');
+    expect(questions(calls)).toHaveLength(1);
+    expect(questions(calls)[0]).toContain(note);
+    expect(unlocks(calls)).toEqual([
+      { vaultPath: ' /v ', username: 'Alice', passphrase: ' secret ' },
+      { vaultPath: ' /v ', username: 'Alice', passphrase: ' secret ', repairMembers: true },
+    ]);
+    expect(JSON.parse(localStorage.getItem('tavrenok:recent-vault'))).toMatchObject({
+      path: ' /v ',
+      username: 'alice',
+    });
+    expect(await screen.findByRole('heading', { level: 1, name: 'Dashboard' })).toBeTruthy();
+  });
+
+  it.each(['No', null])('an answer %j to the question sends nothing', async (answer) => {
+    const calls = await refusedWith(behind, { answer });
+    fireEvent.click(repairButton());
+    await waitFor(() => expect(questions(calls)).toHaveLength(1));
+    await answersLanded();
+    expect(unlocks(calls)).toHaveLength(1);
+    expect(screen.getByRole('alert').textContent).toBe(behind);
+    expect(window.location.pathname).toBe('/');
+  });
+
+  it.each([
+    'Access denied: Only Admin can manage users',
+    'Access denied: This vault keeps no members record',
+    'Invalid passphrase',
+  ])('a refused repair shows %j in the error line and stays on the step', async (refusal) => {
+    const calls = await refusedWith(damaged, { repair: failsWith(refusal) });
+    fireEvent.click(repairButton());
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(refusal));
+    expect(unlocks(calls)).toHaveLength(2);
+    expect(repairButton()).toBeNull();
+    expect(window.location.pathname).toBe('/');
+    expect(screen.getByText('Unlock Vault')).toBeTruthy();
+  });
+});

@@ -23,6 +23,13 @@ struct ArgumentKey {
     return key;
   }
 
+  // A boolean key that a call may leave out; left out, Arguments::flag reads it as false.
+  static constexpr ArgumentKey optional_boolean_key(const char* key_name) {
+    ArgumentKey key = boolean_key(key_name);
+    key.optional = true;
+    return key;
+  }
+
   std::string_view name;
   bool optional = false;
   bool boolean = false;

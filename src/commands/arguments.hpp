@@ -49,7 +49,7 @@ class Arguments {
     const std::size_t i = index_of(key);
     return given_[i] ? std::optional<std::string_view>(texts_[i]) : std::nullopt;
   }
-  // The value of a boolean key.
+  // The value of a boolean key; false for an optional one that the call left out.
   bool flag(std::string_view key) const { return texts_[index_of(key)] == "true"; }
   std::size_t size() const { return texts_.size(); }
 

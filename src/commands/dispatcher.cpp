@@ -36,6 +36,9 @@ CallReply reply_with(const Result<T, std::string>& result) {
 constexpr std::array<ArgumentKey, 0> kNoKeys{};
 constexpr std::array<ArgumentKey, 1> kVaultPath{"vaultPath"};
 constexpr std::array<ArgumentKey, 3> kVaultUserPassphrase{"vaultPath", "username", "passphrase"};
+// "repairMembers": an admin writes the members record anew from their own copy before the session opens.
+constexpr std::array<ArgumentKey, 4> kUnlockVault{"vaultPath", "username", "passphrase",
+                                                  ArgumentKey::optional_boolean_key("repairMembers")};
 constexpr std::array<ArgumentKey, 2> kProjectEnvironment{"project", "environment"};
 // "version": the id of another version of the configuration, to read instead of it.
 constexpr std::array<ArgumentKey, 3> kGetConfig{"project", "environment",
@@ -58,8 +61,10 @@ constexpr std::array<ArgumentKey, 1> kUsername{"username"};
 constexpr auto kCommands = std::to_array<Command>({
     {"check_vault", kVaultPath,
      [](AppState&, const Arguments& a) { return reply_with(check_vault(a["vaultPath"])); }},
-    {"unlock_vault", kVaultUserPassphrase,
+    {"unlock_vault", kUnlockVault,
      [](AppState& s, const Arguments& a) {
+       if (a.flag("repairMembers"))
+         return reply_with(repair_members(s, a["vaultPath"], a["username"], a["passphrase"]));
        return reply_with(unlock_vault(s, a["vaultPath"], a["username"], a["passphrase"]));
      }},
     {"lock_vault", kNoKeys,

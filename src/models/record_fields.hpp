@@ -28,8 +28,10 @@ constexpr Field<Record, Value> field(std::string_view name, Value Record::*membe
   return {name, member};
 }
 
-// `name` is the record's name in messages; with `last_optional` a record may lack its last field
-// (the manifest's vault key, absent from the per-user form).
+// `name` is the record's name in messages; with `last_optional` a record may lack the last field of
+// its array form (the manifest's vault key, absent from the per-user form). The last `object_only`
+// fields are keys of the object form only, which older programs wrote without: they may be absent,
+// and the array form holds none of them.
 template <typename Record>
 struct RecordFields;
 
@@ -37,6 +39,7 @@ template <>
 struct RecordFields<User> {
   static constexpr std::string_view name = "User";
   static constexpr bool last_optional = false;
+  static constexpr std::size_t object_only = 0;
   static constexpr auto fields = std::tuple{field("id", &User::id),
                                             field("username", &User::username),
                                             field("role", &User::role),
@@ -50,6 +53,7 @@ template <>
 struct RecordFields<EnvironmentMeta> {
   static constexpr std::string_view name = "EnvironmentMeta";
   static constexpr bool last_optional = false;
+  static constexpr std::size_t object_only = 0;
   static constexpr auto fields = std::tuple{
       field("name", &EnvironmentMeta::name), field("property_count", &EnvironmentMeta::property_count),
       field("stored_at", &EnvironmentMeta::stored_at), field("updated_at", &EnvironmentMeta::updated_at)};
@@ -59,6 +63,7 @@ template <>
 struct RecordFields<ProjectMeta> {
   static constexpr std::string_view name = "ProjectMeta";
   static constexpr bool last_optional = false;
+  static constexpr std::size_t object_only = 0;
   static constexpr auto fields =
       std::tuple{field("name", &ProjectMeta::name), field("environments", &ProjectMeta::environments),
                  field("created_at", &ProjectMeta::created_at)};
@@ -68,16 +73,20 @@ template <>
 struct RecordFields<VaultManifest> {
   static constexpr std::string_view name = "VaultManifest";
   static constexpr bool last_optional = true;
-  static constexpr auto fields =
-      std::tuple{field("version", &VaultManifest::version), field("created_at", &VaultManifest::created_at),
-                 field("users", &VaultManifest::users), field("projects", &VaultManifest::projects),
-                 field("vault_key", &VaultManifest::vault_key)};
+  static constexpr std::size_t object_only = 1;
+  static constexpr auto fields = std::tuple{field("version", &VaultManifest::version),
+                                            field("created_at", &VaultManifest::created_at),
+                                            field("users", &VaultManifest::users),
+                                            field("projects", &VaultManifest::projects),
+                                            field("vault_key", &VaultManifest::vault_key),
+                                            field("members_counter", &VaultManifest::members_counter)};
 };
 
 template <>
 struct RecordFields<ConfigEntry> {
   static constexpr std::string_view name = "ConfigEntry";
   static constexpr bool last_optional = false;
+  static constexpr std::size_t object_only = 0;
   static constexpr auto fields =
       std::tuple{field("project", &ConfigEntry::project),     field("environment", &ConfigEntry::environment),
                  field("data", &ConfigEntry::data),           field("flattened", &ConfigEntry::flattened),

@@ -139,6 +139,7 @@ Status read_record(EventCursor& cursor, Record& out) {
   using Fields = detail::RecordFields<Record>;
   constexpr auto& names = detail::kFieldNames<Record>;
   constexpr std::size_t count = names.size();
+  constexpr std::size_t array_count = count - Fields::object_only;  // the fields of the array form
   const JsonEvent& start = cursor.next();
 
   if (start.kind == EventKind::StartObject) {
@@ -147,7 +148,7 @@ Status read_record(EventCursor& cursor, Record& out) {
       const JsonEvent& key = cursor.next();
       if (key.kind == EventKind::EndObject) {
         for (std::size_t i = 0; i < count; ++i) {
-          if (!seen[i] && !(Fields::last_optional && i + 1 == count)) {
+          if (!seen[i] && i < array_count && !(Fields::last_optional && i + 1 == array_count)) {
             return fail(cursor, key, "missing field `" + std::string(names[i]) + "`");
           }
         }
@@ -172,14 +173,14 @@ Status read_record(EventCursor& cursor, Record& out) {
       const JsonEvent& event = cursor.peek();
       if (event.kind == EventKind::EndArray) break;
       if (event.kind == EventKind::Error) return fail(cursor, event, event.text);
-      if (found == count) return fail(cursor, event, "trailing characters");
+      if (found == array_count) return fail(cursor, event, "trailing characters");
       if (auto status = read_field(cursor, out, found); !status) return status;
     }
     const JsonEvent& end = cursor.next();
-    if (found < count && !(Fields::last_optional && found + 1 == count)) {
+    if (found < array_count && !(Fields::last_optional && found + 1 == array_count)) {
       return fail(cursor, end,
                   "invalid length " + std::to_string(found) + ", expected struct " +
-                      std::string(Fields::name) + " with " + std::to_string(count) + " elements");
+                      std::string(Fields::name) + " with " + std::to_string(array_count) + " elements");
     }
     return Unit{};
   }

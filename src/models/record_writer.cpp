@@ -44,7 +44,13 @@ ordered_json to_ordered_json(Role role) { return std::string(json_word(role)); }
 ordered_json to_ordered_json(const User& user) { return record_json(user); }
 ordered_json to_ordered_json(const EnvironmentMeta& environment) { return record_json(environment); }
 ordered_json to_ordered_json(const ProjectMeta& project) { return record_json(project); }
-ordered_json to_ordered_json(const VaultManifest& manifest) { return record_json(manifest); }
+ordered_json to_ordered_json(const VaultManifest& manifest) {
+  ordered_json out = record_json(manifest);
+  // A copy without a members record is written as before.
+  if (manifest.members_counter == 0)
+    out.erase(std::string(detail::field_name(&VaultManifest::members_counter)));
+  return out;
+}
 
 std::string write_compact(const User& user) { return dump_compact(to_ordered_json(user)); }
 
@@ -84,7 +90,8 @@ std::string write_pretty(const VaultManifest& manifest) {
   const std::string key_name(detail::field_name(&VaultManifest::vault_key));
   ordered_json tree = to_ordered_json(manifest);
   base::wipe(tree[key_name].get_ref<std::string&>());
-  tree[key_name] = "";
+  tree.erase(key_name);
+  tree[key_name] = "";  // last, whatever follows it among the fields
   std::string text = tree.dump(2, ' ', false, ordered_json::error_handler_t::replace);
   constexpr std::string_view kTail = "\"\"\n}";  // the empty key's quotes and the closing brace
   std::string out;

@@ -47,6 +47,10 @@ struct VaultManifest {
   std::vector<User> users;  // the first is the vault's creator
   std::vector<ProjectMeta> projects;
   std::string vault_key;  // Base64 of the 32-byte vault key; empty in the per-user form
+  // The members record's highest event counter when this copy was written; 0 when the copy was
+  // written without one (the per-user form, or an older program). A record below it was deleted
+  // or put back from before.
+  std::uint64_t members_counter = 0;
 
   friend bool operator==(const VaultManifest&, const VaultManifest&) = default;
 };

@@ -1,5 +1,7 @@
 #include "vault/change.hpp"
 
+#include <algorithm>
+
 #include "vault/left_overs.hpp"
 #include "vault/look_ups.hpp"
 #include "vault/name_check.hpp"
@@ -59,6 +61,9 @@ Status<VaultError> Change::begin(models::Action action) {
   if (!members) {
     return pass_up(members);
   }
+  if (auto checked = check_members(*members, manifest_.members_counter); !checked) {
+    return checked;
+  }
   // The copies merged are taken away when the record is written: one that changes meanwhile stays.
   for (const auto& merged : members->conflict_copies) files_->see(merged);
   if (members->is_removed(actor_.username)) {
@@ -68,6 +73,9 @@ Status<VaultError> Change::begin(models::Action action) {
   clear_left_overs(held, manifest_);
   draft_.emplace(manifest_);
   members_.apply_to(draft_->get().users);
+  // Every copy this change writes keeps what the record held, so that a record deleted or put back
+  // from before is noticed.
+  draft_->get().members_counter = std::max(manifest_.members_counter, members_.counter());
   if (auto acting = require_permission(draft_->get(), actor_, action); !acting) {
     return pass_up(acting);
   }

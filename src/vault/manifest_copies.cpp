@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 
 #include "base/secret_wipe.hpp"
@@ -38,6 +39,31 @@ class MadeFolders {
   FileSystem& files_;
   std::vector<std::string> folders_;
 };
+
+// The members record over the copy of `username` just opened: a copy it does not hold as a member
+// (removed, or a copy from before the passphrase it holds) opens nothing, and the users are its.
+Status<VaultError> bring_in_members(const HeldVault& held, OpenManifest& manifest, std::string_view username,
+                                    std::string_view passphrase) {
+  auto members = read_members(held, manifest.vault_key, &manifest.unopened);
+  if (!members) {
+    return pass_up(members);
+  }
+  if (auto checked = check_members(*members, manifest.members_counter); !checked) {
+    return checked;
+  }
+  // A copy that a sync tool brought back after its user was removed opens nothing.
+  if (members->is_removed(username)) {
+    return Err{VaultError::user_not_found(std::string(username))};
+  }
+  members->apply_to(manifest.users);
+  manifest.members_counter = std::max(manifest.members_counter, members->counter());
+  if (members->member(username) != nullptr) {
+    if (auto known = Vault::find_user_by_passphrase(manifest, {username, passphrase}); !known) {
+      return pass_up(known);
+    }
+  }
+  return Unit{};
+}
 
 }  // namespace
 
@@ -130,17 +156,10 @@ Result<OpenManifest, VaultError> Vault::load_manifest(std::string_view username,
     return pass_up(opened);
   }
   OpenManifest manifest(std::move(*opened), std::move(*sealed));
-  auto members = read_members(*lock, manifest.vault_key, &manifest.unopened);
-  if (!members) {
+  if (auto held = bring_in_members(*lock, manifest, username, passphrase); !held) {
     base::wipe(manifest.vault_key);
-    return pass_up(members);
+    return pass_up(held);
   }
-  // A copy that a sync tool brought back after its user was removed opens nothing.
-  if (members->is_removed(username)) {
-    base::wipe(manifest.vault_key);
-    return Err{VaultError::user_not_found(std::string(username))};
-  }
-  members->apply_to(manifest.users);
   return manifest;
 }
 
@@ -186,7 +205,11 @@ Status<VaultError> Vault::look_at_members(OpenManifest& manifest) const {
   if (!members) {
     return pass_up(members);
   }
+  if (auto held = check_members(*members, manifest.members_counter); !held) {
+    return held;
+  }
   members->apply_to(manifest.users);
+  manifest.members_counter = std::max(manifest.members_counter, members->counter());
   return Unit{};
 }
 

@@ -12,7 +12,9 @@
 #include "vault/look_ups.hpp"
 #include "vault/manifest_sealing.hpp"
 #include "vault/name_check.hpp"
+#include "vault/text_reading.hpp"
 #include "vault/user_record.hpp"
+#include "vault/vault_locks.hpp"
 #include "vault/vault_paths.hpp"
 #include "vault/worker_pool.hpp"
 
@@ -149,7 +151,8 @@ Result<models::User, VaultError> Vault::add_user(std::string_view new_username, 
   }
   const models::User user = std::move(*made);
   if (!draft.vault_key.empty()) {
-    change.members().record(draft.users, {user, false, models::now_utc()});
+    change.members().record(draft.users, {user, false, models::now_utc(), 0, {}});
+    draft.members_counter = change.members().counter();
   }
   draft.users.push_back(user);
 
@@ -195,7 +198,8 @@ Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& m
   if (!draft.vault_key.empty()) {
     models::User removed;
     removed.username = stored;
-    change.members().record(users, {std::move(removed), true, models::now_utc()});
+    change.members().record(users, {std::move(removed), true, models::now_utc(), 0, *target});
+    draft.members_counter = change.members().counter();
   }
   users.erase(target);
   // An admin who removes themself has no copy left to write, and no other user's copy may be.
@@ -238,6 +242,115 @@ Status<VaultError> Vault::remove_user(std::string_view username, OpenManifest& m
     return Unit{};
   }
   return change.finish(std::move(**sealed));
+}
+
+namespace {
+
+// The record as the repairer's list makes it: every other name the record holds, and every other
+// user with a copy in the folder, removed; every event above the record's and the copy's counters.
+Result<MembersRecord, VaultError> repaired_record(const HeldVault& held, MembersRecord record,
+                                                  const models::VaultManifest& manifest) {
+  auto entries = held.list_folder("");
+  if (!entries) {
+    return pass_up(entries);
+  }
+  std::vector<std::string> others;
+  for (const auto& entry : record.names) others.push_back(entry.first);
+  for (const auto& entry : *entries) {
+    const auto owner = manifest_owner(entry.name);
+    if (owner && !name_refusal(NameKind::User, *owner)) others.emplace_back(*owner);
+  }
+  record.seen = manifest.members_counter;
+  const auto now = models::now_utc();
+  for (const auto& name : others) {
+    if (find_user(manifest, name) == nullptr && !record.is_removed(name)) {
+      models::User removed;
+      removed.username = name;
+      record.record(manifest.users, {std::move(removed), true, now, 0, {}});
+    }
+  }
+  for (const auto& user : manifest.users) record.record(manifest.users, {user, false, now, 0, {}});
+  return record;
+}
+
+}  // namespace
+
+Result<OpenManifest, VaultError> Vault::repair_members(std::string_view username,
+                                                       std::string_view passphrase) const {
+  if (name_refusal(NameKind::User, username)) {
+    return Err{VaultError::user_not_found(std::string(username))};
+  }
+  auto lock = lock_for_change(*this);
+  if (!lock) {
+    return pass_up(lock);
+  }
+  const HeldVault& held = *lock;
+  const std::string copy = manifest_file(username);
+  if (!held.exists(copy)) {
+    return Err{VaultError::user_not_found(std::string(username))};
+  }
+  auto sealed = read_text(held, copy);
+  if (!sealed) {
+    return pass_up(sealed);
+  }
+  auto opened = open_manifest_copy(*sealed, passphrase);
+  if (!opened) {
+    return pass_up(opened);
+  }
+  OpenManifest manifest(std::move(*opened), std::move(*sealed));
+  const auto fail = [&manifest](VaultError error) -> Result<OpenManifest, VaultError> {
+    base::wipe(manifest.vault_key);
+    return Err{std::move(error)};
+  };
+  if (manifest.vault_key.empty()) {
+    return fail(VaultError::access_refused("This vault keeps no members record"));
+  }
+  auto members = read_members(held, manifest.vault_key, nullptr, DamagedRecord::PassOver);
+  if (!members) {
+    return fail(std::move(members).error());
+  }
+  // What opened of the record and is newer than the copy holds over it: a removal, an addition, a
+  // role or passphrase given since.
+  MembersRecord newer;
+  for (const auto& [name, event] : members->names) {
+    if (event.counter > manifest.members_counter) newer.names.emplace(name, event);
+  }
+  if (newer.is_removed(username)) {
+    return fail(VaultError::user_not_found(std::string(username)));
+  }
+  newer.apply_to(manifest.users);
+  if (auto acting = require_permission(manifest, {username, passphrase}, models::Action::ManageUsers);
+      !acting) {
+    return fail(std::move(acting).error());
+  }
+  if (!members->damaged && check_members(*members, manifest.members_counter)) {
+    return fail(VaultError::access_refused("The members record opens and needs no repair"));
+  }
+  auto repaired = repaired_record(held, std::move(*members), manifest);
+  if (!repaired) {
+    return fail(std::move(repaired).error());
+  }
+  manifest.members_counter = repaired->counter();
+  auto resealed = seal_manifest(manifest, passphrase);
+  if (!resealed) {
+    return fail(std::move(resealed).error());
+  }
+  FileChanges changes(held);
+  // Whatever is at the record's name goes, a folder too; a link is neither followed nor taken away.
+  if (repaired->damaged) {
+    if (auto removed = changes.remove(std::string(kMembersFile)); !removed) {
+      return fail(std::move(removed).error());
+    }
+  }
+  if (auto written = write_members(changes, *repaired, manifest.vault_key); !written) {
+    return fail(std::move(written).error());
+  }
+  if (auto written = changes.write_file(copy, *resealed); !written) {
+    return fail(std::move(written).error());
+  }
+  changes.commit();
+  manifest.sealed_copy = std::move(*resealed);
+  return manifest;
 }
 
 }  // namespace tavrenok::vault

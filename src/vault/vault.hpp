@@ -219,6 +219,12 @@ class Vault {
   Result<models::User, VaultError> add_user(std::string_view new_username, models::Role role,
                                             std::string_view new_passphrase, OpenManifest& manifest,
                                             Actor actor) const;
+  // Admin only, when the members record is damaged, missing or older than the admin's copy: writes
+  // it anew with the users of the admin's copy (what opened of it holding over the copy) as the
+  // members, and removes every other name it held and every other user with a copy in the folder.
+  // Then opens the copy as load_manifest does. `username` as stored.
+  Result<OpenManifest, VaultError> repair_members(std::string_view username,
+                                                  std::string_view passphrase) const;
   // Admin only: removes the user (name lower-cased) with their per-user files and manifest copy.
   // An admin who removes themself gets no copy written.
   Status<VaultError> remove_user(std::string_view username, OpenManifest& manifest, Actor actor) const;

@@ -43,6 +43,12 @@ TEST(Dispatcher, RejectsBadArgumentsBeforeTheCommandRuns) {
           {"search_configs", R"({"query":null})",
            err("invalid args `query` for command `search_configs`: invalid type: null, expected a string")},
           {"unlock_vault", R"({"vaultPath":"{V}"})", err(no_username)},
+          {"unlock_vault", R"({"vaultPath":"{V}","username":"a","passphrase":"p","repairMembers":"true"})",
+           err("invalid args `repairMembers` for command `unlock_vault`: invalid type: string \"true\", "
+               "expected a boolean")},
+          {"unlock_vault", R"({"vaultPath":"{V}","username":"a","passphrase":"p","repairMembers":null})",
+           err("invalid args `repairMembers` for command `unlock_vault`: invalid type: null, expected a "
+               "boolean")},
       });
   const auto created = testing_support::call(
       state, "init_vault", {{"vaultPath", dir.str()}, {"username", "alice"}, {"passphrase", "pw"}});

@@ -96,9 +96,11 @@ class SyncedFolder : public ::testing::Test {
 
   testing_support::TempFolder dir;
   testing_support::SyncedFolders machines{dir.path() / "a", dir.path() / "b"};
-  // Every reading of the clock is a millisecond later, so each save has a time of its own.
+  // Every reading of the clock is a millisecond later, so each save has a time of its own; `ahead`
+  // sets the clock of the machine that acts next.
   models::Timestamp now = testing_support::fixed_time();
-  models::ScopedClock clock{[this] { return now += 1ms; }};
+  std::chrono::nanoseconds ahead{0};
+  models::ScopedClock clock{[this] { return (now += 1ms) + ahead; }};
   commands::AppState alice;
   commands::AppState bob;
   commands::AppState carol;
@@ -302,6 +304,137 @@ TEST_F(SyncedFolder, ARemovalOnOneMachineAndAnAdditionOnTheOtherBothHoldAfterACo
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(has(names(alice), gone));
     machines.sync();
+  }
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Users listed with their roles.
+json roles(const json& list_reply) {
+  json listed = json::object();
+  for (const auto& user : list_reply["users"]) listed[user["username"].get<std::string>()] = user["role"];
+  return listed;
+}
+
+TEST_F(SyncedFolder, AClockSetAheadDoesNotUndoARemoval) {
+  add("bob", "admin");
+  machines.sync();
+  unlock(bob, b(), "bob", "pbob");
+  ahead = std::chrono::hours(24);  // Alice's machine is a day fast
+  add("eve", "admin");
+  ahead = {};
+  machines.sync();
+  const std::string eves_copy = read_file(fs::path(b()) / ".vault/manifest_eve.enc");
+  ok_value(call(bob, "remove_user", {{"username", "eve"}}));
+  ahead = std::chrono::hours(24);
+  add("frank", "viewer");  // offline: both records changed
+  ahead = {};
+  machines.sync();
+  ASSERT_TRUE(fs::exists(
+      fs::path(a()) / ".vault" /
+      testing_support::conflict_name("members.enc", testing_support::ConflictStyle::SyncConflict)));
+
+  for (auto* admin : {&alice, &bob}) {
+    EXPECT_EQ(roles(ok_value(call(*admin, "list_users", json::object()))),
+              (json{{"alice", "admin"}, {"bob", "admin"}, {"frank", "viewer"}}));
+  }
+  std::ofstream(fs::path(a()) / ".vault/manifest_eve.enc", std::ios::binary) << eves_copy;
+  commands::AppState eve;
+  EXPECT_EQ(call(eve, "unlock_vault", {{"vaultPath", a()}, {"username", "eve"}, {"passphrase", "peve"}}),
+            err("User not found: eve"));
+  // The merged record, written by the next change, keeps her out.
+  add("gina", "viewer");
+  machines.sync();
+  EXPECT_EQ(call(eve, "unlock_vault", {{"vaultPath", b()}, {"username", "eve"}, {"passphrase", "peve"}}),
+            err("User not found: eve"));
+}
+
+TEST_F(SyncedFolder, ARoleTheRecordHoldsCountsForTheLastAdminRule) {
+  add("bob", "admin");
+  add("carol", "admin");
+  machines.sync();
+  unlock(carol, b(), "carol", "pcarol");
+  const std::string bobs_copy = read_file(fs::path(a()) / ".vault/manifest_bob.enc");
+  ok_value(call(alice, "remove_user", {{"username", "bob"}}));
+  add("bob", "viewer");
+  machines.sync();
+
+  // Carol's session listed Bob as an admin; the record holds him as a viewer.
+  ok_value(call(carol, "remove_user", {{"username", "alice"}}));
+  EXPECT_EQ(call(carol, "remove_user", {{"username", "carol"}}),
+            err("Access denied: Cannot remove the last admin"));
+  EXPECT_EQ(roles(ok_value(call(carol, "list_users", json::object()))),
+            (json{{"bob", "viewer"}, {"carol", "admin"}}));
+  machines.sync();
+  // His copy from before, put back, opens as what the record holds.
+  std::ofstream(fs::path(a()) / ".vault/manifest_bob.enc", std::ios::binary) << bobs_copy;
+  EXPECT_EQ(unlock(bob, a(), "bob", "pbob")["user"]["role"], "viewer");
+  EXPECT_EQ(call(bob, "remove_user", {{"username", "carol"}}),
+            err("Access denied: Only Admin can manage users"));
+}
+
+TEST_F(SyncedFolder, TwoAdminsOfflineFromEachOtherWhoRemoveEachOtherLeaveOneOfThem) {
+  struct Case {
+    const char* first;  // who adds a user before the removal, taking a higher counter for it
+    const char* stays;
+  };
+  // The removal with the higher counter does not hold; between equal counters, the removal of the
+  // name that sorts last.
+  const Case cases[] = {{"", "bob"}, {"alice", "bob"}, {"bob", "alice"}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    testing_support::TempFolder folders;
+    fs::create_directories(folders.path() / "a");
+    fs::create_directories(folders.path() / "b");
+    testing_support::SyncedFolders pair{folders.path() / "a", folders.path() / "b"};
+    const std::string on_a = folders.path() / "a";
+    const std::string on_b = folders.path() / "b";
+    commands::AppState first_admin;
+    commands::AppState second_admin;
+    ok_value(
+        call(first_admin, "init_vault", {{"vaultPath", on_a}, {"username", "alice"}, {"passphrase", "pa"}}));
+    ok_value(
+        call(first_admin, "add_user", {{"username", "bob"}, {"role", "admin"}, {"newPassphrase", "pbob"}}));
+    ok_value(call(first_admin, "add_user",
+                  {{"username", "carol"}, {"role", "editor"}, {"newPassphrase", "pcarol"}}));
+    pair.sync();
+    unlock(second_admin, on_b, "bob", "pbob");
+    const std::string extra = "x" + std::to_string(round++);
+    if (std::string(c.first) == "alice") {
+      ok_value(
+          call(first_admin, "add_user", {{"username", extra}, {"role", "viewer"}, {"newPassphrase", "p"}}));
+    }
+    if (std::string(c.first) == "bob") {
+      ok_value(
+          call(second_admin, "add_user", {{"username", extra}, {"role", "viewer"}, {"newPassphrase", "p"}}));
+    }
+    ok_value(call(first_admin, "remove_user", {{"username", "bob"}}));
+    ok_value(call(second_admin, "remove_user", {{"username", "alice"}}));
+    pair.sync();
+
+    const std::string stays = c.stays;
+    const std::string gone = stays == "alice" ? "bob" : "alice";
+    const auto passphrase = [](const std::string& name) { return name == "alice" ? "pa" : "p" + name; };
+    for (const auto& folder : {on_a, on_b}) {
+      commands::AppState admin;
+      EXPECT_EQ(unlock(admin, folder, stays, passphrase(stays))["user"]["role"], "admin");
+      EXPECT_FALSE(roles(ok_value(call(admin, "list_users", json::object()))).contains(gone));
+      commands::AppState removed;
+      EXPECT_EQ(call(removed, "unlock_vault",
+                     {{"vaultPath", folder}, {"username", gone}, {"passphrase", passphrase(gone)}}),
+                err("User not found: " + gone));
+    }
+    // The admin who stays manages users again; the merged record keeps them.
+    commands::AppState admin;
+    unlock(admin, on_a, stays, passphrase(stays));
+    ok_value(call(admin, "add_user", {{"username", "dora"}, {"role", "viewer"}, {"newPassphrase", "pdora"}}));
+    pair.sync();
+    commands::AppState again;
+    EXPECT_EQ(unlock(again, on_b, stays, passphrase(stays))["user"]["role"], "admin");
   }
 }
 

@@ -13,8 +13,12 @@ export async function initVault(vaultPath, username, passphrase) {
   return toSession(await call('init_vault', { vaultPath, username, passphrase }), vaultPath);
 }
 
-export async function unlockVault(vaultPath, username, passphrase) {
-  return toSession(await call('unlock_vault', { vaultPath, username, passphrase }), vaultPath);
+// With `repairMembers`, an admin writes the vault's members record anew from their own copy first.
+export async function unlockVault(vaultPath, username, passphrase, repairMembers = false) {
+  const args = repairMembers
+    ? { vaultPath, username, passphrase, repairMembers: true }
+    : { vaultPath, username, passphrase };
+  return toSession(await call('unlock_vault', args), vaultPath);
 }
 
 export async function lockVault() {

@@ -143,5 +143,31 @@ TEST(DecodeArguments, AnOptionalKeyMayBeLeftOutButNotSentAsAnythingButText) {
       "key project");
 }
 
+// An optional boolean key left out reads as false; sent, it must be a JSON boolean.
+TEST(DecodeArguments, AnOptionalBooleanKeyLeftOutIsFalse) {
+  constexpr std::array<ArgumentKey, 2> keys{"vaultPath", ArgumentKey::optional_boolean_key("repairMembers")};
+  struct Case {
+    json body;
+    bool flag;
+  };
+  for (const auto& c : {Case{json{{"vaultPath", "/v"}}, false},
+                        Case{json{{"vaultPath", "/v"}, {"repairMembers", false}}, false},
+                        Case{json{{"vaultPath", "/v"}, {"repairMembers", true}}, true}}) {
+    auto decoded = decode_arguments("unlock_vault", keys, CallBody{c.body});
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->flag("repairMembers"), c.flag) << c.body.dump();
+  }
+  for (const json& value : {json(nullptr), json(1), json("true"), json::array()}) {
+    auto refused =
+        decode_arguments("unlock_vault", keys, CallBody{json{{"vaultPath", "/v"}, {"repairMembers", value}}});
+    ASSERT_FALSE(refused.ok()) << value.dump();
+    EXPECT_EQ(refused.error(), "invalid args `repairMembers` for command `unlock_vault`: invalid type: " +
+                                   describe_json_kind(value) + ", expected a boolean");
+  }
+  EXPECT_EQ(decode_arguments("unlock_vault", keys, CallBody{json::object()}).error(),
+            "invalid args `vaultPath` for command `unlock_vault`: command unlock_vault missing required key "
+            "vaultPath");
+}
+
 }  // namespace
 }  // namespace tavrenok::commands

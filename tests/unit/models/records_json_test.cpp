@@ -176,6 +176,31 @@ TEST(RecordReaders, ManifestWithoutVaultKeyIsPerUser) {
   EXPECT_NE(write_pretty(*manifest).find(R"("vault_key": "")"), std::string::npos);
 }
 
+// The members counter is a key that older programs neither wrote nor read: a copy without it reads
+// as 0, a copy with 0 is written without it, and the vault key stays the last key written.
+TEST(RecordReaders, TheMembersCounterIsAnAddedKey) {
+  auto manifest = sample_manifest();
+  EXPECT_EQ(write_pretty(manifest).find("members_counter"), std::string::npos);
+  manifest.members_counter = 42;
+  const std::string pretty = write_pretty(manifest);
+  EXPECT_NE(pretty.find("  \"members_counter\": 42,\n  \"vault_key\": \""), std::string::npos) << pretty;
+  auto back = read_vault_manifest(pretty);
+  ASSERT_TRUE(back) << back.error().located();
+  EXPECT_EQ(*back, manifest);
+  auto without = read_vault_manifest(kSamplePretty);
+  ASSERT_TRUE(without) << without.error().located();
+  EXPECT_EQ(without->members_counter, 0u);
+  // The array form holds the fields of before, and no more.
+  auto six = read_vault_manifest(R"(["1.0.0","2026-12-15T05:30:00Z",[],[],"a2V5",3])");
+  ASSERT_FALSE(six);
+  EXPECT_EQ(six.error().message, "trailing characters");
+  const std::string base =
+      R"("version":"1.0.0","created_at":"2026-12-15T05:30:00Z","users":[],"projects":[])";
+  auto negative = read_vault_manifest("{" + base + R"(,"members_counter":-1})");
+  ASSERT_FALSE(negative);
+  EXPECT_EQ(negative.error().message, "invalid value: integer `-1`, expected u64");
+}
+
 TEST(RecordReaders, ArrayForms) {
   const std::string user_array = R"(["0f8fad5b-d9cb-469f-a165-70867728950e","alice","admin",)"
                                  R"("2026-12-15T05:30:00.120Z","q83vEjRWeJCrze8SNFZ4kA==",[],[]])";

@@ -219,7 +219,7 @@ TEST_F(FileBoundsTest, AMembersRecordLargerThanItMayHoldIsNotWritten) {
   ASSERT_TRUE(held) << held.error().message();
   auto record = read_members(*held, manifest_.vault_key);
   ASSERT_TRUE(record);
-  MemberEvent event{manifest_.users.back(), false, models::now_utc()};
+  MemberEvent event{manifest_.users.back(), false, models::now_utc(), 0, {}};
   event.user.assigned_projects = {std::string(13 * kMiB, 'p')};
   record->names.insert_or_assign("carl", event);
   {

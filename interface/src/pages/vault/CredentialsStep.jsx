@@ -5,7 +5,14 @@ import { PassphraseField } from '../../components/PassphraseField.jsx';
 import { PathText } from '../../components/PathText.jsx';
 import { onEnter } from '../../lib/keys.js';
 import { MIN_PASSPHRASE_LENGTH } from '../../lib/passphrase.js';
-import { fieldClass, labelClass, primaryButtonClass, textButtonClass } from '../../components/ui.js';
+import {
+  fieldClass,
+  labelClass,
+  neutralButtonClass,
+  primaryButtonClass,
+  textButtonClass,
+} from '../../components/ui.js';
+import { membersRepairNote } from './useVaultSteps.js';
 
 const texts = {
   unlock: {
@@ -34,6 +41,7 @@ export function CredentialsStep({
   error,
   busy,
   refusals,
+  offersRepair,
   actions,
 }) {
   const text = texts[mode];
@@ -140,6 +148,18 @@ export function CredentialsStep({
       )}
 
       {error && <ErrorBox>{error}</ErrorBox>}
+
+      {offersRepair && (
+        <button
+          type="button"
+          onClick={actions.repairMembers}
+          disabled={busy}
+          title={membersRepairNote}
+          class={neutralButtonClass}
+        >
+          Repair members record
+        </button>
+      )}
 
       <button type="button" onClick={actions.submit} disabled={busy} class={primaryButtonClass(busy)}>
         {busy ? 'Decrypting...' : text.submit}

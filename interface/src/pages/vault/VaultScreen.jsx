@@ -62,6 +62,7 @@ export function VaultScreen() {
                 error={steps.error}
                 busy={steps.busy}
                 refusals={steps.refusals}
+                offersRepair={steps.offersRepair}
                 actions={steps.credentialActions}
               />
             )}

@@ -2,7 +2,8 @@ import { useCallback, useState } from 'preact/hooks';
 import { useLocation } from 'wouter-preact';
 import { checkVault, initVault, unlockVault } from '../../api/commands.js';
 import { loadBinding } from '../../api/bindings.js';
-import { failureText } from '../../lib/failures.js';
+import { failureText, offersMembersRepair } from '../../lib/failures.js';
+import { askYesNo } from '../../lib/questions.js';
 import { useSession } from '../../session.jsx';
 import { newPassphraseCheck } from '../../lib/passphrase.js';
 import { useCall } from '../../lib/useCall.js';
@@ -10,6 +11,10 @@ import { rememberVault } from '../../storage.js';
 import { useRememberedVault } from './useRememberedVault.js';
 
 const manualEntryNote = 'Dialog not available, using manual entry';
+
+export const membersRepairNote =
+  'Writes the members record anew from your own copy: the users your copy lists stay members, everyone else is removed. Only an admin can do this.';
+const membersRepairQuestion = `Repair the members record of this vault?\n\n${membersRepairNote}`;
 
 /**
  * The vault screen's steps and their transitions: the fields, the error and the busy
@@ -110,8 +115,16 @@ export function useVaultSteps() {
   };
 
   // A refused unlock is counted: the step selects the passphrase for the next try.
-  const unlock = async () => {
-    if (!(await start(unlockVault, 'Invalid passphrase or username'))) setRefusals((count) => count + 1);
+  const unlock = async (repairMembers = false) => {
+    const send = (vaultPath, name, typed) => unlockVault(vaultPath, name, typed, repairMembers);
+    if (!(await start(send, 'Invalid passphrase or username'))) setRefusals((count) => count + 1);
+  };
+
+  // Offered beside the members record's refusal; the back end tells whether this user may.
+  const repairMembers = async () => {
+    if (busy) return;
+    if (!(await askYesNo(membersRepairQuestion))) return;
+    await unlock(true);
   };
 
   const submit = () => {
@@ -142,6 +155,7 @@ export function useVaultSteps() {
       goTo('select');
     },
     submit,
+    repairMembers,
   };
 
   return {
@@ -155,6 +169,7 @@ export function useVaultSteps() {
     error,
     busy,
     refusals,
+    offersRepair: step === 'unlock' && offersMembersRepair(error),
     remembered,
     canForget: step === 'unlock' && remembered !== null && remembered.path === path,
     selectActions,
