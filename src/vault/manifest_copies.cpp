@@ -143,24 +143,16 @@ Result<OpenManifest, VaultError> Vault::load_manifest(std::string_view username,
   if (!lock) {
     return pass_up(lock);
   }
-  const std::string copy = manifest_file(username);
-  if (!lock->exists(copy)) {
-    return Err{VaultError::user_not_found(std::string(username))};
-  }
-  auto sealed = read_text(*lock, copy);
-  if (!sealed) {
-    return pass_up(sealed);
-  }
-  auto opened = open_manifest_copy(*sealed, passphrase);
+  auto opened = open_user_copy(*lock, username, passphrase);
   if (!opened) {
     return pass_up(opened);
   }
-  OpenManifest manifest(std::move(*opened), std::move(*sealed));
+  OpenManifest& manifest = *opened;
   if (auto held = bring_in_members(*lock, manifest, username, passphrase); !held) {
     base::wipe(manifest.vault_key);
     return pass_up(held);
   }
-  return manifest;
+  return std::move(manifest);
 }
 
 Status<VaultError> Vault::save_manifest(const models::VaultManifest& manifest, Actor actor) const {

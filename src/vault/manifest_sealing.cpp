@@ -2,6 +2,7 @@
 
 #include "crypto/envelopes.hpp"
 #include "models/json_io.hpp"
+#include "vault/text_reading.hpp"
 #include "vault/vault_paths.hpp"
 
 namespace tavrenok::vault {
@@ -18,6 +19,23 @@ Result<models::VaultManifest, VaultError> open_manifest_copy(std::string_view se
     return Err{VaultError::serialization_failed(manifest.error().located())};
   }
   return std::move(*manifest);
+}
+
+Result<OpenManifest, VaultError> open_user_copy(const HeldVault& vault, std::string_view username,
+                                                std::string_view passphrase) {
+  const std::string copy = manifest_file(username);
+  if (!vault.exists(copy)) {
+    return Err{VaultError::user_not_found(std::string(username))};
+  }
+  auto sealed = read_text(vault, copy);
+  if (!sealed) {
+    return pass_up(sealed);
+  }
+  auto opened = open_manifest_copy(*sealed, passphrase);
+  if (!opened) {
+    return pass_up(opened);
+  }
+  return OpenManifest(std::move(*opened), std::move(*sealed));
 }
 
 Result<std::string, VaultError> seal_manifest(const models::VaultManifest& manifest,

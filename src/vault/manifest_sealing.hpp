@@ -12,6 +12,7 @@
 #include "models/records.hpp"
 #include "vault/actor.hpp"
 #include "vault/file_changes.hpp"
+#include "vault/open_manifest.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_error.hpp"
 
@@ -38,6 +39,10 @@ class ManifestDraft {
 // `passphrase`, SerializationFailed when what it holds is no manifest.
 Result<models::VaultManifest, VaultError> open_manifest_copy(std::string_view sealed,
                                                              std::string_view passphrase);
+// The copy of `username` (as stored, a name that passed the name check) opened under `passphrase`,
+// with its sealed text: UserNotFound when the folder holds no copy of that name.
+Result<OpenManifest, VaultError> open_user_copy(const HeldVault& vault, std::string_view username,
+                                                std::string_view passphrase);
 // The manifest as pretty JSON sealed under `passphrase`: the content of a manifest copy.
 Result<std::string, VaultError> seal_manifest(const models::VaultManifest& manifest,
                                               std::string_view passphrase);

@@ -286,18 +286,11 @@ Result<OpenManifest, VaultError> Vault::repair_members(std::string_view username
   }
   const HeldVault& held = *lock;
   const std::string copy = manifest_file(username);
-  if (!held.exists(copy)) {
-    return Err{VaultError::user_not_found(std::string(username))};
-  }
-  auto sealed = read_text(held, copy);
-  if (!sealed) {
-    return pass_up(sealed);
-  }
-  auto opened = open_manifest_copy(*sealed, passphrase);
+  auto opened = open_user_copy(held, username, passphrase);
   if (!opened) {
     return pass_up(opened);
   }
-  OpenManifest manifest(std::move(*opened), std::move(*sealed));
+  OpenManifest& manifest = *opened;
   const auto fail = [&manifest](VaultError error) -> Result<OpenManifest, VaultError> {
     base::wipe(manifest.vault_key);
     return Err{std::move(error)};
@@ -350,7 +343,7 @@ Result<OpenManifest, VaultError> Vault::repair_members(std::string_view username
   }
   changes.commit();
   manifest.sealed_copy = std::move(*resealed);
-  return manifest;
+  return std::move(manifest);
 }
 
 }  // namespace tavrenok::vault
