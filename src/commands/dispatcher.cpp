@@ -63,9 +63,8 @@ constexpr auto kCommands = std::to_array<Command>({
      [](AppState&, const Arguments& a) { return reply_with(check_vault(a["vaultPath"])); }},
     {"unlock_vault", kUnlockVault,
      [](AppState& s, const Arguments& a) {
-       if (a.flag("repairMembers"))
-         return reply_with(repair_members(s, a["vaultPath"], a["username"], a["passphrase"]));
-       return reply_with(unlock_vault(s, a["vaultPath"], a["username"], a["passphrase"]));
+       return reply_with(
+           unlock_vault(s, a["vaultPath"], a["username"], a["passphrase"], a.flag("repairMembers")));
      }},
     {"lock_vault", kNoKeys,
      [](AppState& s, const Arguments&) {

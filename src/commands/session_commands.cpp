@@ -92,21 +92,14 @@ Result<UnlockResponse, vault::VaultError> open_session(AppState& state, std::str
 }  // namespace
 
 Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::string_view vault_path,
-                                                       std::string_view username,
-                                                       std::string_view passphrase) {
-  return open_session(state, vault_path, username, passphrase,
-                      [passphrase](const vault::Vault& vault, const std::string& stored_name) {
-                        return vault.load_manifest(stored_name, passphrase);
-                      });
-}
-
-Result<UnlockResponse, vault::VaultError> repair_members(AppState& state, std::string_view vault_path,
-                                                         std::string_view username,
-                                                         std::string_view passphrase) {
-  return open_session(state, vault_path, username, passphrase,
-                      [passphrase](const vault::Vault& vault, const std::string& stored_name) {
-                        return vault.repair_members(stored_name, passphrase);
-                      });
+                                                       std::string_view username, std::string_view passphrase,
+                                                       bool repair_members) {
+  return open_session(
+      state, vault_path, username, passphrase,
+      [passphrase, repair_members](const vault::Vault& vault, const std::string& stored_name) {
+        return repair_members ? vault.repair_members(stored_name, passphrase)
+                              : vault.load_manifest(stored_name, passphrase);
+      });
 }
 
 Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::string_view vault_path,

@@ -17,16 +17,11 @@ namespace tavrenok::commands {
 Result<bool, vault::VaultError> check_vault(std::string_view vault_path);
 
 // Opens the user's manifest copy and, only once all of that succeeded, replaces the open session.
+// With `repair_members`, an admin's way back into a vault whose members record is damaged, missing
+// or older than their copy: the record is first written anew from their copy (Vault::repair_members).
 Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::string_view vault_path,
-                                                       std::string_view username,
-                                                       std::string_view passphrase);
-
-// An admin's way back into a vault whose members record is damaged, missing or older than their
-// copy: writes the record anew from their copy (Vault::repair_members) and opens a session as
-// unlock_vault does. The page asks for it with unlock_vault's "repairMembers".
-Result<UnlockResponse, vault::VaultError> repair_members(AppState& state, std::string_view vault_path,
-                                                         std::string_view username,
-                                                         std::string_view passphrase);
+                                                       std::string_view username, std::string_view passphrase,
+                                                       bool repair_members = false);
 
 // Creates the vault with the user as its first admin and opens a session on it.
 Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::string_view vault_path,
