@@ -98,6 +98,12 @@ int lock_within(int folder, int how, std::chrono::milliseconds wait) {
   return attempt->error;
 }
 
+// Flushes the folders of a step's two ends, each once.
+void flush_folders(int source, int target) noexcept {
+  (void)::fsync(target);
+  if (source != target) (void)::fsync(source);
+}
+
 }  // namespace
 
 // One entry and the opened folder that holds it.
@@ -503,6 +509,10 @@ Status<VaultError> PosixFileSystem::exchange(const HeldVault& vault, const std::
       error != 0) {
     return Err{VaultError::io_failed_at(source.path + " <-> " + target.path, error)};
   }
+  // As the atomic writer flushes the folder after its rename, so the swap outlives a power loss.
+  // Best effort: the swap is done, and a failure reported here would have the caller take the
+  // displaced file for its own staged one.
+  flush_folders(source.folder, target.folder);
   return Unit{};
 }
 
@@ -517,6 +527,7 @@ Status<VaultError> PosixFileSystem::link(const HeldVault& vault, const std::stri
   if (::linkat(source.folder, source.name.c_str(), target.folder, target.name.c_str(), 0) != 0) {
     return Err{VaultError::io_failed_at(source.path + " -> " + target.path, errno)};
   }
+  flush_folders(source.folder, target.folder);  // a new vault file goes in place by a link
   return Unit{};
 }
 
