@@ -111,8 +111,7 @@ class ArrivingFileSystem : public testing::SteppingFileSystem {
 };
 
 // The documents the reader finds for the configuration: its own, then each other version's.
-std::vector<json> documents_of(const Vault& vault, ConfigName name, OpenManifest manifest,
-                               Actor reader) {
+std::vector<json> documents_of(const Vault& vault, ConfigName name, OpenManifest manifest, Actor reader) {
   std::vector<json> documents;
   if (auto config = vault.get_config(name, manifest, reader)) documents.push_back(config->data);
   auto versions = vault.other_versions(name, manifest, reader);
