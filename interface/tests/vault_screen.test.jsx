@@ -409,7 +409,7 @@ describe('repairing the members record', () => {
   const damaged =
     'IO error: the members record .vault/members.enc cannot be opened: it is damaged or is not a file the program wrote. Nothing was written; an admin can repair it from their own copy.';
   const behind =
-    'IO error: the members record .vault/members.enc is missing or older than your copy: it was deleted or put back from before. Nothing was written; an admin can repair it from their own copy.';
+    'IO error: the members record .vault/members.enc is missing or older than your copy: it was deleted or put back from before, or a sync tool has not finished bringing it in. Nothing was written; an admin can repair it from their own copy.';
   const note =
     'Writes the members record anew from your own copy: the users your copy lists stay members, everyone else is removed. Only an admin can do this.';
   const repairButton = () => screen.queryByRole('button', { name: 'Repair members record' });

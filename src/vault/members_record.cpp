@@ -28,7 +28,7 @@ VaultError damaged_record() {
 VaultError record_behind() {
   return VaultError::io_failed(
       "the members record .vault/members.enc is missing or older than your copy: it was deleted or put "
-      "back from before." +
+      "back from before, or a sync tool has not finished bringing it in." +
       std::string(kRepairHint));
 }
 

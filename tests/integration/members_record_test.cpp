@@ -26,7 +26,8 @@ const std::string kDamaged =
     "program wrote. Nothing was written; an admin can repair it from their own copy.";
 const std::string kBehind =
     "IO error: the members record .vault/members.enc is missing or older than your copy: it was deleted or "
-    "put back from before. Nothing was written; an admin can repair it from their own copy.";
+    "put back from before, or a sync tool has not finished bringing it in. Nothing was written; an admin can "
+    "repair it from their own copy.";
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

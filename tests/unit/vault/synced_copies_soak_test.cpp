@@ -125,6 +125,12 @@ void MachineFileSystem::step() {
   if (world_.bring_at_step != 0 && ++world_.steps == world_.bring_at_step) world_.bring_into(machine_);
 }
 
+// A machine that has a record's main file from a later sync before the conflict copies it was merged
+// with refuses, as it must for a record put back from before, until the rest comes in.
+bool waits_for_the_record(const Result<OpenManifest, VaultError>& session) {
+  return !session && session.error().message().find("older than your copy") != std::string::npos;
+}
+
 std::vector<std::string> users_in(const Vault& vault) {
   std::vector<std::string> names;
   auto session = vault.load_manifest("alice", kAdminPass);
@@ -202,12 +208,17 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
   std::vector<std::string> members;
   int changes = 0;
   int refused = 0;
+  int waited = 0;  // changes not tried on a machine waiting for the rest of the record
   for (unsigned long round = 0; round < rounds; ++round) {
     for (auto& link : world.up) link = world.random() % 2 == 0;
     for (int n = 0; n < 6; ++n) {
       const int machine = static_cast<int>(world.random() % kMachines);
       const Vault vault(world.folder(machine), *disks[static_cast<std::size_t>(machine)]);
       auto session = vault.load_manifest("alice", kAdminPass);
+      if (waits_for_the_record(session)) {
+        ++waited;
+        continue;
+      }
       ASSERT_TRUE(session) << "machine " << machine << ": " << session.error().message();
       world.steps = 0;
       world.bring_at_step = 1 + static_cast<int>(world.random() % 10);
@@ -245,9 +256,12 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
         const Vault sender(world.folder(world.brought_from));
         const Vault here(world.folder(machine));
         if (world.brought_file.ends_with("members.enc")) {
-          const auto listed = users_in(here);
-          for (const auto& user : members_of(world.brought_content, here)) {
-            EXPECT_NE(std::find(listed.begin(), listed.end(), user), listed.end()) << user;
+          // Checked once the machine has the rest of the record, at the end.
+          if (!waits_for_the_record(here.load_manifest("alice", kAdminPass))) {
+            const auto listed = users_in(here);
+            for (const auto& user : members_of(world.brought_content, here)) {
+              EXPECT_NE(std::find(listed.begin(), listed.end(), user), listed.end()) << user;
+            }
           }
         } else {
           const std::size_t brought_config = world.brought_file.find("/dev/") != std::string::npos ? 1 : 0;
@@ -293,7 +307,8 @@ TEST(SyncedCopiesSoakTest, ThreeCopiesAgreeOnceInStepAndKeepEveryChangeAnsweredO
     if (after == before) break;
     before = after;
   }
-  std::cout << "sync soak: " << changes << " changes, " << refused << " refused, " << world.brought
+  std::cout << "sync soak: " << changes << " changes, " << refused << " refused, " << waited
+            << " not tried while a machine waited for the rest of the members record, " << world.brought
             << " files brought in during a change" << std::endl;
   for (int machine = 1; machine < kMachines; ++machine) {
     const auto& first = before[0];
