@@ -3,12 +3,19 @@
 #include <cerrno>
 #include <random>
 
+#include "crypto/digest.hpp"
+
 namespace tavrenok::vault {
 
 namespace {
 
 constexpr std::string_view kRemovedPrefix = "..rm-";
 constexpr std::string_view kArrivedMark = ".arrived-";
+// A staged name is ".." kStagedPurpose "-", the mark of what the change saw (kNothingSeen when it saw
+// no bytes), "-", the mark of the content staged, "-" and random hex digits.
+constexpr std::string_view kStagedPurpose = "new";
+constexpr std::string_view kNothingSeen = "none";
+constexpr std::size_t kMarkSize = 32;
 
 // How many times a file is put in place while others keep appearing and going at its name.
 constexpr int kPlaceAttempts = 8;
@@ -19,7 +26,51 @@ bool no_hard_links(const VaultError& error) {
   return code == EPERM || code == EXDEV || code == ENOSYS || code == EMLINK || code == ENOTSUP;
 }
 
+Result<std::string, VaultError> mark_of(std::string_view bytes) {
+  auto digest = crypto::short_digest_hex({bytes});
+  if (!digest) return Err{VaultError::crypto_failed(digest.error().message())};
+  return std::move(*digest);
+}
+
+// What sibling_temporary_path is given to make a staged name.
+Result<std::string, VaultError> staged_purpose(std::optional<std::string_view> seen,
+                                               std::string_view content) {
+  std::string seen_mark(kNothingSeen);
+  if (seen) {
+    auto mark = mark_of(*seen);
+    if (!mark) return mark;
+    seen_mark = std::move(*mark);
+  }
+  auto content_mark = mark_of(content);
+  if (!content_mark) return content_mark;
+  return std::string(kStagedPurpose) + "-" + seen_mark + "-" + *content_mark;
+}
+
 }  // namespace
+
+Result<std::string, VaultError> staged_path(const std::string& path, std::optional<std::string_view> seen,
+                                            std::string_view content) {
+  auto purpose = staged_purpose(seen, content);
+  if (!purpose) return purpose;
+  return sibling_temporary_path(path, *purpose);
+}
+
+bool is_staged_name(std::string_view name) {
+  return name.starts_with("..") && name.substr(2).starts_with(kStagedPurpose) &&
+         name.substr(2 + kStagedPurpose.size()).starts_with("-");
+}
+
+bool holds_its_changes_own(std::string_view name, std::string_view content) {
+  if (!is_staged_name(name)) return false;
+  const auto marks = name.substr(2 + kStagedPurpose.size() + 1);
+  const auto first_end = marks.find('-');
+  if (first_end == std::string_view::npos) return false;
+  const auto seen_mark = marks.substr(0, first_end);
+  const auto content_mark = marks.substr(first_end + 1, kMarkSize);
+  if (content_mark.size() != kMarkSize || marks.substr(first_end + 1 + kMarkSize, 1) != "-") return false;
+  auto mark = mark_of(content);
+  return mark && (*mark == content_mark || *mark == seen_mark);
+}
 
 std::string arrived_name(const std::string& path) {
   // Unique within the folder is enough; this is no secret.
@@ -62,8 +113,7 @@ Result<bool, VaultError> FileChanges::create_directories(const std::string& path
   return made_itself;
 }
 
-Result<std::string, VaultError> FileChanges::keep_aside(const std::string& path) {
-  const std::string kept = sibling_temporary_path(path, "kept");
+Result<std::string, VaultError> FileChanges::keep_aside(const std::string& path, std::string kept) {
   auto linked = vault_.link(path, kept);
   if (linked) {
     return kept;
@@ -105,7 +155,8 @@ bool FileChanges::holds(const std::string& name, const SeenFile& seen) const {
 }
 
 Result<std::optional<std::string>, VaultError> FileChanges::put_in_place(const std::string& staged,
-                                                                         const std::string& path) {
+                                                                         const std::string& path,
+                                                                         std::string_view marks) {
   for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
     auto swapped = vault_.exchange(staged, path);
     if (swapped) return std::optional<std::string>(staged);
@@ -116,7 +167,8 @@ Result<std::optional<std::string>, VaultError> FileChanges::put_in_place(const s
         if (auto moved = vault_.rename(staged, path); !moved) return pass_up(moved);
         return std::optional<std::string>();
       }
-      auto aside = keep_aside(path);
+      // Named like the staged file: a left-over of it is told apart the same way.
+      auto aside = keep_aside(path, sibling_temporary_path(path, marks));
       if (!aside) return pass_up(aside);
       if (auto moved = vault_.rename(staged, path); !moved) {
         (void)vault_.remove_file(*aside);
@@ -143,12 +195,16 @@ Result<std::optional<std::string>, VaultError> FileChanges::put_in_place(const s
 
 Status<VaultError> FileChanges::write_seen(const std::string& path, std::string_view content,
                                            const SeenFile& seen) {
-  const std::string staged = sibling_temporary_path(path, "new");
+  std::optional<std::string_view> seen_bytes;
+  if (seen.present && seen.readable) seen_bytes = seen.content;
+  auto marks = staged_purpose(seen_bytes, content);
+  if (!marks) return pass_up(marks);
+  const std::string staged = sibling_temporary_path(path, *marks);
   if (auto written = vault_.write_file(staged, content); !written) {
     if (vault_.exists(staged)) (void)vault_.remove_file(staged);
     return written;
   }
-  auto placed = put_in_place(staged, path);
+  auto placed = put_in_place(staged, path, *marks);
   if (!placed) {
     if (vault_.exists(staged)) (void)vault_.remove_file(staged);
     return pass_up(placed);
@@ -178,7 +234,7 @@ Status<VaultError> FileChanges::write_file(const std::string& path, std::string_
   }
   std::string kept;
   if (vault_.exists(path)) {
-    auto aside = keep_aside(path);
+    auto aside = keep_aside(path, sibling_temporary_path(path, "kept"));
     if (!aside) {
       return pass_up(aside);
     }

@@ -63,12 +63,15 @@ class FileChanges {
     std::string content;
   };
 
-  Result<std::string, VaultError> keep_aside(const std::string& path);
+  // Keeps the file by a second name, `kept` (a copy where there are no hard links).
+  Result<std::string, VaultError> keep_aside(const std::string& path, std::string kept);
   Status<VaultError> write_seen(const std::string& path, std::string_view content, const SeenFile& seen);
   // Puts the written file `staged` at `path`: the name that then holds what `path` held, or nothing
-  // when nothing was there.
+  // when nothing was there. `marks` is what the staged name was made with (staged_path), for the
+  // name that keeps the file in place where the file system cannot swap.
   Result<std::optional<std::string>, VaultError> put_in_place(const std::string& staged,
-                                                              const std::string& path);
+                                                              const std::string& path,
+                                                              std::string_view marks);
   bool holds(const std::string& name, const SeenFile& seen) const;
   // Swaps a Swapped step's files back; what comes out of the place, unless it is this change's file,
   // is kept as an arrival.
@@ -81,6 +84,20 @@ class FileChanges {
   std::vector<Step> steps_;
   std::map<std::string, SeenFile> seen_;
 };
+
+// The name beside `path` under which write_file stages `content` for a file the change has seen
+// (`seen`: its bytes, or nothing when it was absent or unreadable): "..new-", marks made from `seen`
+// and `content`, and random hex digits. Once the staged file is swapped into place, the name holds
+// what it displaced, until the change has told whether that is what it saw. A left-over under it is
+// thereby told apart by its marks: its change's own content or what the change saw, which nothing
+// needs once the change stopped, or else a teammate's file that arrived meanwhile.
+Result<std::string, VaultError> staged_path(const std::string& path, std::optional<std::string_view> seen,
+                                            std::string_view content);
+// Whether `name` is one that write_file stages a file under, whatever it holds now.
+bool is_staged_name(std::string_view name);
+// Whether a file under the staged name `name` holds the content its change staged or what that change
+// saw of the file it replaced: false for anything else, and for a name without marks.
+bool holds_its_changes_own(std::string_view name, std::string_view content);
 
 // The name beside `path` under which a file that arrived while a change replaced it is kept:
 // "config.enc" gives "config.arrived-" and 16 random hex digits ".enc", which the look takes for

@@ -16,8 +16,10 @@ inline constexpr std::chrono::minutes kLeftOverAge{5};
 // Under the exclusive hold, with `manifest` the acting user's up-to-date index: puts back every
 // moved-aside manifest copy or per-user file whose user the index still lists (its removal was never
 // committed), deletes the other moved-aside entries (environment folders always: their removal may
-// be another admin's), and deletes temporary files older than kLeftOverAge. Best effort: what cannot be
-// cleared stays, as invisible to every operation as before.
+// be another admin's), and deletes temporary files older than kLeftOverAge, except that a staged file
+// beside a configuration or the members record (staged_path) that holds neither what its change
+// wrote or saw nor a file the folder holds is kept as an arrival (arrived_name). Best effort: what
+// cannot be cleared stays, as invisible to every operation as before.
 void clear_left_overs(const HeldVault& vault, const models::VaultManifest& manifest);
 
 }  // namespace tavrenok::vault

@@ -7,8 +7,11 @@
 // other versions, a record's merged into the members the admin lists.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -294,10 +297,33 @@ class ArrivalsTest : public ::testing::TestWithParam<Param> {
     }
   }
 
+  // The teammate's file is the configuration or one of its other versions; a record is merged.
+  void expect_teammates_kept(const Vault& vault, const std::string& when) const {
+    if (operation().target == Target::MembersRecord) {
+      EXPECT_TRUE(lists(listed_users(vault), "dave")) << when << ": the teammate's record was lost";
+      return;
+    }
+    auto session = vault.load_manifest("alice", kAdminPass);
+    ASSERT_TRUE(session) << when;
+    EXPECT_TRUE(has(documents_around(vault, *session), kTeammates))
+        << when << ": the teammate's file was lost";
+  }
+
+  // The documents of the configuration written, and where a rename moved it from.
+  std::vector<json> documents_around(const Vault& vault, const OpenManifest& session) const {
+    auto documents = documents_of(vault, written_config(), session, kAlice);
+    if (operation().target == Target::RenamedConfiguration) {
+      // One that arrived after the folder moved is listed under the old name again.
+      for (auto& document : documents_of(vault, {"App", "prod"}, session, kAlice))
+        documents.push_back(document);
+    }
+    return documents;
+  }
+
   void expect_both_kept(const Vault& vault, const std::string& when) const {
+    expect_teammates_kept(vault, when);
     if (operation().target == Target::MembersRecord) {
       const auto users = listed_users(vault);
-      EXPECT_TRUE(lists(users, "dave")) << when << ": the teammate's record was lost";
       if (std::string(operation().name) == "AddUser") {
         EXPECT_TRUE(lists(users, "carol")) << when;
         EXPECT_TRUE(vault.load_manifest("carol", "carol pass")) << when;
@@ -309,18 +335,12 @@ class ArrivalsTest : public ::testing::TestWithParam<Param> {
     }
     auto session = vault.load_manifest("alice", kAdminPass);
     ASSERT_TRUE(session) << when;
-    auto documents = documents_of(vault, written_config(), *session, kAlice);
-    if (operation().target == Target::RenamedConfiguration) {
-      // One that arrived after the folder moved is listed under the old name again.
-      for (auto& document : documents_of(vault, {"App", "prod"}, *session, kAlice))
-        documents.push_back(document);
-    }
     if (operation().written.is_null()) {
       EXPECT_TRUE(vault.get_config(written_config(), *session, kAlice)) << when;
     } else {
-      EXPECT_TRUE(has(documents, operation().written)) << when << ": the change was lost";
+      EXPECT_TRUE(has(documents_around(vault, *session), operation().written))
+          << when << ": the change was lost";
     }
-    EXPECT_TRUE(has(documents, kTeammates)) << when << ": the teammate's file was lost";
   }
 
   const Case& operation() const { return std::get<0>(GetParam()); }
@@ -396,6 +416,67 @@ TEST_P(ArrivalsTest, AChangeThatFailsPutsTheTeammatesFileBackInPlace) {
   EXPECT_FALSE(operation().run(vault, *session));
   ASSERT_TRUE(files.arrived());
   EXPECT_EQ(testing::tree_snapshot(dir / "v"), expected);
+}
+
+// Ends the process at its N-th file step, before the step is taken, the teammate's file having
+// arrived at the first.
+class StoppingFileSystem : public ArrivingFileSystem {
+ public:
+  StoppingFileSystem(int stop_at, Arrival arrival)
+      : ArrivingFileSystem(1, std::move(arrival)), stop_at_(stop_at) {}
+  static constexpr int kStopped = 77;
+
+ protected:
+  void step() override {
+    ArrivingFileSystem::step();
+    if (++steps_ == stop_at_) std::_Exit(kStopped);
+  }
+
+ private:
+  int stop_at_;
+  int steps_ = 0;
+};
+
+// A kill stops the change at any of its file steps, the way a kill does: nothing is put back. A stop
+// right after the swap leaves the teammate's file it displaced under the staged name; the next
+// change, minutes later as far as the left-overs tell, keeps it as an arrival. Where the file system
+// cannot swap, the file in place is kept by a second name that is told apart alike.
+TEST_P(ArrivalsTest, ATeammatesFileIsKeptWhereverAKillStopsTheChange) {
+  if (operation().target == Target::OtherVersion) {
+    GTEST_SKIP() << "the version is removed, not written: its file is never staged";
+  }
+  for (const bool refuse_exchange : {false, true}) {
+    if (refuse_exchange && operation().target != Target::Configuration) continue;
+    for (int stop_at = 2;; ++stop_at) {
+      const std::string when =
+          "stopped at file step " + std::to_string(stop_at) + (refuse_exchange ? " without exchange" : "");
+      testing_support::TempFolder dir;
+      fs::copy(template_dir_ / "v", dir / "v", fs::copy_options::recursive);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        StoppingFileSystem files(stop_at, arrival(dir / "v"));
+        if (refuse_exchange) files.refuse_exchange();
+        const Vault vault(dir / "v", files);
+        auto session = vault.load_manifest("alice", kAdminPass);
+        std::_Exit(session && operation().run(vault, *session) ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << when;
+      if (WEXITSTATUS(status) != StoppingFileSystem::kStopped) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << when;
+        break;  // every step has been stopped at once
+      }
+      testing::age_left_overs(dir.str());
+      const Vault vault(dir / "v");
+      auto session = vault.load_manifest("alice", kAdminPass);
+      ASSERT_TRUE(session) << when;
+      ASSERT_TRUE(vault.store_config({"Next", "prod"}, json{{"next", 1}}, *session, kAlice)) << when;
+      expect_teammates_kept(vault, when);
+      EXPECT_EQ(testing::temporary_entries(dir.str()), std::vector<std::string>{}) << when;
+    }
+  }
 }
 
 std::string param_name(const ::testing::TestParamInfo<Param>& info) {

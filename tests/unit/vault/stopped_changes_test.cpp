@@ -7,7 +7,9 @@
 // project under an exact name and nothing damaged. Each operation also seals everything before its first file
 // step, so that no key derivation stretches the time in which a stop leaves the vault half changed.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 
 #include "crypto/envelope_internals.hpp"
 #include "unit/vault/vault_test_support.hpp"
+#include "vault/file_changes.hpp"
 #include "vault/vault.hpp"
 
 namespace tavrenok::vault {
@@ -200,16 +203,6 @@ void expect_the_other_version_is_counted(const Vault& vault, const std::string& 
   EXPECT_EQ(versions, 1u) << when;
 }
 
-// What a killed process left behind reads, to the next change, as minutes old.
-void age_left_overs(const std::string& root) {
-  for (const auto& entry : testing::temporary_entries(root)) {
-    const fs::path path = fs::path(root) / entry;
-    if (!fs::is_directory(path)) {
-      fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    }
-  }
-}
-
 bool alice_lists(const Vault& vault, const std::string& user) {
   auto listed = vault.load_manifest("alice", kAdminPass);
   EXPECT_TRUE(listed);
@@ -227,7 +220,7 @@ void expect_the_member_is_whole(const Case& operation, const fs::path& stopped, 
   fs::copy(stopped, dir / "v", fs::copy_options::recursive);
   // This process names its temporary files as the child forked from it did: aged, the child's are
   // cleared before they could clash.
-  age_left_overs(dir.str());
+  testing::age_left_overs(dir.str());
   const Vault vault(dir / "v");
   const auto& [user, passphrase] = *operation.user;
   const bool unlocks = vault.load_manifest(user, passphrase).ok();
@@ -284,7 +277,7 @@ TEST_P(StoppedChangesTest, AStopAtAnyFileStepHidesNothingAndARunAgainCompletesIt
     expect_exact_names_and_nothing_damaged(vault, per_user(), when);
     expect_the_member_is_whole(operation(), dir / "v", when);
 
-    age_left_overs(dir.str());
+    testing::age_left_overs(dir.str());
     auto again = vault.load_manifest("alice", kAdminPass);
     ASSERT_TRUE(again) << when;
     (void)operation().run(vault, *again);  // may now refuse, having been done already
@@ -327,6 +320,111 @@ TEST(LeftOversTest, TheNextChangeClearsOldTemporaryFilesAndLeavesFreshOnes) {
   ASSERT_TRUE(vault.store_config({"Other", "prod"}, json{{"k", 2}}, manifest, kAlice));
   EXPECT_EQ(testing::temporary_entries(dir.str()),
             std::vector<std::string>{"v/.vault/..tmp-fresh0000000000"});
+}
+
+// A change stopped right after it swapped its file in leaves what it displaced under the staged
+// name: an old one is deleted only when nothing is lost by it, else kept as an arrival.
+TEST(LeftOversTest, AnOldStagedFileIsKeptAsAnArrivalUnlessItHoldsOnlyWhatItsChangeWroteSawOrLeftInPlace) {
+  testing_support::TempFolder template_dir;
+  const Vault prepared(template_dir / "v");
+  OpenManifest prepared_manifest = testing::create_vault(prepared);
+  ASSERT_TRUE(prepared.store_config({"App", "prod"}, json{{"k", 1}}, prepared_manifest, kAlice));
+  const std::string config = "/.vault/configs/app/prod/config.enc";
+  const std::string earlier = testing::read_file(template_dir.str() + "/v" + config);
+  testing_support::TempFolder teammate_dir;
+  fs::copy(template_dir / "v", teammate_dir / "v", fs::copy_options::recursive);
+  {
+    const Vault teammate(teammate_dir / "v");
+    auto session = teammate.load_manifest("alice", kAdminPass);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(teammate.store_config({"App", "prod"}, json{{"teammate", 1}}, *session, kAlice));
+  }
+  const std::string teammates = testing::read_file(teammate_dir.str() + "/v" + config);
+  ASSERT_TRUE(prepared.store_config({"App", "prod"}, json{{"k", 2}}, prepared_manifest, kAlice));
+  const std::string current = testing::read_file(template_dir.str() + "/v" + config);
+  ASSERT_TRUE(testing::temporary_entries(template_dir.str()).empty());
+
+  // A marked name tells what its change saw and staged: "earlier" and then the file in place, or the
+  // file in place and then "earlier", which has not been put in place.
+  enum class Name { SawEarlier, StagedEarlier, NothingSeen, Unmarked };
+  enum class Holds { Earlier, Current, Teammates, LinkToTeammates };
+  struct StagedCase {
+    const char* what;
+    Name name;
+    Holds holds;
+    bool old;
+    bool kept;   // listed as an other version of App/prod afterwards
+    bool stays;  // the staged entry itself is still there afterwards
+  };
+  const StagedCase cases[] = {
+      {"what the change saw, displaced", Name::SawEarlier, Holds::Earlier, true, false, false},
+      {"the change's own content, never swapped", Name::StagedEarlier, Holds::Earlier, true, false, false},
+      {"a teammate's file, displaced", Name::SawEarlier, Holds::Teammates, true, true, false},
+      {"a teammate's file, where the change saw the file in place", Name::StagedEarlier, Holds::Teammates,
+       true, true, false},
+      {"a teammate's file, where nothing was seen", Name::NothingSeen, Holds::Teammates, true, true, false},
+      {"the file in place, under a name without marks", Name::Unmarked, Holds::Current, true, false, false},
+      {"a teammate's file, under a name without marks", Name::Unmarked, Holds::Teammates, true, true, false},
+      {"a teammate's file that may still be arriving", Name::SawEarlier, Holds::Teammates, false, false,
+       true},
+      {"a link, never followed", Name::SawEarlier, Holds::LinkToTeammates, true, false, true},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempFolder dir;
+    fs::copy(template_dir / "v", dir / "v", fs::copy_options::recursive);
+    const Vault vault(dir / "v");
+    const std::string place = dir.str() + "/v" + config;
+    std::string staged = place.substr(0, place.rfind('/')) + "/..new-0123456789abcdef";
+    if (c.name != Name::Unmarked) {
+      auto marked = c.name == Name::SawEarlier      ? staged_path(place, earlier, current)
+                    : c.name == Name::StagedEarlier ? staged_path(place, current, earlier)
+                                                    : staged_path(place, std::nullopt, current);
+      ASSERT_TRUE(marked);
+      staged = *marked;
+    }
+    const std::string outside = dir.str() + "/outside.enc";
+    switch (c.holds) {
+      case Holds::Earlier:
+        testing::write_file(staged, earlier);
+        break;
+      case Holds::Current:
+        testing::write_file(staged, current);
+        break;
+      case Holds::Teammates:
+        testing::write_file(staged, teammates);
+        break;
+      case Holds::LinkToTeammates:
+        testing::write_file(outside, teammates);
+        fs::create_symlink(outside, staged);
+        break;
+    }
+    if (c.old) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, staged.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    auto session = vault.load_manifest("alice", kAdminPass);
+    ASSERT_TRUE(session) << c.what;
+    ASSERT_TRUE(vault.store_config({"Other", "prod"}, json{{"k", 3}}, *session, kAlice)) << c.what;
+
+    auto versions = vault.other_versions({"App", "prod"}, *session, kAlice);
+    ASSERT_TRUE(versions) << c.what;
+    ASSERT_EQ(versions->size(), c.kept ? 1u : 0u) << c.what;
+    if (c.kept) {
+      auto version = vault.get_other_version({"App", "prod"}, versions->front().id, *session, kAlice);
+      ASSERT_TRUE(version) << c.what;
+      EXPECT_EQ(version->data, (json{{"teammate", 1}})) << c.what;
+    }
+    auto stored = vault.get_config({"App", "prod"}, *session, kAlice);
+    ASSERT_TRUE(stored) << c.what;
+    EXPECT_EQ(stored->data, (json{{"k", 2}})) << c.what;
+    EXPECT_EQ(fs::is_symlink(staged) || fs::exists(staged), c.stays) << c.what;
+    if (c.holds == Holds::LinkToTeammates) {
+      EXPECT_EQ(testing::read_file(outside), teammates) << c.what;
+    } else {
+      // The listing would take a link for what it leads to.
+      EXPECT_EQ(testing::temporary_entries(dir.str()).size(), c.stays ? 1u : 0u) << c.what;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryChange, StoppedChangesTest,

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -245,6 +246,15 @@ std::vector<std::string> temporary_entries(const std::string& root) {
     }
   }
   return found;
+}
+
+void age_left_overs(const std::string& root) {
+  for (const auto& entry : temporary_entries(root)) {
+    const fs::path path = fs::path(root) / entry;
+    if (!fs::is_directory(path)) {
+      fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+  }
 }
 
 std::string read_file(const std::string& path) {

@@ -108,6 +108,9 @@ std::vector<std::string> list_tree(const std::string& root);
 // The entries of `root` whose name marks them temporary.
 std::vector<std::string> temporary_entries(const std::string& root);
 
+// What a killed process left behind under `root` reads, to the next change, as an hour old.
+void age_left_overs(const std::string& root);
+
 // The whole file, or "" when it cannot be read.
 std::string read_file(const std::string& path);
 // Every entry under `root` with its bytes, folders marked and links shown by their target: two
