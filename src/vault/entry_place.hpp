@@ -26,9 +26,8 @@ using ConfigFolderExists =
 // project still belongs when that project has no folder of the entry's environment: a rename seals a
 // project's files again and moves its folder in separate steps, and an older program moved it
 // without sealing them again. A copy from another project's folder is told by that folder. In the
-// per-user
-// form the project is not compared: the file is the reader's own by its name and opens only under
-// their passphrase, and a rename seals again only the renaming admin's files, so a member's own
+// per-user form the project is not compared: the file is the reader's own by its name and opens only
+// under their passphrase, and a rename seals again only the renaming admin's files, so a member's own
 // files keep the name they were stored under.
 bool entry_belongs(std::string_view project, std::string_view environment, const EntryPlace& place,
                    const ConfigFolderExists& config_folder_exists);
