@@ -215,8 +215,8 @@ Result<StoredConfig, VaultError> write_entry(const Vault& vault, ConfigName name
     }
     document = std::move(version->entry.data);
     kept_file = std::move(version->name);
-    // Seen right after it was read: a version that changes from now on is not taken away.
-    change.files().see(kept_file);
+    // Seen as it was read: a version that changed since is not taken away.
+    change.files().saw(kept_file, std::move(version->sealed));
   }
   StoredConfig stored{models::ConfigEntry::from_json(std::string(name.project), std::string(name.environment),
                                                      std::move(document)),

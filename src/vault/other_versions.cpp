@@ -90,7 +90,7 @@ Result<std::vector<FoundVersion>, VaultError> find_other_versions(const HeldVaul
     // tool changed since the page saw it gets another id, so the page never resolves unseen text.
     auto id = crypto::short_digest_hex({file.name, *sealed});
     if (!id) return Err{VaultError::crypto_failed(id.error().message())};
-    found.push_back({std::move(*id), file_name, std::move(*entry)});
+    found.push_back({std::move(*id), file_name, std::move(*entry), std::move(*sealed)});
   }
   std::sort(found.begin(), found.end(), [](const FoundVersion& a, const FoundVersion& b) {
     if (a.entry.updated_at != b.entry.updated_at) return a.entry.updated_at > b.entry.updated_at;
@@ -121,8 +121,8 @@ Result<StoredConfig, VaultError> discard_version(const Vault& vault, ConfigName 
   auto version = find_other_version(change.held(), name, actor, draft, id,
                                     models::EntryParts::WithoutFlattened, &manifest.unopened);
   if (!version) return pass_up(version);
-  // Seen right after it was read: a version that changes from now on is not taken away.
-  change.files().see(version->name);
+  // Seen as it was read: a version that changed since is not taken away.
+  change.files().saw(version->name, std::move(version->sealed));
   auto current = read_config(change.held(), name, actor, draft);
   const bool damaged = !current && current.error().kind() == VaultErrorKind::DamagedConfig;
   if (!current && !damaged) return pass_up(current);

@@ -31,6 +31,7 @@ struct FoundVersion {
   std::string id;
   std::string name;  // below .vault
   models::ConfigEntry entry;
+  std::string sealed;  // the file's bytes as they were read, which the entry and the id come from
 };
 
 // The other versions that the user stored as `reader.username` can open, newest first. A file that

@@ -530,5 +530,55 @@ TEST(ArrivalsWithoutExchangeTest, AnArrivalIsKeptUnlessItFallsRightBeforeTheRena
   EXPECT_EQ(lost, 1);
 }
 
+// Replaces a version's file with a teammate's right after a read of it returns, as a sync tool may
+// at any moment: between the read of a version and its removal there is no file step.
+class ReplacedAfterReadFileSystem : public testing::WrappedFileSystem {
+ public:
+  Result<std::string, VaultError> read_file(const HeldVault& vault, const std::string& name) const override {
+    auto content = WrappedFileSystem::read_file(vault, name);
+    if (!replacement.empty() && name.ends_with(kVersionName)) {
+      testing::write_file(vault.path_of(name), replacement);
+      replacement.clear();
+    }
+    return content;
+  }
+
+  static constexpr std::string_view kVersionName = "config.sync-conflict-20261216-030540-HICI6EZ.enc";
+  mutable std::string replacement;  // the teammate's file, brought once, after the next read
+};
+
+TEST(VersionReplacedAfterItsRead, AKeepOrADiscardNeverTakesAwayAVersionItDidNotRead) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "keep" : "discard");
+    testing_support::TempFolder dir;
+    ReplacedAfterReadFileSystem files;
+    Vault vault(dir / "v", files);
+    OpenManifest manifest = testing::create_vault(vault);
+    const ConfigName name{"App", "dev"};
+    const fs::path folder = fs::path(dir / "v") / ".vault" / "configs" / "app" / "dev";
+    ASSERT_TRUE(vault.store_config(name, json{{"read", 1}}, manifest, kAlice));
+    const std::string read_version = testing::read_file((folder / "config.enc").string());
+    ASSERT_TRUE(vault.store_config(name, kTeammates, manifest, kAlice));
+    const std::string teammates = testing::read_file((folder / "config.enc").string());
+    ASSERT_TRUE(vault.store_config(name, json{{"current", 1}}, manifest, kAlice));
+    testing::write_file((folder / ReplacedAfterReadFileSystem::kVersionName).string(), read_version);
+    auto versions = vault.other_versions(name, manifest, kAlice);
+    ASSERT_TRUE(versions && versions->size() == 1);
+
+    files.replacement = teammates;
+    auto resolved = vault.resolve_version(name, versions->front().id, keep, manifest, kAlice);
+    ASSERT_TRUE(resolved) << resolved.error().message();
+    const json stays = keep ? json{{"read", 1}} : json{{"current", 1}};
+    EXPECT_EQ(resolved->entry.data, stays);
+
+    auto after = vault.other_versions(name, manifest, kAlice);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->size(), 1u) << "the teammate's version is gone";
+    auto kept = vault.get_other_version(name, after->front().id, manifest, kAlice);
+    ASSERT_TRUE(kept) << kept.error().message();
+    EXPECT_EQ(kept->data, kTeammates);
+  }
+}
+
 }  // namespace
 }  // namespace tavrenok::vault
