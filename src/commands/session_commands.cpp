@@ -53,14 +53,9 @@ Result<bool, vault::VaultError> check_vault(std::string_view vault_path) {
   return vault::Vault(std::string(vault_path)).holds_vault();
 }
 
-namespace {
-
-// Opens a session with the copy that `open` opens in the vault at `vault_path`: unlock's, or a
-// repair's of the members record.
-template <typename Open>
-Result<UnlockResponse, vault::VaultError> open_session(AppState& state, std::string_view vault_path,
+Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::string_view vault_path,
                                                        std::string_view username, std::string_view passphrase,
-                                                       Open open) {
+                                                       bool repair_members) {
   vault::Vault vault{std::string(vault_path)};
   // A folder that cannot be looked into is named as such, not taken for one without a vault.
   auto holds = vault.holds_vault();
@@ -70,7 +65,8 @@ Result<UnlockResponse, vault::VaultError> open_session(AppState& state, std::str
   const auto stored_name = base::lower_case(username);
   // The folders are listed while the passphrase's key is derived: neither needs the other.
   auto listing = std::async(std::launch::async, [&vault] { return vault.list_environment_folders(); });
-  auto opened = open(vault, stored_name);
+  auto opened = repair_members ? vault.repair_members(stored_name, passphrase)
+                               : vault.load_manifest(stored_name, passphrase);
   if (!opened) return pass_up(opened);
   auto& manifest = opened.value();
   base::WipeOnExit wipe_key(manifest.vault_key);
@@ -87,19 +83,6 @@ Result<UnlockResponse, vault::VaultError> open_session(AppState& state, std::str
   UnlockResponse reply{*user, manifest.projects, std::nullopt, damaged_marks(vault, manifest)};
   replace_session(state, std::move(vault), manifest, reply.user, passphrase);
   return reply;
-}
-
-}  // namespace
-
-Result<UnlockResponse, vault::VaultError> unlock_vault(AppState& state, std::string_view vault_path,
-                                                       std::string_view username, std::string_view passphrase,
-                                                       bool repair_members) {
-  return open_session(
-      state, vault_path, username, passphrase,
-      [passphrase, repair_members](const vault::Vault& vault, const std::string& stored_name) {
-        return repair_members ? vault.repair_members(stored_name, passphrase)
-                              : vault.load_manifest(stored_name, passphrase);
-      });
 }
 
 Result<UnlockResponse, vault::VaultError> init_vault(AppState& state, std::string_view vault_path,
