@@ -161,10 +161,22 @@ describe('the Advanced Edit text as typed', () => {
     expect(sentRaw(calls)).toEqual([]);
   });
 
-  it('opens at the top with the caret at the start', async () => {
+  it('opens at the top with the caret at the start, before a key can reach it', async () => {
     await shownPage();
-    const field = await openAdvanced();
-    await waitFor(() => expect(document.activeElement).toBe(field));
+    // A plain click, outside act(): the panel is looked at the moment it is drawn, as a key
+    // sent right then would find it. Moving the caret any later would split what was typed.
+    const drawn = new Promise((resolve) => {
+      const watch = new MutationObserver(() => {
+        const field = screen.queryByLabelText('Configuration JSON');
+        if (!field) return;
+        watch.disconnect();
+        resolve(field);
+      });
+      watch.observe(document.body, { childList: true, subtree: true });
+    });
+    screen.getByRole('button', { name: 'Advanced' }).click();
+    const field = await drawn;
+    expect(document.activeElement).toBe(field);
     expect([field.selectionStart, field.selectionEnd, field.scrollTop]).toEqual([0, 0, 0]);
   });
 

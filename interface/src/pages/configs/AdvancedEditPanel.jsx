@@ -1,5 +1,5 @@
 import { CodeXml, Save, X } from 'lucide-preact';
-import { useCallback, useEffect, useRef } from 'preact/hooks';
+import { useCallback, useLayoutEffect, useRef } from 'preact/hooks';
 import { neutralButtonClass, accentButtonClass } from '../../components/ui.js';
 import { useShortcut, withShortcut } from '../../lib/shortcuts.js';
 import { ErrorLine } from './StatusLines.jsx';
@@ -21,7 +21,8 @@ export function AdvancedEditPanel({ bindArea, error, saving, project, environmen
   );
   // The text area takes the focus as the panel opens, at the top with the caret at the start:
   // filling it leaves the caret after the last character, and the focus would scroll there.
-  useEffect(() => {
+  // It is done as the panel is drawn: a caret moved a frame later lands among keys already typed.
+  useLayoutEffect(() => {
     const area = areaRef.current;
     if (!area) return;
     area.setSelectionRange(0, 0);
