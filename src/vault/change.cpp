@@ -64,8 +64,6 @@ Status<VaultError> Change::begin(models::Action action) {
   if (auto checked = check_members(*members, manifest_.members_counter); !checked) {
     return checked;
   }
-  // The copies merged are taken away when the record is written: one that changes meanwhile stays.
-  for (const auto& merged : members->conflict_copies) files_->see(merged);
   if (members->is_removed(actor_.username)) {
     return Err{VaultError::user_not_found(std::string(actor_.username))};
   }

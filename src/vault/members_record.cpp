@@ -199,7 +199,8 @@ Result<MembersRecord, VaultError> read_members(const HeldVault& vault, std::stri
     }
     if (!is_record && pass_over(entry, entry.name, WrittenKind::Members, unopened)) continue;
     std::optional<std::vector<MemberEvent>> events;
-    if (auto sealed = read_text(vault, entry.name)) {
+    auto sealed = read_text(vault, entry.name);
+    if (sealed) {
       if (auto opened = crypto::decrypt_with_key(*sealed, *key)) {
         base::WipeOnExit wipe_opened(*opened);
         events = events_of(*opened);
@@ -213,7 +214,7 @@ Result<MembersRecord, VaultError> read_members(const HeldVault& vault, std::stri
     if (is_record) {
       record.exists = true;
     } else {
-      record.conflict_copies.push_back(entry.name);
+      record.conflict_copies.push_back({entry.name, std::move(*sealed)});
     }
     merge(record, *events);
   }
@@ -250,8 +251,10 @@ Status<VaultError> write_members(FileChanges& changes, const MembersRecord& reco
   if (auto written = changes.write_file(std::string(kMembersFile), *sealed); !written) {
     return written;
   }
+  // A copy replaced since it was read (a sync tool needs no lock) is kept beside, to be merged next.
   for (const auto& copy : record.conflict_copies) {
-    if (auto removed = changes.remove(copy); !removed) return removed;
+    changes.saw(copy.name, copy.sealed);
+    if (auto removed = changes.remove(copy.name); !removed) return removed;
   }
   return Unit{};
 }

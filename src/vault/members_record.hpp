@@ -52,7 +52,13 @@ struct MembersRecord {
   bool exists = false;   // members.enc itself opened
   bool damaged = false;  // members.enc is there and did not open (read with DamagedRecord::PassOver)
   std::map<std::string, MemberEvent> names;
-  std::vector<std::string> conflict_copies;  // names of the other files that opened as a record
+  // The other files that opened as a record, with the bytes that were merged: write_members takes a
+  // copy away only while it still holds them.
+  struct MergedCopy {
+    std::string name;
+    std::string sealed;
+  };
+  std::vector<MergedCopy> conflict_copies;
   std::uint64_t seen = 0;  // a counter the writer saw elsewhere (its copy's), for record() to exceed
 
   // The highest counter of its events.

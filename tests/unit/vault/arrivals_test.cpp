@@ -530,13 +530,13 @@ TEST(ArrivalsWithoutExchangeTest, AnArrivalIsKeptUnlessItFallsRightBeforeTheRena
   EXPECT_EQ(lost, 1);
 }
 
-// Replaces a version's file with a teammate's right after a read of it returns, as a sync tool may
-// at any moment: between the read of a version and its removal there is no file step.
+// Replaces a conflict copy with a teammate's file right after a read of it returns, as a sync tool
+// may at any moment: between the read of a copy and its removal there is no file step.
 class ReplacedAfterReadFileSystem : public testing::WrappedFileSystem {
  public:
   Result<std::string, VaultError> read_file(const HeldVault& vault, const std::string& name) const override {
     auto content = WrappedFileSystem::read_file(vault, name);
-    if (!replacement.empty() && name.ends_with(kVersionName)) {
+    if (!replacement.empty() && name.ends_with(replaced_name)) {
       testing::write_file(vault.path_of(name), replacement);
       replacement.clear();
     }
@@ -544,6 +544,7 @@ class ReplacedAfterReadFileSystem : public testing::WrappedFileSystem {
   }
 
   static constexpr std::string_view kVersionName = "config.sync-conflict-20261216-030540-HICI6EZ.enc";
+  std::string replaced_name{kVersionName};
   mutable std::string replacement;  // the teammate's file, brought once, after the next read
 };
 
@@ -578,6 +579,48 @@ TEST(VersionReplacedAfterItsRead, AKeepOrADiscardNeverTakesAwayAVersionItDidNotR
     ASSERT_TRUE(kept) << kept.error().message();
     EXPECT_EQ(kept->data, kTeammates);
   }
+}
+
+// The members copies an addition merges are taken away as it writes the record; a copy that a sync
+// tool replaced after it was merged holds what nobody merged, and is kept to be merged next.
+TEST(MembersCopyReplacedAfterItsRead, AnAdditionNeverTakesAwayACopyItDidNotMerge) {
+  testing_support::TempFolder dir;
+  {
+    Vault vault(dir / "v");
+    OpenManifest manifest = testing::create_vault(vault);
+    ASSERT_TRUE(vault.add_user("bob", models::Role::Viewer, "bob pass", manifest, kAlice));
+  }
+  // Two machines each add a member while out of touch: the record of each arrives as a copy.
+  const auto record_adding = [&dir](const char* side, const char* name) {
+    fs::copy(dir / "v", dir / side, fs::copy_options::recursive);
+    Vault there(dir / side);
+    auto session = there.load_manifest("alice", kAdminPass);
+    EXPECT_TRUE(session && there.add_user(name, models::Role::Viewer, "pass", *session, kAlice));
+    return testing::read_file((fs::path(dir / side) / ".vault" / "members.enc").string());
+  };
+  const std::string with_carol = record_adding("carol_side", "carol");
+  const std::string with_dave = record_adding("dave_side", "dave");
+
+  const std::string copy_name =
+      testing_support::conflict_name("members.enc", testing_support::ConflictStyle::OwnersCopy);
+  testing::write_file((fs::path(dir / "v") / ".vault" / copy_name).string(), with_carol);
+  ReplacedAfterReadFileSystem files;
+  files.replaced_name = copy_name;
+  Vault vault(dir / "v", files);
+  auto session = vault.load_manifest("alice", kAdminPass);
+  ASSERT_TRUE(session) << session.error().message();
+  files.replacement = with_dave;
+  auto added = vault.add_user("erin", models::Role::Viewer, "erin pass", *session, kAlice);
+  ASSERT_TRUE(added) << added.error().message();
+  ASSERT_TRUE(files.replacement.empty()) << "the copy was never read";
+
+  Vault reread(dir / "v");
+  auto after = reread.load_manifest("alice", kAdminPass);
+  ASSERT_TRUE(after) << after.error().message();
+  std::vector<std::string> listed;
+  for (const auto& user : after->users) listed.push_back(user.username);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"alice", "bob", "carol", "dave", "erin"}));
 }
 
 }  // namespace
