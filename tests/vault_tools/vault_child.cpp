@@ -78,6 +78,12 @@ int store_loop(const std::string& path, const std::string& user, const std::stri
     std::cout << manifest.error().message() << std::endl;
     return 1;
   }
+  // As a window's unlock does: the folder, not the copy, tells what exists. A store killed after
+  // its configuration was in place and before its copy was written left that one unlisted.
+  if (auto looked = vault.look_at_folder(*manifest, {user, passphrase}); !looked) {
+    std::cout << looked.error().message() << std::endl;
+    return 1;
+  }
   std::cout << "ready" << std::endl;
   for (long n = 1;; ++n) {
     const std::string environment = "env" + std::to_string(n % environments);
