@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <random>
+#include <string>
+
 #include "models/json_io.hpp"
 #include "unit/models/models_test_support.hpp"
 
@@ -51,6 +55,52 @@ TEST(Flatten, PrefixNamesTheValue) {
 TEST(Flatten, CountsProperties) {
   EXPECT_EQ(flatten_json(parsed(R"({"a":{"b":1,"c":[1,{}]},"e":null})")).size(), 3u);
   EXPECT_EQ(flatten_json(parsed(R"({"a":{"b":1},"a:b":2})")).size(), 1u);
+}
+
+// The rule as plainly as it can be put: walk in key order, a later path replacing an earlier one.
+void flatten_plainly(const nlohmann::json& value, const std::string& path, nlohmann::json& out) {
+  for (const auto& [key, member] : value.items()) {
+    const std::string below = path.empty() ? key : path + ":" + key;
+    if (member.is_object()) {
+      flatten_plainly(member, below, out);
+    } else {
+      out[below] = member;
+    }
+  }
+}
+
+// Keys that begin one another, hold the separator, sort around it ('-' and '0' before ':', 'a' and
+// 'é' after) or are empty: where the order of keys and the order of paths part.
+nlohmann::json random_object(std::mt19937& random, int depth) {
+  static const char* const kKeys[] = {"",  "a",  "a0", "a-", "a:",     "a:b",
+                                      ":", ":a", "a~", "b",  "\u00e9", "a\u00e9"};
+  nlohmann::json object = nlohmann::json::object();
+  const int members = std::uniform_int_distribution<int>(0, 5)(random);
+  for (int i = 0; i < members; ++i) {
+    const std::string key =
+        parsed(std::string("\"") + kKeys[random() % std::size(kKeys)] + "\"").get<std::string>();
+    if (depth > 0 && random() % 2 == 0) {
+      object[key] = random_object(random, depth - 1);
+    } else {
+      object[key] = static_cast<int>(random() % 100);
+    }
+  }
+  return object;
+}
+
+TEST(Flatten, KeysThatBeginOneAnotherOrHoldTheSeparatorFlattenAsThePlainWalkDoes) {
+  const unsigned seed = std::random_device{}();
+  std::cout << "flatten seed " << seed << std::endl;  // to replay a failure
+  std::mt19937 random(seed);
+  for (int round = 0; round < 3000; ++round) {
+    const nlohmann::json document = random_object(random, 3);
+    for (const std::string prefix : {"", "p"}) {
+      nlohmann::json expected = nlohmann::json::object();
+      flatten_plainly(document, prefix, expected);
+      ASSERT_EQ(flatten_json(document, prefix), expected)
+          << "seed " << seed << ", prefix '" << prefix << "': " << document.dump();
+    }
+  }
 }
 
 }  // namespace
