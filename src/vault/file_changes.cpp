@@ -247,11 +247,26 @@ Status<VaultError> FileChanges::write_file(const std::string& path, std::string_
 }
 
 Status<VaultError> FileChanges::remove(const std::string& path) {
+  const auto seen = seen_.find(path);
+  if (seen != seen_.end() && !(seen->second.present && seen->second.readable)) {
+    // Nothing the change read can be what is there now: it stays, beside.
+    const std::string kept = arrived_name(path);
+    if (auto moved = vault_.rename(path, kept); !moved) return moved;
+    steps_.push_back({StepKind::Renamed, path, kept, false, {}});
+    return Unit{};
+  }
   std::string aside = removed_aside_path(path);
+  if (seen != seen_.end()) {
+    // Aside under a staged name marked with what the change saw: a stop before the comparison below
+    // leaves it to the left-over sweep, which keeps it as an arrival unless it holds just that.
+    auto marked = staged_path(path, seen->second.content, seen->second.content);
+    if (!marked) return pass_up(marked);
+    aside = std::move(*marked);
+  }
   if (auto moved = vault_.rename(path, aside); !moved) {
     return moved;
   }
-  if (const auto seen = seen_.find(path); seen != seen_.end() && !holds(aside, seen->second)) {
+  if (seen != seen_.end() && !holds(aside, seen->second)) {
     // Not the file the change read: one that arrived meanwhile stays, beside.
     const std::string kept = arrived_name(path);
     if (auto moved = vault_.rename(aside, kept); !moved) {

@@ -35,7 +35,8 @@ class FileChanges {
   // The same, with the bytes the change has read of it.
   void saw(const std::string& path, std::string content);
   // Moves the file or folder aside (removed_aside_path); it is deleted on commit(). A file the change
-  // has seen that is no longer what it saw is kept beside under arrived_name instead.
+  // has seen is moved aside under a staged name marked with what the change saw (staged_path), and
+  // one that is no longer what it saw is kept beside under arrived_name instead.
   Status<VaultError> remove(const std::string& path);
   Status<VaultError> rename(const std::string& from, const std::string& to);
 

@@ -438,13 +438,11 @@ class StoppingFileSystem : public ArrivingFileSystem {
 };
 
 // A kill stops the change at any of its file steps, the way a kill does: nothing is put back. A stop
-// right after the swap leaves the teammate's file it displaced under the staged name; the next
-// change, minutes later as far as the left-overs tell, keeps it as an arrival. Where the file system
-// cannot swap, the file in place is kept by a second name that is told apart alike.
+// right after the swap leaves the teammate's file it displaced under the staged name, and so does a
+// stop right after a version being kept or discarded was moved aside; the next change, minutes later
+// as far as the left-overs tell, keeps it as an arrival. Where the file system cannot swap, the file
+// in place is kept by a second name that is told apart alike.
 TEST_P(ArrivalsTest, ATeammatesFileIsKeptWhereverAKillStopsTheChange) {
-  if (operation().target == Target::OtherVersion) {
-    GTEST_SKIP() << "the version is removed, not written: its file is never staged";
-  }
   for (const bool refuse_exchange : {false, true}) {
     if (refuse_exchange && operation().target != Target::Configuration) continue;
     for (int stop_at = 2;; ++stop_at) {
