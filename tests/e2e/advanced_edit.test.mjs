@@ -11,7 +11,7 @@ import { By } from 'selenium-webdriver';
 import { memberText } from '../../interface/src/lib/exactJson.js';
 import { PluginsDesk } from './plugins_desk.mjs';
 import { Screen, xClipboard } from './support/page.mjs';
-import { invoke } from './support/window.mjs';
+import { invokeOk } from './support/window.mjs';
 
 const desk = new PluginsDesk();
 const vault = join(mkdtempSync(join(desk.root, 'vaults-')), 'team');
@@ -25,11 +25,7 @@ const EXPORTED =
 let driver;
 let page;
 
-async function call(command, args) {
-  const reply = await invoke(driver, command, args);
-  assert.equal(reply.ok, true, `${command}: ${JSON.stringify(reply)}`);
-  return reply.value;
-}
+const call = (command, args) => invokeOk(driver, command, args);
 
 // "get_config"'s reply text as the back end wrote it, before any parsing in the page.
 const storedReplyText = () =>

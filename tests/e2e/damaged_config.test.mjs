@@ -13,7 +13,7 @@ import { By } from 'selenium-webdriver';
 import { PluginsDesk } from './plugins_desk.mjs';
 import { measureContrast } from './support/contrast.mjs';
 import { Screen, byText, prepareVault } from './support/page.mjs';
-import { invoke } from './support/window.mjs';
+import { invokeOk } from './support/window.mjs';
 
 const desk = new PluginsDesk();
 const vault = join(mkdtempSync(join(desk.root, 'vaults-')), 'team');
@@ -28,11 +28,7 @@ const damagedTitle = 'The config file cannot be opened: it is damaged or belongs
 let driver;
 let page;
 
-async function call(command, args) {
-  const reply = await invoke(driver, command, args);
-  assert.equal(reply.ok, true, `${command}: ${JSON.stringify(reply)}`);
-  return reply.value;
-}
+const call = (command, args) => invokeOk(driver, command, args);
 
 before(async () => {
   driver = await desk.open();

@@ -13,7 +13,7 @@ import { By, Key } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
 import { Screen, TIMEOUT, button, byText, prepareVault, xClipboard } from './support/page.mjs';
-import { invoke } from './support/window.mjs';
+import { invokeOk } from './support/window.mjs';
 import { visibleWindows, xdotool } from './support/x_windows.mjs';
 
 const desk = new PluginsDesk();
@@ -40,11 +40,7 @@ const documents = {
   solo: { only: { k: 1 } },
 };
 
-async function call(command, args) {
-  const reply = await invoke(driver, command, args);
-  assert.equal(reply.ok, true, `${command}: ${JSON.stringify(reply)}`);
-  return reply.value;
-}
+const call = (command, args) => invokeOk(driver, command, args);
 
 const stored = async (project, environment) => (await call('get_config', { project, environment })).data;
 

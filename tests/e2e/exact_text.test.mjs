@@ -13,7 +13,7 @@ import { By, until } from 'selenium-webdriver';
 
 import { PluginsDesk } from './plugins_desk.mjs';
 import { Screen, button, xClipboard } from './support/page.mjs';
-import { invoke } from './support/window.mjs';
+import { invokeOk } from './support/window.mjs';
 
 const desk = new PluginsDesk();
 const vault = join(desk.root, 'vault');
@@ -45,11 +45,7 @@ function largeXClipboard() {
   }
 }
 
-async function call(command, args) {
-  const reply = await invoke(driver, command, args);
-  assert.equal(reply.ok, true, `${command}: ${JSON.stringify(reply)}`);
-  return reply.value;
-}
+const call = (command, args) => invokeOk(driver, command, args);
 
 async function openConfig(project) {
   await page.follow('Configs', '/configs');

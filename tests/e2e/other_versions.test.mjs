@@ -13,7 +13,7 @@ import { By } from 'selenium-webdriver';
 import { PluginsDesk } from './plugins_desk.mjs';
 import { Screen, button, byText, prepareVault } from './support/page.mjs';
 import { teammate } from './support/programs.mjs';
-import { invoke } from './support/window.mjs';
+import { invokeOk } from './support/window.mjs';
 
 const desk = new PluginsDesk();
 const vault = join(mkdtempSync(join(desk.root, 'vaults-')), 'team');
@@ -24,11 +24,7 @@ const EDITOR = ['ed', 'ed passphrase'];
 let driver;
 let page;
 
-async function call(command, args) {
-  const reply = await invoke(driver, command, args);
-  assert.equal(reply.ok, true, `${command}: ${JSON.stringify(reply)}`);
-  return reply.value;
-}
+const call = (command, args) => invokeOk(driver, command, args);
 
 const stored = () => call('get_config', { project: 'Shop', environment: 'prod' });
 

@@ -1,6 +1,7 @@
 // Opens the real window of the test build through WebKitWebDriver, and calls the page's
 // command bridge from the test.
 
+import assert from 'node:assert/strict';
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -122,6 +123,13 @@ export async function waitForPage(driver, timeout = 60000) {
 // A byte reply comes back as an array of numbers.
 export async function invoke(driver, command, args = {}, options = undefined) {
   return sendFromPage(driver, command, { json: args }, options);
+}
+
+// A command that must succeed: its value. A refusal fails the test, naming the command and the reply.
+export async function invokeOk(driver, command, args = {}) {
+  const reply = await invoke(driver, command, args);
+  assert.equal(reply.ok, true, `${command}: ${JSON.stringify(reply)}`);
+  return reply.value;
 }
 
 // Sends `bytes` (an array of numbers) as the call's raw byte body.
